@@ -1,0 +1,241 @@
+#include "test_host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cli_host.h"
+#include "cli_print.h"
+
+namespace testhost {
+
+Response &Response::push(Item item)
+{
+    items_.push_back(std::move(item));
+    return *this;
+}
+
+Response &Response::key(const std::string &path, const std::string &value)
+{
+    Item it;
+    it.is_key = true;
+    it.path = path;
+    it.value = value;
+    return push(it);
+}
+
+Response &Response::item(const std::string &path, const std::string &value)
+{
+    Item it;
+    it.path = path;
+    it.value = value;
+    return push(it);
+}
+
+static Item marker(int id)
+{
+    Item it;
+    it.id = id;
+    it.is_marker = true;
+    it.path = "/marker";
+    it.value = "marker";
+    return it;
+}
+
+Response &Response::newline() { return push(marker(CLI_ATTR_NEWLINE)); }
+Response &Response::toggle_context() { return push(marker(CLI_ATTR_TOGGLE_CONTEXT)); }
+Response &Response::toggle_layout() { return push(marker(CLI_ATTR_TOGGLE_LAYOUT)); }
+
+Response &Response::attribute_with_id(int id, const std::string &path, const std::string &value,
+                                      bool is_key)
+{
+    Item it;
+    it.id = id;
+    it.path = path;
+    it.value = value;
+    it.is_key = is_key;
+    return push(it);
+}
+
+Response &Response::null_path_item(const std::string &value)
+{
+    Item it;
+    it.null_path = true;
+    it.value = value;
+    return push(it);
+}
+
+Response &Response::null_value_item(const std::string &path)
+{
+    Item it;
+    it.null_value = true;
+    it.path = path;
+    return push(it);
+}
+
+Response &Response::markers_are_attributes(bool yes)
+{
+    markers_read_ = yes;
+    return *this;
+}
+
+namespace {
+
+// The state of the host while one driver call reads a response.
+struct Session {
+    const Response *rsp = nullptr;
+    size_t next = 0;        // index of the next item to serve
+    bool ended = false;     // -1 was returned
+    bool pending = false;   // an item was served and its reads are due
+    int current_id = 0;
+    int current_handle = 0;
+    bool path_read = false;
+    bool value_read = false;
+    bool must_read = false; // the current item is an attribute to the driver
+    // Host strings of the current item; freed at the next getnext so that a
+    // library that keeps them is caught by the sanitizers and valgrind.
+    char *path_copy = nullptr;
+    char *value_copy = nullptr;
+    int path_gets = 0;
+    std::vector<std::string> violations;
+
+    void violation(const std::string &what) { violations.push_back(what); }
+
+    void release_strings()
+    {
+        if (path_copy)
+            std::memset(path_copy, 'X', std::strlen(path_copy));
+        if (value_copy)
+            std::memset(value_copy, 'X', std::strlen(value_copy));
+        std::free(path_copy);
+        std::free(value_copy);
+        path_copy = nullptr;
+        value_copy = nullptr;
+    }
+
+    void close_item()
+    {
+        if (pending && must_read && (!path_read || !value_read))
+            violation("attribute " + std::to_string(current_id) + " not read");
+        pending = false;
+    }
+};
+
+Session g_session;
+
+int item_id(const Item &item, size_t index)
+{
+    return item.id != 0 ? item.id : static_cast<int>(index) + 1;
+}
+
+std::string run(const Response &rsp, void (*driver)(void *))
+{
+    g_session.release_strings();
+    g_session = Session{};
+    g_session.rsp = &rsp;
+    std::string out = capture_stdout([&] { driver(const_cast<Response *>(&rsp)); });
+    g_session.close_item();
+    g_session.release_strings();
+    if (!g_session.ended)
+        g_session.violation("not read to the end");
+    g_session.rsp = nullptr;
+    return out;
+}
+
+}  // namespace
+
+std::string capture_stdout(const std::function<void()> &body)
+{
+    char *buf = nullptr;
+    size_t len = 0;
+    FILE *saved = stdout;
+    FILE *mem = open_memstream(&buf, &len);
+    if (!mem)
+        std::abort();
+    stdout = mem;
+    body();
+    stdout = saved;
+    std::fclose(mem);
+    std::string out(buf, len);
+    std::free(buf);
+    return out;
+}
+
+std::string show_plain(const Response &rsp) { return run(rsp, cli_generic_show_plain); }
+std::string show_table(const Response &rsp) { return run(rsp, cli_generic_show_table); }
+
+const std::vector<std::string> &violations() { return g_session.violations; }
+int path_get_calls() { return g_session.path_gets; }
+
+}  // namespace testhost
+
+using testhost::g_session;
+
+extern "C" int cmd_rsp_attr_getnext(void *rsp, int *handle, int *aux)
+{
+    auto &s = g_session;
+    if (rsp != s.rsp || !s.rsp)
+        s.violation("getnext with a foreign rsp");
+    if (!handle || !aux)
+        s.violation("getnext with a null handle or aux");
+    s.close_item();
+    s.release_strings();
+    if (s.ended) {
+        s.violation("getnext after -1");
+        return CLI_ATTR_END;
+    }
+    if (!s.rsp || s.next >= s.rsp->items().size()) {
+        s.ended = true;
+        return CLI_ATTR_END;
+    }
+    size_t index = s.next++;
+    const testhost::Item &item = s.rsp->items()[index];
+    s.pending = true;
+    s.current_id = testhost::item_id(item, index);
+    s.current_handle = 1000 + static_cast<int>(index);
+    s.path_read = false;
+    s.value_read = false;
+    s.must_read = !item.is_marker || s.rsp->markers_read();
+    if (handle)
+        *handle = s.current_handle;
+    if (aux)
+        *aux = 7;
+    return s.current_id;
+}
+
+extern "C" char *cmd_path_get(int zero, int id, int *is_key)
+{
+    auto &s = g_session;
+    s.path_gets++;
+    if (zero != 0)
+        s.violation("cmd_path_get first argument not 0");
+    if (!s.pending || id != s.current_id)
+        s.violation("cmd_path_get for id " + std::to_string(id) + " out of turn");
+    if (s.path_read || s.value_read)
+        s.violation("cmd_path_get twice or after cmd_attr_2str");
+    s.path_read = true;
+    const testhost::Item &item = s.rsp->items()[s.next - 1];
+    if (item.is_marker && !s.rsp->markers_read())
+        s.violation("cmd_path_get for a marker");
+    if (is_key)
+        *is_key = item.is_key ? 1 : 0;
+    std::free(s.path_copy);
+    s.path_copy = item.null_path ? nullptr : strdup(item.path.c_str());
+    return s.path_copy;
+}
+
+extern "C" char *cmd_attr_2str(int id, int handle)
+{
+    auto &s = g_session;
+    if (!s.pending || id != s.current_id)
+        s.violation("cmd_attr_2str for id " + std::to_string(id) + " out of turn");
+    if (handle != s.current_handle)
+        s.violation("cmd_attr_2str with a wrong handle");
+    if (!s.path_read || s.value_read)
+        s.violation("cmd_attr_2str before cmd_path_get or twice");
+    s.value_read = true;
+    const testhost::Item &item = s.rsp->items()[s.next - 1];
+    std::free(s.value_copy);
+    s.value_copy = item.null_value ? nullptr : strdup(item.value.c_str());
+    return s.value_copy;
+}

@@ -1,0 +1,890 @@
+/*
+ * cli_print.cpp - libcliprn: prints a shell's show responses as indented
+ * listings or as tables.
+ *
+ * The host owns the response and exports three functions through which the
+ * library reads it, one attribute at a time (cli_host.h).  Each attribute
+ * has a path (/show/interfaces/interface/speed), a printable value and a
+ * key flag.  The library writes text to `stdout` and returns nothing; the
+ * only state that outlives a call is the two mode flags.
+ *
+ * Map of this file:
+ *   1. Support: checks, texts we own, writing to stdout.
+ *   2. Intake: path tokens, reading one attribute.
+ *   3. Listing: key nesting and display tokens, composing and writing
+ *      lines, the listing driver.
+ *   4. Tables: the table model, segments and printing, the table driver.
+ *
+ * Contracts and limits:
+ *   - Every text the library keeps is its own malloc'd copy; host strings
+ *     are used only while their attribute is processed.  Everything a
+ *     driver call allocates is released before it returns.
+ *   - No token outside tokens[0..count-1] is ever read, no record is
+ *     written past its capacity, whatever the host returns.
+ *   - Host texts are written as data, never as a format.
+ *   - No exception leaves an exported function.  When memory runs out,
+ *     a copy is missing (null) and is shown as the placeholder "-".
+ *   - Capacities: 30 tokens a path, 29 open key levels, 50 columns and 100
+ *     rows a table, 10 stored segments of at most 20 columns.  A composed
+ *     listing line holds at most 999 characters.
+ */
+#include "cli_print.h"
+
+#include "cli_host.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+int g_auto_layout = 1;
+int g_path_context = 0;
+
+namespace {
+
+/* ==== 1. Support =========================================================== */
+
+constexpr int kLineMeasure = 72;     // items are joined while a line stays within
+constexpr int kTerminalWidth = 78;   // folding of long items; table segments
+constexpr size_t kLineCapacity = 999; // a composed listing line is cut here
+constexpr int kMaxOpenLevels = CLI_MAX_KEY_LEVELS - 1;
+constexpr int kColumnGap = 3;        // spaces after every table cell
+
+constexpr const char *kSourceName = "../utils/libcliprint/cli_print";
+constexpr const char *kPlaceholderText = "-";
+constexpr const char *kKeywordValue = "keyword";
+constexpr const char *kUnknownValue = "null:unknown-val";
+
+// attr_entry's texts are `char *`; these give the empty path and the
+// placeholder value a writable home without casting away const.
+char g_empty_path[] = "";
+char g_placeholder_value[] = "-";
+
+void report_failed_check(const char *expr, const char *func, int line)
+{
+    std::fprintf(stdout, "Assertion failed (%s) ! %s - %s:line=%d\n", expr,
+                 kSourceName, func, line);
+}
+
+// Prints the check line when `ok` is false and carries on.  `text` is the
+// expression as the message shows it.
+#define CLI_CHECK(ok, text)                                                  \
+    do {                                                                     \
+        if (!(ok))                                                           \
+            report_failed_check(text, __func__, __LINE__);                   \
+    } while (0)
+
+bool same_text(const char *a, const char *b)
+{
+    return a && b && std::strcmp(a, b) == 0;
+}
+
+size_t text_length(const char *s)
+{
+    return s ? std::strlen(s) : 0;
+}
+
+int width_of(size_t n)
+{
+    return n > 0x7fffffff ? 0x7fffffff : static_cast<int>(n);
+}
+
+char *copy_text(std::string_view s)
+{
+    char *copy = static_cast<char *>(std::malloc(s.size() + 1));
+    if (copy) {
+        std::memcpy(copy, s.data(), s.size());
+        copy[s.size()] = '\0';
+    }
+    return copy;
+}
+
+char *copy_text(const char *s)
+{
+    return copy_text(std::string_view(s ? s : ""));
+}
+
+// Replaces an owned text, releasing the old one.
+void replace_text(char **slot, char *text)
+{
+    std::free(*slot);
+    *slot = text;
+}
+
+void release_text(char **slot)
+{
+    replace_text(slot, nullptr);
+}
+
+void write_bytes(const char *s, size_t n)
+{
+    if (n > 0)
+        std::fwrite(s, 1, n, stdout);
+}
+
+void write_text(const char *s)
+{
+    if (s)
+        write_bytes(s, std::strlen(s));
+}
+
+void write_repeated(char c, int n)
+{
+    char run[64];
+    std::memset(run, c, sizeof run);
+    while (n > 0) {
+        int chunk = std::min(n, static_cast<int>(sizeof run));
+        write_bytes(run, static_cast<size_t>(chunk));
+        n -= chunk;
+    }
+}
+
+void write_spaces(int n)
+{
+    write_repeated(' ', n);
+}
+
+// The listing indents two spaces a level; 0 or less indents nothing.
+void write_indent(int indent)
+{
+    write_spaces(indent > 0 ? 2 * indent : 0);
+}
+
+/* ==== 2. Intake ============================================================ */
+
+int stored_count(const token_stack *ts)
+{
+    return std::clamp(ts->count, 0, CLI_MAX_TOKENS);
+}
+
+// The token at index i, or null for an index outside the stored tokens.
+const char *token_at(const token_stack *ts, int i)
+{
+    return i >= 0 && i < stored_count(ts) ? ts->tokens[i] : nullptr;
+}
+
+bool is_skipped_word(std::string_view piece)
+{
+    return piece == "show" || piece == "configure" || piece == "__readonly__";
+}
+
+bool is_table_keyword(const attr_entry *ie)
+{
+    const char *last = token_at(&ie->ts, ie->ts.end);
+    return same_text(last, "brief") || same_text(last, "summary");
+}
+
+// Steps shared by both drivers: ask the host for the path and the value of
+// attribute `id`, mark unknown values, tokenize the path.
+void read_attribute(int id, int handle, attr_entry *ie)
+{
+    *ie = attr_entry{};
+    int is_key = 0;
+    char *path = cmd_path_get(0, id, &is_key);
+    char *value = cmd_attr_2str(id, handle);
+    ie->path = path ? path : g_empty_path;
+    ie->value = value && !std::strstr(value, kUnknownValue) ? value
+                                                            : g_placeholder_value;
+    ie->is_key = is_key;
+    path_to_tokens(ie->path, &ie->ts);
+    ie->not_config = same_text(token_at(&ie->ts, ie->ts.start), "configure") ? 0 : 1;
+}
+
+// Releases an entry's tokens when the attribute is done with, on every path.
+struct EntryTokensGuard {
+    attr_entry *ie;
+    ~EntryTokensGuard() { free_token_stack(&ie->ts); }
+};
+
+/* ==== 3. Listing =========================================================== */
+
+// Index of the first key token of level c.
+int first_of_level(const prn_state *ps, int c)
+{
+    return c == 0 ? 0 : ps->key_pos[c - 1] + 1;
+}
+
+int last_open_key_pos(const prn_state *ps)
+{
+    return ps->levels > 0 ? std::min(ps->key_pos[ps->levels - 1], CLI_MAX_KEY_LEVELS - 1)
+                          : -1;
+}
+
+// The level at which a key prefix ending at token `endk` leaves the stored
+// nesting: the first level holding a token that differs from the prefix or
+// holding the prefix's last token; `levels` when the prefix runs past them.
+int find_diverging_level(const attr_entry *ie, const prn_state *ps, int endk)
+{
+    if (endk < 0)
+        return 0;
+    int levels = std::clamp(ps->levels, 0, kMaxOpenLevels);
+    for (int c = 0; c < levels; c++) {
+        int last = std::min(ps->key_pos[c], CLI_MAX_KEY_LEVELS - 1);
+        for (int k = std::max(first_of_level(ps, c), 0); k <= last; k++) {
+            const char *stored = ps->keys[k];
+            const char *token = token_at(&ie->ts, k);
+            if (!stored)
+                report_failed_check("ps->keys[j]", "get_display_tokens", __LINE__);
+            if (!token)
+                report_failed_check("ie->ts.tokens[j]", "get_display_tokens", __LINE__);
+            if (!same_text(stored, token) || k == endk)
+                return c;
+        }
+    }
+    return levels;
+}
+
+void close_levels_from(prn_state *ps, int c)
+{
+    int last = last_open_key_pos(ps);
+    for (int k = std::max(first_of_level(ps, c), 0); k <= last; k++)
+        release_text(&ps->keys[k]);
+    ps->levels = c;
+}
+
+// A key: find where its prefix leaves the open levels, close the rest and
+// open a level for the remainder of the prefix.
+void nest_key(const attr_entry *ie, prn_state *ps, bool repeated)
+{
+    ps->in_entry = 1;
+    bool prefix_has_name = !ie->value || same_text(ie->value, kKeywordValue) || repeated;
+    int endk = prefix_has_name ? ie->ts.end : ie->ts.end - 1;
+
+    int c = find_diverging_level(ie, ps, endk);
+    close_levels_from(ps, c);
+    int first = first_of_level(ps, c);
+    if (endk >= first) {
+        if (c == kMaxOpenLevels) {
+            std::fprintf(stdout, "Too many levels of keys (%d)\n", c + 1);
+        } else {
+            for (int k = first; k <= endk; k++)
+                ps->keys[k] = copy_text(token_at(&ie->ts, k));
+            ps->key_pos[c] = endk;
+            ps->levels = c + 1;
+        }
+    }
+    ps->indent = ps->levels - 1;
+}
+
+// Number of leading tokens `ts` shares with the previous attribute's.
+int shared_leading_tokens(const token_stack *ts, const token_stack *prev)
+{
+    int i = 0;
+    while (i <= ts->end && i <= prev->end) {
+        const char *before = token_at(prev, i);
+        if (!before)
+            break;
+        const char *token = token_at(ts, i);
+        if (!token)
+            report_failed_check("ie->ts.tokens[i]", "get_display_tokens", __LINE__);
+        if (!same_text(token, before))
+            break;
+        i++;
+    }
+    return i;
+}
+
+int choose_start(const attr_entry *ie, const prn_state *ps)
+{
+    const token_stack *ts = &ie->ts;
+    if (!g_path_context)
+        return ts->end;
+    if (!ps)
+        return 0;
+    if (ie->is_key)
+        return ps->levels > 0 ? ps->key_pos[ps->levels - 1] : 0;
+    if (ps->prev_ts.end >= 0)
+        return shared_leading_tokens(ts, &ps->prev_ts);
+    return 0;
+}
+
+token_stack copy_token_stack(const token_stack *ts)
+{
+    token_stack copy = *ts;
+    int count = stored_count(ts);
+    for (int i = 0; i < count; i++)
+        copy.tokens[i] = ts->tokens[i] ? copy_text(ts->tokens[i]) : nullptr;
+    return copy;
+}
+
+enum class Snapshot { Copy, TakeOver };
+
+// get_display_tokens, with a choice of how prev_ts keeps the snapshot: the
+// exported function copies the tokens; the listing driver hands its entry's
+// tokens over to the state, which then releases them.
+void display_tokens(attr_entry *ie, prn_state *ps, Snapshot how)
+{
+    token_stack *ts = &ie->ts;
+
+    bool repeated = false;
+    if (ts->end >= 1 && same_text(token_at(ts, ts->end), token_at(ts, ts->end - 1))) {
+        ts->end--;
+        repeated = true;
+    }
+
+    if (ps) {
+        if (ps->in_entry && !ie->is_key) {
+            ps->indent++;
+            ps->in_entry = 0;
+        }
+        if (ie->is_key)
+            nest_key(ie, ps, repeated);
+    }
+
+    token_stack snapshot = *ts;
+    if (ps && how == Snapshot::Copy)
+        snapshot = copy_token_stack(ts);
+    ts->start = choose_start(ie, ps);
+
+    if (ps) {
+        free_token_stack(&ps->prev_ts);
+        ps->prev_ts = snapshot;
+    }
+}
+
+// A composed listing line, cut at kLineCapacity characters.
+class LineText {
+public:
+    void append(const char *s, size_t n)
+    {
+        size_t room = kLineCapacity - len_;
+        std::memcpy(buf_ + len_, s, std::min(n, room));
+        len_ += std::min(n, room);
+        buf_[len_] = '\0';
+    }
+    void append(const char *s) { append(s, std::strlen(s)); }
+    void append_indent(int indent)
+    {
+        for (int i = 0; i < indent && len_ < kLineCapacity; i++)
+            append("  ", 2);
+    }
+    const char *data() const { return buf_; }
+    size_t size() const { return len_; }
+
+private:
+    char buf_[kLineCapacity + 1] = {};
+    size_t len_ = 0;
+};
+
+// The line of one attribute: a key's indentation, the displayed tokens each
+// followed by a space, then the value, after "is " for an item that shows
+// a name.
+void compose_line(const attr_entry *ie, const prn_state *ps, LineText *line)
+{
+    if (ie->is_key)
+        line->append_indent(ps->indent);
+    const token_stack *ts = &ie->ts;
+    bool named = false;
+    int last = std::min(ts->end, stored_count(ts) - 1);
+    for (int i = std::max(ts->start, 0); i <= last; i++) {
+        const char *token = token_at(ts, i);
+        if (token)
+            line->append(token);
+        line->append(" ", 1);
+        named = true;
+    }
+    if (named && !ie->is_key)
+        line->append("is ", 3);
+    line->append(ie->value);
+}
+
+// Length of the last row of a line folded at the terminal width.
+int effective_length(size_t len)
+{
+    if (len <= static_cast<size_t>(kTerminalWidth))
+        return static_cast<int>(len);
+    return static_cast<int>((len - 1) % kTerminalWidth) + 1;
+}
+
+void write_key_line(prn_state *ps, const LineText &line)
+{
+    if (ps->indent == 0)
+        write_text(ps->line_len > 0 ? "\n\n" : "\n");
+    else if (ps->line_len > 0)
+        write_text("\n");
+    write_bytes(line.data(), line.size());
+    write_text("\n");
+    ps->line_len = 0;
+}
+
+void write_item(prn_state *ps, const LineText &line)
+{
+    if (!g_auto_layout) {
+        write_bytes(line.data(), line.size());
+        ps->line_len = 0;
+        return;
+    }
+    int eff = effective_length(line.size());
+    if (ps->line_len != 0 && eff + ps->line_len <= kLineMeasure) {
+        write_text(", ");
+        write_bytes(line.data(), line.size());
+        ps->line_len += eff + 2;
+        return;
+    }
+    if (ps->line_len != 0)
+        write_text("\n");
+    write_indent(ps->indent);
+    write_bytes(line.data(), line.size());
+    ps->line_len = eff;
+}
+
+// Releases the listing state on every way out of the driver.
+struct ListingStateGuard {
+    prn_state *ps;
+    ~ListingStateGuard() { free_prn_state(ps); }
+};
+
+void show_plain(void *rsp)
+{
+    prn_state ps{};
+    ListingStateGuard release_state{&ps};
+    int attributes = 0;
+
+    for (;;) {
+        int handle = 0;
+        int aux = 0;
+        int id = cmd_rsp_attr_getnext(rsp, &handle, &aux);
+        if (id == CLI_ATTR_END) {
+            write_text("\n\n");
+            return;
+        }
+        if (id == CLI_ATTR_TOGGLE_CONTEXT) {
+            g_path_context = !g_path_context;
+            continue;
+        }
+        if (id == CLI_ATTR_TOGGLE_LAYOUT) {
+            g_auto_layout = !g_auto_layout;
+            continue;
+        }
+        if (id == CLI_ATTR_NEWLINE) {
+            write_text("\n");
+            continue;
+        }
+
+        attr_entry ie;
+        read_attribute(id, handle, &ie);
+        if (!token_at(&ie.ts, ie.ts.end))
+            report_failed_check("ie.ts.tokens[ie.ts.end]", "cli_generic_show_plain", __LINE__);
+        if (attributes == 0 && is_table_keyword(&ie) && same_text(ie.value, kKeywordValue)) {
+            free_token_stack(&ie.ts);
+            cli_generic_show_table(rsp);
+            return;
+        }
+        attributes++;
+        display_tokens(&ie, &ps, Snapshot::TakeOver);
+        // The tokens now belong to ps.prev_ts; ie.ts still reads them.
+        LineText line;
+        compose_line(&ie, &ps, &line);
+        if (ie.is_key)
+            write_key_line(&ps, line);
+        else
+            write_item(&ps, line);
+    }
+}
+
+/* ==== 4. Tables ============================================================ */
+
+int stored_rows(const disp_table *t)
+{
+    return std::clamp(t->nrows, 0, CLI_MAX_ROWS);
+}
+
+int stored_cols(const disp_table *t)
+{
+    return std::clamp(t->ncols, 0, CLI_MAX_COLS);
+}
+
+void widen_to(table_col *col, size_t len)
+{
+    col->width = std::max(col->width, width_of(len));
+}
+
+void set_placeholder(table_col *col, int row)
+{
+    replace_text(&col->cells[row], copy_text(kPlaceholderText));
+    widen_to(col, 1);
+}
+
+const char *value_of(const attr_entry *ie)
+{
+    return ie->value ? ie->value : kPlaceholderText;
+}
+
+// Heading of a column: the attribute's last token with a lower-case first
+// letter raised; "" when the path has no token.
+char *make_heading(const attr_entry *ie)
+{
+    char *header = copy_text(token_at(&ie->ts, ie->ts.end));
+    if (header && header[0] >= 'a' && header[0] <= 'z')
+        header[0] = static_cast<char>(header[0] - 'a' + 'A');
+    return header;
+}
+
+// Puts `value` into a cell: it replaces a missing value or the placeholder,
+// and is otherwise appended after a comma.
+void join_cell(table_col *col, int row, const char *value)
+{
+    char **cell = &col->cells[row];
+    if (!*cell || same_text(*cell, kPlaceholderText)) {
+        replace_text(cell, copy_text(value));
+        widen_to(col, text_length(*cell));
+        return;
+    }
+    size_t old_len = std::strlen(*cell);
+    size_t add_len = std::strlen(value);
+    char *joined = static_cast<char *>(std::realloc(*cell, old_len + 1 + add_len + 1));
+    if (!joined)
+        return;  // out of memory: the cell keeps what it had
+    joined[old_len] = ',';
+    std::memcpy(joined + old_len + 1, value, add_len + 1);
+    *cell = joined;
+    widen_to(col, old_len + 1 + add_len);
+}
+
+// The cell as printed: a missing copy shows as the placeholder.
+const char *cell_text(const table_col *col, int row)
+{
+    const char *cell = col->cells[row];
+    return cell ? cell : kPlaceholderText;
+}
+
+// Lays out the next segment from column `first` on: column 0, then the
+// columns whose text still ends within the terminal width.  A segment with
+// only column 0 always takes the next column.  Returns the first column
+// left for the following segment.
+int fill_segment(const disp_table *t, int first, table_split *seg)
+{
+    int ncols = stored_cols(t);
+    seg->cols[0] = 0;
+    seg->ncols = 1;
+    long running = static_cast<long>(t->cols[0].width) + kColumnGap;
+    int k = first;
+    while (k < ncols && seg->ncols < CLI_MAX_SPLIT_COLS) {
+        long width = t->cols[k].width;
+        if (seg->ncols > 1 && running + width > kTerminalWidth)
+            break;
+        seg->cols[seg->ncols++] = k;
+        running += width + kColumnGap;
+        k++;
+    }
+    return k;
+}
+
+void write_padded(const char *text, int width)
+{
+    size_t len = text_length(text);
+    write_text(text);
+    write_spaces(width - width_of(len) + kColumnGap);
+}
+
+void print_segment(const disp_table *t, const table_split *seg)
+{
+    int ncols = stored_cols(t);
+    int nrows = stored_rows(t);
+    int nseg = std::clamp(seg->ncols, 0, CLI_MAX_SPLIT_COLS);
+    auto column = [&](int i) -> const table_col * {
+        int c = seg->cols[i];
+        return c >= 0 && c < ncols ? &t->cols[c] : nullptr;
+    };
+
+    for (int i = 0; i < nseg; i++)
+        if (const table_col *col = column(i))
+            write_padded(col->header ? col->header : "", col->width);
+    write_text("\n");
+    for (int i = 0; i < nseg; i++)
+        if (const table_col *col = column(i)) {
+            write_repeated('-', col->width);
+            write_spaces(kColumnGap);
+        }
+    write_text("\n");
+    for (int row = 0; row < nrows; row++) {
+        for (int i = 0; i < nseg; i++)
+            if (const table_col *col = column(i))
+                write_padded(cell_text(col, row), col->width);
+        write_text("\n");
+    }
+    write_text("\n");
+}
+
+// The table driver's state for one call: the table being filled and the
+// paths whose values were dropped because the table was full.
+class TableBuilder {
+public:
+    TableBuilder() : t_(new disp_table{}) {}
+    ~TableBuilder() { free_disp_table(t_.get()); }
+
+    void add(attr_entry *ie)
+    {
+        if (ie->is_key)
+            add_key(ie);
+        else
+            add_item(ie);
+    }
+
+    // Split and print the table, then start afresh.
+    void finish()
+    {
+        split_table(t_.get());
+        print_table(t_.get());
+    }
+
+    void finish_and_clear()
+    {
+        finish();
+        write_text("\n");
+        free_disp_table(t_.get());
+        *t_ = disp_table{};
+        dropped_paths_.clear();
+    }
+
+private:
+    void add_key(attr_entry *ie)
+    {
+        disp_table *t = t_.get();
+        if (t->ncols == 0) {
+            add_new_table_col(t, ie, t->nrows);
+            t->nrows++;
+            return;
+        }
+        if (!same_text(ie->path, t->cols[0].path) || t->nrows >= CLI_MAX_ROWS) {
+            finish_and_clear();
+            t->nrows = 1;
+            add_new_table_col(t, ie, 0);
+            return;
+        }
+        update_table_col(t, ie, 0, t->nrows);
+        t->nrows++;
+    }
+
+    void add_item(attr_entry *ie)
+    {
+        disp_table *t = t_.get();
+        if (t->ncols == 0)
+            return;  // attributes before the first key have no row
+        int row = t->nrows - 1;
+        bool matched = false;
+        for (int j = 0; j < t->ncols; j++) {
+            if (!same_text(ie->path, t->cols[j].path))
+                continue;
+            matched = true;
+            if (j == 0)
+                join_cell(&t->cols[0], row, value_of(ie));  // keep the row's cells
+            else
+                update_table_col(t, ie, j, row);
+        }
+        if (matched)
+            return;
+        if (t->ncols < CLI_MAX_COLS)
+            add_new_table_col(t, ie, row);
+        else
+            report_dropped_column(ie->path);
+    }
+
+    void report_dropped_column(const char *path)
+    {
+        if (std::find(dropped_paths_.begin(), dropped_paths_.end(), path) !=
+            dropped_paths_.end())
+            return;
+        dropped_paths_.emplace_back(path);
+        std::fprintf(stdout, "Too many columns in this table: %s!\n", path);
+    }
+
+    std::unique_ptr<disp_table> t_;
+    std::vector<std::string> dropped_paths_;
+};
+
+void show_table(void *rsp)
+{
+    TableBuilder table;
+    for (;;) {
+        int handle = 0;
+        int aux = 0;
+        int id = cmd_rsp_attr_getnext(rsp, &handle, &aux);
+        if (id == CLI_ATTR_END)
+            break;
+        attr_entry ie;
+        read_attribute(id, handle, &ie);
+        EntryTokensGuard release_tokens{&ie};
+        if (!is_table_keyword(&ie))
+            table.add(&ie);
+    }
+    table.finish();
+}
+
+}  // namespace
+
+/* ==== Exported functions =================================================== */
+/* Each is a thin layer that keeps exceptions (only bad_alloc can arise)
+ * from reaching the host. */
+
+extern "C" {
+
+void path_to_tokens(const char *path, token_stack *ts)
+{
+    if (!ts)
+        return;
+    *ts = token_stack{};
+    ts->end = -1;
+    std::string_view rest(path ? path : "");
+    while (!rest.empty()) {
+        size_t slash = rest.find('/');
+        std::string_view piece = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (piece.empty() || is_skipped_word(piece))
+            continue;
+        ts->tokens[ts->count++] = copy_text(piece);
+        if (ts->count == CLI_MAX_TOKENS) {
+            std::fprintf(stdout, "Too many tokens in this path: %s!\n", path ? path : "");
+            break;
+        }
+    }
+    ts->end = ts->count - 1;
+}
+
+void free_token_stack(token_stack *ts)
+{
+    if (!ts)
+        return;
+    int count = stored_count(ts);
+    for (int i = 0; i < count; i++)
+        release_text(&ts->tokens[i]);
+}
+
+void print_token_stack(token_stack *ts)
+{
+    if (!ts)
+        return;
+    std::fprintf(stdout, "tokens: (%d-%d)", ts->start, ts->end);
+    int last = std::min(ts->end, stored_count(ts) - 1);
+    for (int i = std::max(ts->start, 0); i <= last; i++) {
+        if (ts->tokens[i]) {
+            write_text(" ");
+            write_text(ts->tokens[i]);
+        }
+    }
+    write_text("\n");
+}
+
+void get_display_tokens(attr_entry *ie, prn_state *ps)
+{
+    CLI_CHECK(ie, "ie");
+    CLI_CHECK(ps, "ps");
+    if (!ie)
+        return;
+    CLI_CHECK(!(ie->not_config && ie->ts.end > 1 && !token_at(&ie->ts, ie->ts.end)),
+              "ie->ts.tokens[ie->ts.end]");
+    try {
+        display_tokens(ie, ps, Snapshot::Copy);
+    } catch (...) {
+    }
+}
+
+void free_prn_state(prn_state *ps)
+{
+    if (!ps)
+        return;
+    int last = last_open_key_pos(ps);
+    for (int k = 0; k <= last; k++)
+        release_text(&ps->keys[k]);
+    free_token_stack(&ps->prev_ts);
+}
+
+void cli_generic_show_plain(void *rsp)
+{
+    try {
+        show_plain(rsp);
+    } catch (...) {
+    }
+}
+
+void add_new_table_col(disp_table *t, attr_entry *ie, int row)
+{
+    if (!t || !ie || t->ncols < 0 || t->ncols >= CLI_MAX_COLS || row < 0 || row >= CLI_MAX_ROWS)
+        return;
+    table_col *col = &t->cols[t->ncols++];
+    col->width = 0;
+    int nrows = stored_rows(t);
+    for (int r = 0; r < nrows; r++)
+        set_placeholder(col, r);
+    col->header = make_heading(ie);
+    col->path = copy_text(ie->path);
+    col->is_key = ie->is_key;
+    replace_text(&col->cells[row], copy_text(value_of(ie)));
+    widen_to(col, text_length(col->cells[row]));
+    widen_to(col, text_length(col->header));
+}
+
+void update_table_col(disp_table *t, attr_entry *ie, int col, int row)
+{
+    if (!t || !ie || col < 0 || col >= stored_cols(t) || row < 0 || row >= CLI_MAX_ROWS)
+        return;
+    if (col == 0) {
+        for (int j = 1; j < stored_cols(t); j++)
+            set_placeholder(&t->cols[j], row);
+    }
+    join_cell(&t->cols[col], row, value_of(ie));
+}
+
+void free_disp_table(disp_table *t)
+{
+    if (!t)
+        return;
+    int ncols = stored_cols(t);
+    for (int j = 0; j < ncols; j++) {
+        table_col *col = &t->cols[j];
+        release_text(&col->header);
+        release_text(&col->path);
+        for (char *&cell : col->cells)
+            release_text(&cell);
+    }
+}
+
+void split_table(disp_table *t)
+{
+    if (!t)
+        return;
+    t->nsplits = 0;
+    int ncols = stored_cols(t);
+    if (ncols == 0)
+        return;
+    int next = 1;
+    do {
+        next = fill_segment(t, next, &t->splits[t->nsplits++]);
+    } while (next < ncols && t->nsplits < CLI_MAX_SPLITS);
+}
+
+void print_table(disp_table *t)
+{
+    if (!t)
+        return;
+    int nsplits = std::clamp(t->nsplits, 0, CLI_MAX_SPLITS);
+    for (int s = 0; s < nsplits; s++)
+        print_segment(t, &t->splits[s]);
+    if (nsplits < CLI_MAX_SPLITS)
+        return;
+    // The stored segments are full: lay out and print the columns after
+    // them the same way, one segment at a time.
+    const table_split *last = &t->splits[CLI_MAX_SPLITS - 1];
+    int last_ncols = std::clamp(last->ncols, 1, CLI_MAX_SPLIT_COLS);
+    int next = last->cols[last_ncols - 1] + 1;
+    while (next > 0 && next < stored_cols(t)) {
+        table_split seg;
+        next = fill_segment(t, next, &seg);
+        print_segment(t, &seg);
+    }
+}
+
+void cli_generic_show_table(void *rsp)
+{
+    try {
+        show_table(rsp);
+    } catch (...) {
+    }
+}
+
+}  // extern "C"

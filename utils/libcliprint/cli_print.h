@@ -1,0 +1,183 @@
+/*
+ * cli_print.h - libcliprn, the printer of a command-line shell's show
+ * responses.
+ *
+ * The host calls one of the two drivers with the handle of a response:
+ *
+ *   cli_generic_show_plain(rsp)   an indented listing: keys become heading
+ *                                 lines, other attributes become items such
+ *                                 as "speed is 100", joined with ", " while
+ *                                 a line stays within 72 characters.  A
+ *                                 response that opens with a "brief" or
+ *                                 "summary" keyword is handed to the table
+ *                                 driver.
+ *   cli_generic_show_table(rsp)   tables: one row per key, one column per
+ *                                 attribute path, split into segments that
+ *                                 fit a 78-column terminal.
+ *
+ * The drivers pull the response through the host's functions (cli_host.h)
+ * and write to the process's buffered `stdout` (whatever stream `stdout`
+ * names at the time), which they never flush.  Problems are reported as
+ * text in that output; nothing is returned.  One call at a time per
+ * process: the mode flags below are process-wide.
+ *
+ * Records are plain structs made ready by zeroing them.  Every text a
+ * record holds is the record's own malloc'd copy, released with free() by
+ * the record's release function.
+ *
+ * All measures are byte lengths.
+ */
+#ifndef CLI_PRINT_H
+#define CLI_PRINT_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define CLI_PRINT_API __attribute__((visibility("default")))
+#else
+#define CLI_PRINT_API
+#endif
+
+/* Capacities of the records. */
+#define CLI_MAX_TOKENS 30     /* tokens kept from one path */
+#define CLI_MAX_KEY_LEVELS 30 /* key slots of a listing; 29 levels can be open */
+#define CLI_MAX_COLS 50       /* columns of one table */
+#define CLI_MAX_ROWS 100      /* rows of one table */
+#define CLI_MAX_SPLITS 10     /* segments stored in one table */
+#define CLI_MAX_SPLIT_COLS 20 /* columns of one segment, key column included */
+
+/* ---- Path tokens and attribute entries ---------------------------------- */
+
+/* The tokens of one path, in order; "show", "configure" and "__readonly__"
+ * segments and empty segments are not kept. */
+typedef struct token_stack {
+    int start;                    /* first token to display */
+    int end;                      /* last token to display; -1 when none */
+    int count;                    /* tokens stored, at most CLI_MAX_TOKENS */
+    char *tokens[CLI_MAX_TOKENS]; /* owned copies; null from `count` on */
+} token_stack;
+
+/* One attribute of a response, as a driver read it. */
+typedef struct attr_entry {
+    char *path;     /* from cmd_path_get: the host's string, not owned */
+    char *value;    /* from cmd_attr_2str (not owned), or the placeholder "-" */
+    int is_key;     /* key flag from cmd_path_get */
+    int not_config; /* 1 unless tokens[start] is "configure" */
+    token_stack ts; /* the path's tokens, owned by ts */
+} attr_entry;
+
+/* Splits `path` at "/" into `ts`, which is overwritten (not released) first.
+ * Empty pieces and the words "show", "configure" and "__readonly__" are
+ * skipped.  At the 30th token it prints "Too many tokens in this path:
+ * PATH!" and stops.  Afterwards start is 0 and end is count - 1.  `path`
+ * is not modified; a null path gives no token. */
+CLI_PRINT_API void path_to_tokens(const char *path, token_stack *ts);
+
+/* Frees tokens[0] to tokens[count-1] and sets them to null; start, end and
+ * count are left as they are. */
+CLI_PRINT_API void free_token_stack(token_stack *ts);
+
+/* Debugging aid: prints "tokens: (START-END)", " TOKEN" for each displayed
+ * token, and a newline. */
+CLI_PRINT_API void print_token_stack(token_stack *ts);
+
+/* ---- Listing -------------------------------------------------------------- */
+
+/* What the listing driver remembers between the attributes of a response. */
+typedef struct prn_state {
+    char *keys[CLI_MAX_KEY_LEVELS]; /* owned key-prefix tokens of the open
+                                       levels; keys[k] holds path token k */
+    int key_pos[CLI_MAX_KEY_LEVELS]; /* index of the last token of each level */
+    int levels;          /* open key levels, 0 to CLI_MAX_KEY_LEVELS - 1 */
+    token_stack prev_ts; /* owned tokens of the previous attribute */
+    int in_entry;        /* 1 after a key, until the next non-key */
+    int indent;          /* indentation level; -1 after a key with no prefix */
+    int line_len;        /* visible length of the open output line */
+} prn_state;
+
+/* Updates the key nesting in `ps` from `ie` and sets ie->ts.start and
+ * ie->ts.end to the run of tokens the listing prints before the value.
+ * `ps` may be null: then only the repeated-leaf rule and the choice of
+ * `start` apply.  `ps` keeps its own copy of ie's tokens in prev_ts. */
+CLI_PRINT_API void get_display_tokens(attr_entry *ie, prn_state *ps);
+
+/* Frees the key strings of the open levels and the tokens of prev_ts, and
+ * sets those pointers to null; the other fields are left as they are. */
+CLI_PRINT_API void free_prn_state(prn_state *ps);
+
+/* Prints the response `rsp` as an indented listing (see the top of this
+ * file).  Ends with two newlines, except when handed to the table driver. */
+CLI_PRINT_API void cli_generic_show_plain(void *rsp);
+
+/* Process-wide modes of the listing, inverted by the response's markers and
+ * never reset by the library, so a toggle stays in force for later calls.
+ * g_auto_layout (initially 1): join items and break lines automatically.
+ * g_path_context (initially 0): show more of each path than its last token. */
+CLI_PRINT_API extern int g_auto_layout;
+CLI_PRINT_API extern int g_path_context;
+
+/* ---- Tables -------------------------------------------------------------- */
+
+/* One column: its heading, the path that identifies it, and its cells. */
+typedef struct table_col {
+    char *header; /* owned: last path token, first letter upper-cased */
+    char *path;   /* owned: full path of the attribute that made the column */
+    int is_key;   /* key flag of that attribute */
+    int width;    /* length of the longest text in the column, heading included */
+    char *cells[CLI_MAX_ROWS]; /* owned, one per row; "-" marks no value */
+} table_col;
+
+/* One printed segment: column 0 and the columns that fit beside it. */
+typedef struct table_split {
+    int cols[CLI_MAX_SPLIT_COLS]; /* column indexes in printing order; cols[0] is 0 */
+    int ncols;                    /* entries in use */
+} table_split;
+
+/* One table, filled by the table driver, then split and printed. */
+typedef struct disp_table {
+    table_col cols[CLI_MAX_COLS]; /* in order of first appearance; 0 is the key */
+    int ncols;                    /* columns in use */
+    int nrows;                    /* rows in use; kept by the caller */
+    table_split splits[CLI_MAX_SPLITS]; /* segments computed by split_table */
+    int nsplits;                  /* segments in use */
+} disp_table;
+
+/* Appends a column made from `ie` (heading, path, key flag), gives its rows
+ * 0 to nrows - 1 the placeholder "-" and puts ie's value in row `row`.
+ * Adds nothing to a table of CLI_MAX_COLS columns or for a row outside
+ * 0 to CLI_MAX_ROWS - 1.  Does not change nrows. */
+CLI_PRINT_API void add_new_table_col(disp_table *t, attr_entry *ie, int row);
+
+/* Puts ie's value into the cell at (col, row): it replaces a missing value
+ * or "-", and is otherwise appended after a ",".  Column 0 begins a new
+ * row: the row's other cells first become "-".  Changes nothing for a
+ * column outside 0 to ncols - 1 or a row outside 0 to CLI_MAX_ROWS - 1. */
+CLI_PRINT_API void update_table_col(disp_table *t, attr_entry *ie, int col, int row);
+
+/* Frees the heading, path and cells of every column in use and sets those
+ * pointers to null; the counts are left as they are. */
+CLI_PRINT_API void free_disp_table(disp_table *t);
+
+/* Distributes the columns over segments that repeat column 0 and fit 78
+ * columns, greedily and in order; a column too wide to fit beside column 0
+ * gets a segment of its own.  Stores at most CLI_MAX_SPLITS segments; the
+ * rest of a wider table is laid out again by print_table.  Allocates
+ * nothing. */
+CLI_PRINT_API void split_table(disp_table *t);
+
+/* Prints every segment: the heading line, the rule line, one line per row,
+ * each cell padded to its column's width plus three spaces, and an empty
+ * line.  When all CLI_MAX_SPLITS segments are in use it goes on with the
+ * columns after them in the same way, so every column is printed once. */
+CLI_PRINT_API void print_table(disp_table *t);
+
+/* Prints the response `rsp` as tables (see the top of this file). */
+CLI_PRINT_API void cli_generic_show_table(void *rsp);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CLI_PRINT_H */
