@@ -320,6 +320,8 @@ enum class Snapshot { Copy, TakeOver };
 void display_tokens(attr_entry *ie, prn_state *ps, Snapshot how)
 {
     token_stack *ts = &ie->ts;
+    if (ie->not_config && ts->end > 1 && !token_at(ts, ts->end))
+        report_failed_check("ie->ts.tokens[ie->ts.end]", "get_display_tokens", __LINE__);
 
     bool repeated = false;
     if (ts->end >= 1 && same_text(token_at(ts, ts->end), token_at(ts, ts->end - 1))) {
@@ -776,8 +778,6 @@ void get_display_tokens(attr_entry *ie, prn_state *ps)
     CLI_CHECK(ps, "ps");
     if (!ie)
         return;
-    CLI_CHECK(!(ie->not_config && ie->ts.end > 1 && !token_at(&ie->ts, ie->ts.end)),
-              "ie->ts.tokens[ie->ts.end]");
     try {
         display_tokens(ie, ps, Snapshot::Copy);
     } catch (...) {
