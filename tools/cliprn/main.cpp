@@ -1,0 +1,190 @@
+// cliprn - prints response files the way libcliprn prints a shell's show
+// responses.
+//
+//   cliprn [--table] FILE...
+//
+// Every FILE ("-" is standard input) is read and checked whole before
+// anything is printed, so a bad file leaves standard output empty.  Then
+// each file is served to the library as one response, one driver call per
+// file, in the order given: a mode toggled in one file stays in force for
+// the next, as in a shell.
+//
+// Exit status: 0 when everything was printed; 2 for a bad option, a file
+// that cannot be read or a bad file (a message on standard error, nothing
+// on standard output); 1 when standard output could not be written.
+#include "response_file.h"
+#include "response_host.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#ifndef CLIPRN_VERSION
+#error "CLIPRN_VERSION must be defined by the build"
+#endif
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitWriteFailed = 1;
+constexpr int kExitBadInput = 2;
+
+constexpr const char *kUsage = "usage: cliprn [--table] FILE...\n";
+
+constexpr const char *kHelp =
+    "Prints each response FILE as libcliprn prints a shell's show response:\n"
+    "as an indented listing (responses that open with a brief or summary\n"
+    "keyword become tables), or as tables with --table.  \"-\" reads standard\n"
+    "input.  Every file is checked before anything is printed.\n"
+    "\n"
+    "  --table     print with the table driver\n"
+    "  --help      print this help and exit\n"
+    "  --version   print the version and exit\n"
+    "\n"
+    "A response file holds one item a line:\n"
+    "  key PATH VALUE | attr PATH VALUE | newline | toggle-context | toggle-layout\n"
+    "VALUE is the rest of the line, or \"quoted\" with \\\" \\\\ \\n \\t \\xHH escapes.\n"
+    "See cliprn(1).\n";
+
+struct Options {
+    bool as_table = false;
+    std::vector<std::string> files;
+};
+
+// What main does after reading the options.
+enum class Action { Run, Exit };
+
+Action parse_options(int argc, char **argv, Options *opts, int *status)
+{
+    bool only_files = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (only_files || arg == "-" || arg.empty() || arg[0] != '-') {
+            opts->files.push_back(arg);
+        } else if (arg == "--") {
+            only_files = true;
+        } else if (arg == "--table") {
+            opts->as_table = true;
+        } else if (arg == "--help") {
+            std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
+            *status = kExitOk;
+            return Action::Exit;
+        } else if (arg == "--version") {
+            std::fputs("cliprn " CLIPRN_VERSION "\n", stdout);
+            *status = kExitOk;
+            return Action::Exit;
+        } else {
+            std::fprintf(stderr, "cliprn: unknown option '%s'\n", arg.c_str());
+            std::fputs(kUsage, stderr);
+            *status = kExitBadInput;
+            return Action::Exit;
+        }
+    }
+    if (opts->files.empty()) {
+        std::fputs("cliprn: no FILE given\n", stderr);
+        std::fputs(kUsage, stderr);
+        *status = kExitBadInput;
+        return Action::Exit;
+    }
+    return Action::Run;
+}
+
+// Reads the whole of `stream` into *text; false with errno set on failure.
+bool read_stream(std::FILE *stream, std::string *text)
+{
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, stream)) > 0)
+        text->append(buf, n);
+    return !std::ferror(stream);
+}
+
+// Reads the file `name` ("-" for standard input).  On failure prints
+// "NAME: cannot read: REASON" and returns false.
+bool read_file(const std::string &name, std::string *text)
+{
+    bool ok;
+    if (name == "-") {
+        ok = read_stream(stdin, text);
+    } else {
+        std::FILE *f = std::fopen(name.c_str(), "rb");
+        ok = f != nullptr && read_stream(f, text);
+        int saved = errno;
+        if (f != nullptr)
+            std::fclose(f);
+        errno = saved;
+    }
+    if (!ok)
+        std::fprintf(stderr, "%s: cannot read: %s\n", name.c_str(), std::strerror(errno));
+    return ok;
+}
+
+// One checked response file.
+struct Response {
+    std::vector<cliprn::ResponseItem> items;
+};
+
+// Reads and checks every file; prints the first problem and returns false.
+bool load_all(const std::vector<std::string> &files, std::vector<Response> *responses)
+{
+    for (const std::string &name : files) {
+        std::string text;
+        if (!read_file(name, &text))
+            return false;
+        Response rsp;
+        std::string error;
+        // Messages about standard input name it the way compilers do.
+        const std::string shown = name == "-" ? "<stdin>" : name;
+        if (!cliprn::parse_response(text, shown, &rsp.items, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return false;
+        }
+        // Attribute ids are item indexes and must fit an int.
+        if (rsp.items.size() > static_cast<size_t>(INT_MAX)) {
+            std::fprintf(stderr, "%s: too many items\n", shown.c_str());
+            return false;
+        }
+        responses->push_back(std::move(rsp));
+    }
+    return true;
+}
+
+int run(int argc, char **argv)
+{
+    Options opts;
+    int status = kExitOk;
+    if (parse_options(argc, argv, &opts, &status) == Action::Exit)
+        return status;
+
+    std::vector<Response> responses;
+    if (!load_all(opts.files, &responses))
+        return kExitBadInput;
+
+    for (Response &rsp : responses)
+        cliprn::show_response(rsp.items, opts.as_table);
+
+    // The library never flushes; the program does, once, to see whether
+    // everything reached its destination.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "cliprn: cannot write standard output: %s\n", std::strerror(errno));
+        return kExitWriteFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "cliprn: %s\n", e.what());
+        return kExitBadInput;
+    }
+}

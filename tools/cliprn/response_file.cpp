@@ -1,0 +1,264 @@
+// response_file.cpp - parses cliprn's response files (see response_file.h).
+//
+// The parser works a line at a time and stops at the first bad line: a
+// file is either taken whole or refused with one message that says what is
+// wrong.  It is strict on purpose: anything that a reader of the file
+// could misread (an invisible trailing space, a tab, a carriage return, a
+// stray character after a quoted value) is an error, never silently kept
+// in a value.
+#include "response_file.h"
+
+#include <cstdio>
+
+namespace cliprn {
+namespace {
+
+constexpr std::string_view kKindList =
+    "expected key, attr, newline, toggle-context or toggle-layout";
+
+// A line failed to parse; `what` says why.
+struct LineError {
+    std::string what;
+};
+
+std::string hex_byte(unsigned char c)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%02X", static_cast<unsigned>(c));
+    return buf;
+}
+
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+// Refuses raw control characters in the part of a line after its
+// indentation.  They are invisible or ambiguous in a text file; a value
+// that needs one writes it as an escape inside double quotes.
+bool check_no_control(std::string_view text, LineError *err)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!is_control(c))
+            continue;
+        if (c == '\r' && i + 1 == text.size())
+            err->what = "line ends with a carriage return (save the file with \\n line ends)";
+        else if (c == '\t')
+            err->what = "tab character (fields are separated by one space; "
+                        "write a tab in a value as \\t inside double quotes)";
+        else if (c == '\0')
+            err->what = "NUL byte in line (a value cannot hold NUL)";
+        else
+            err->what = "control character " + hex_byte(c) +
+                        " (write it as an escape inside double quotes)";
+        return false;
+    }
+    return true;
+}
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Names what follows a stray character sequence: trailing blanks are
+// called so, since they are what a reader cannot see.
+std::string unexpected_after(std::string_view rest, std::string_view where)
+{
+    bool only_spaces = rest.find_first_not_of(' ') == std::string_view::npos;
+    return std::string(only_spaces ? "trailing space after " : "unexpected text after ") +
+           std::string(where);
+}
+
+// Decodes a double-quoted value; `text` starts at the opening quote and
+// runs to the end of the line.
+bool parse_quoted(std::string_view text, std::string *value, LineError *err)
+{
+    value->clear();
+    size_t i = 1;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '"') {
+            std::string_view rest = text.substr(i + 1);
+            if (!rest.empty()) {
+                err->what = unexpected_after(rest, "the closing quote");
+                return false;
+            }
+            return true;
+        }
+        if (c != '\\') {
+            value->push_back(c);
+            ++i;
+            continue;
+        }
+        if (i + 1 == text.size())
+            break;  // a backslash that ends the line leaves the quote open
+        char e = text[i + 1];
+        switch (e) {
+        case '"':
+        case '\\':
+            value->push_back(e);
+            i += 2;
+            break;
+        case 'n':
+            value->push_back('\n');
+            i += 2;
+            break;
+        case 't':
+            value->push_back('\t');
+            i += 2;
+            break;
+        case 'x': {
+            int hi = i + 2 < text.size() ? hex_digit(text[i + 2]) : -1;
+            int lo = i + 3 < text.size() ? hex_digit(text[i + 3]) : -1;
+            if (hi < 0 || lo < 0) {
+                err->what = "\\x must be followed by two hex digits";
+                return false;
+            }
+            if (hi == 0 && lo == 0) {
+                err->what = "\\x00 is not allowed (a value cannot hold NUL)";
+                return false;
+            }
+            value->push_back(static_cast<char>(hi * 16 + lo));
+            i += 4;
+            break;
+        }
+        default: {
+            unsigned char u = static_cast<unsigned char>(e);
+            std::string shown = u < 0x80 ? std::string("'\\") + e + "'"
+                                         : "'\\' before byte " + hex_byte(u);
+            err->what = "unknown escape " + shown + " (use \\\", \\\\, \\n, \\t or \\xHH)";
+            return false;
+        }
+        }
+    }
+    err->what = "unterminated quoted value (missing closing \")";
+    return false;
+}
+
+// Reads the value field of a key or attr line: `text` is what follows the
+// space after the path.
+bool parse_value(std::string_view text, std::string *value, LineError *err)
+{
+    if (text.empty()) {
+        err->what = "missing value after the path (write \"\" for an empty value)";
+        return false;
+    }
+    if (text.front() == '"')
+        return parse_quoted(text, value, err);
+    if (text.front() == ' ') {
+        err->what = "unquoted value begins with a space (write it in double quotes)";
+        return false;
+    }
+    if (text.back() == ' ') {
+        err->what = "unquoted value ends with a space (write it in double quotes)";
+        return false;
+    }
+    value->assign(text);
+    return true;
+}
+
+// Reads "PATH VALUE" after the kind word of a key or attr line; `text`
+// starts right after the kind word.
+bool parse_attribute(std::string_view kind, std::string_view text, ResponseItem *item,
+                     LineError *err)
+{
+    std::string after_kind = "'" + std::string(kind) + "'";
+    if (text.empty()) {
+        err->what = "missing path after " + after_kind;
+        return false;
+    }
+    text.remove_prefix(1);  // the separating space
+    if (text.empty()) {
+        err->what = "missing path after " + after_kind;
+        return false;
+    }
+    if (text.front() == ' ') {
+        err->what = "more than one space after " + after_kind;
+        return false;
+    }
+    if (text.front() == '"') {
+        err->what = "the path cannot be quoted (a path is one word without spaces)";
+        return false;
+    }
+    size_t space = text.find(' ');
+    item->path.assign(text.substr(0, space));
+    if (space == std::string_view::npos) {
+        err->what = "missing value after the path (write \"\" for an empty value)";
+        return false;
+    }
+    return parse_value(text.substr(space + 1), &item->value, err);
+}
+
+// Parses one line that is neither blank nor a comment; `text` starts at
+// its kind word.  Sets *item and returns true when the line is an item.
+bool parse_item(std::string_view text, ResponseItem *item, LineError *err)
+{
+    if (!check_no_control(text, err))
+        return false;
+    size_t space = text.find(' ');
+    std::string_view kind = text.substr(0, space);
+    std::string_view rest = space == std::string_view::npos ? std::string_view()
+                                                            : text.substr(space);
+    item->path.clear();
+    item->value.clear();
+
+    struct Marker {
+        std::string_view word;
+        ItemKind kind;
+    };
+    static constexpr Marker kMarkers[] = {
+        {"newline", ItemKind::Newline},
+        {"toggle-context", ItemKind::ToggleContext},
+        {"toggle-layout", ItemKind::ToggleLayout},
+    };
+    for (const Marker &m : kMarkers) {
+        if (kind != m.word)
+            continue;
+        if (!rest.empty()) {
+            err->what = unexpected_after(rest, "'" + std::string(kind) + "'");
+            return false;
+        }
+        item->kind = m.kind;
+        return true;
+    }
+    if (kind == "key" || kind == "attr") {
+        item->kind = kind == "key" ? ItemKind::Key : ItemKind::Attr;
+        return parse_attribute(kind, rest, item, err);
+    }
+    err->what = "unknown kind '" + std::string(kind) + "' (" + std::string(kKindList) + ")";
+    return false;
+}
+
+}  // namespace
+
+bool parse_response(std::string_view text, std::string_view file_name,
+                    std::vector<ResponseItem> *items, std::string *error)
+{
+    items->clear();
+    size_t line_no = 0;
+    while (!text.empty()) {
+        ++line_no;
+        size_t eol = text.find('\n');
+        std::string_view line = text.substr(0, eol);
+        text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+
+        size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos || line[first] == '#')
+            continue;  // blank or comment
+        ResponseItem item{ItemKind::Attr, {}, {}};
+        LineError err;
+        if (!parse_item(line.substr(first), &item, &err)) {
+            *error = std::string(file_name) + ":" + std::to_string(line_no) + ": " + err.what;
+            return false;
+        }
+        items->push_back(std::move(item));
+    }
+    return true;
+}
+
+}  // namespace cliprn

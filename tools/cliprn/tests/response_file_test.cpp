@@ -1,0 +1,155 @@
+// Unit tests of the response-file parser: what each kind of line yields,
+// and the exact message for each way a line can be wrong.
+#include <gtest/gtest.h>
+
+#include "response_file.h"
+
+#include <string>
+#include <vector>
+
+using cliprn::ItemKind;
+using cliprn::parse_response;
+using cliprn::ResponseItem;
+
+namespace {
+
+std::vector<ResponseItem> parse_ok(std::string_view text)
+{
+    std::vector<ResponseItem> items;
+    std::string error;
+    EXPECT_TRUE(parse_response(text, "t.rsp", &items, &error)) << error;
+    return items;
+}
+
+std::string parse_error(std::string_view text)
+{
+    std::vector<ResponseItem> items;
+    std::string error;
+    EXPECT_FALSE(parse_response(text, "t.rsp", &items, &error)) << "accepted: " << text;
+    return error;
+}
+
+}  // namespace
+
+TEST(ResponseFile, EveryKindOfItem)
+{
+    std::vector<ResponseItem> items = parse_ok(
+        "# show interfaces\n"
+        "\n"
+        "key /show/interfaces/interface eth0\n"
+        "  attr /show/interfaces/interface/description uplink to core-1\n"
+        "\tnewline\n"
+        "toggle-context\n"
+        "toggle-layout");  // the last line needs no newline
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[0].kind, ItemKind::Key);
+    EXPECT_EQ(items[0].path, "/show/interfaces/interface");
+    EXPECT_EQ(items[0].value, "eth0");
+    EXPECT_EQ(items[1].kind, ItemKind::Attr);
+    EXPECT_EQ(items[1].path, "/show/interfaces/interface/description");
+    EXPECT_EQ(items[1].value, "uplink to core-1");
+    EXPECT_EQ(items[2].kind, ItemKind::Newline);
+    EXPECT_EQ(items[3].kind, ItemKind::ToggleContext);
+    EXPECT_EQ(items[4].kind, ItemKind::ToggleLayout);
+    for (size_t i = 2; i < items.size(); ++i)
+        EXPECT_TRUE(items[i].path.empty() && items[i].value.empty());
+}
+
+TEST(ResponseFile, NothingButCommentsAndBlanksIsAnEmptyResponse)
+{
+    EXPECT_TRUE(parse_ok("").empty());
+    EXPECT_TRUE(parse_ok("\n  \n\t\n# a comment\n   # indented comment\n").empty());
+}
+
+// Values as written in the file, and the bytes they stand for.
+TEST(ResponseFile, Values)
+{
+    struct Case {
+        const char *line;
+        std::string value;
+    } cases[] = {
+        {"attr /p 100", "100"},
+        {"attr /p a  b \"c\" # d", "a  b \"c\" # d"},  // only a leading quote quotes
+        {"attr /p \"\"", ""},
+        {"attr /p \"  padded  \"", "  padded  "},
+        {"attr /p \"say \\\"hi\\\" \\\\ now\"", "say \"hi\" \\ now"},
+        {"attr /p \"a\\nb\\tc\"", "a\nb\tc"},
+        {"attr /p \"\\x41\\x7e\\xff\\x0D\"", std::string("A~\xff\r")},
+        {"attr /p %s%n", "%s%n"},
+        {"attr /p caf\xc3\xa9", "caf\xc3\xa9"},
+    };
+    for (const Case &c : cases) {
+        std::vector<ResponseItem> items = parse_ok(c.line);
+        ASSERT_EQ(items.size(), 1u) << c.line;
+        EXPECT_EQ(items[0].value, c.value) << c.line;
+    }
+}
+
+TEST(ResponseFile, PathIsTakenAsWritten)
+{
+    std::vector<ResponseItem> items = parse_ok("key //a///b/ x\nattr show y\n");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].path, "//a///b/");
+    EXPECT_EQ(items[1].path, "show");
+}
+
+TEST(ResponseFile, Errors)
+{
+    struct Case {
+        const char *text;
+        const char *error;
+    } cases[] = {
+        {"value /p 1", "t.rsp:1: unknown kind 'value' (expected key, attr, newline, "
+                       "toggle-context or toggle-layout)"},
+        {"Key /p 1", "t.rsp:1: unknown kind 'Key' (expected key, attr, newline, "
+                     "toggle-context or toggle-layout)"},
+        {"key", "t.rsp:1: missing path after 'key'"},
+        {"attr ", "t.rsp:1: missing path after 'attr'"},
+        {"key  /p 1", "t.rsp:1: more than one space after 'key'"},
+        {"key \"/p\" 1", "t.rsp:1: the path cannot be quoted (a path is one word without spaces)"},
+        {"key /p", "t.rsp:1: missing value after the path (write \"\" for an empty value)"},
+        {"key /p ", "t.rsp:1: missing value after the path (write \"\" for an empty value)"},
+        {"attr /p  x", "t.rsp:1: unquoted value begins with a space (write it in double quotes)"},
+        {"attr /p x ", "t.rsp:1: unquoted value ends with a space (write it in double quotes)"},
+        {"attr /p \"open", "t.rsp:1: unterminated quoted value (missing closing \")"},
+        {"attr /p \"open\\\"", "t.rsp:1: unterminated quoted value (missing closing \")"},
+        {"attr /p \"open\\", "t.rsp:1: unterminated quoted value (missing closing \")"},
+        {"attr /p \"a\"b", "t.rsp:1: unexpected text after the closing quote"},
+        {"attr /p \"a\" ", "t.rsp:1: trailing space after the closing quote"},
+        {"attr /p \"\\q\"", "t.rsp:1: unknown escape '\\q' (use \\\", \\\\, \\n, \\t or \\xHH)"},
+        {"attr /p \"\\\xc3\xa9\"",
+         "t.rsp:1: unknown escape '\\' before byte 0xC3 (use \\\", \\\\, \\n, \\t or \\xHH)"},
+        {"attr /p \"\\x4\"", "t.rsp:1: \\x must be followed by two hex digits"},
+        {"attr /p \"\\xg1\"", "t.rsp:1: \\x must be followed by two hex digits"},
+        {"attr /p \"\\x00\"", "t.rsp:1: \\x00 is not allowed (a value cannot hold NUL)"},
+        {"newline now", "t.rsp:1: unexpected text after 'newline'"},
+        {"toggle-layout ", "t.rsp:1: trailing space after 'toggle-layout'"},
+        {"attr /p a\tb", "t.rsp:1: tab character (fields are separated by one space; "
+                         "write a tab in a value as \\t inside double quotes)"},
+        {"attr /p \"a\tb\"", "t.rsp:1: tab character (fields are separated by one space; "
+                             "write a tab in a value as \\t inside double quotes)"},
+        {"attr /p 1\r\n", "t.rsp:1: line ends with a carriage return "
+                          "(save the file with \\n line ends)"},
+        {"attr /p a\x01z", "t.rsp:1: control character 0x01 "
+                           "(write it as an escape inside double quotes)"},
+        {"attr /p a\x7f", "t.rsp:1: control character 0x7F "
+                          "(write it as an escape inside double quotes)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(parse_error(c.text), c.error) << c.text;
+}
+
+TEST(ResponseFile, NulByteIsRefused)
+{
+    EXPECT_EQ(parse_error(std::string_view("attr /p a\0b", 11)),
+              "t.rsp:1: NUL byte in line (a value cannot hold NUL)");
+}
+
+TEST(ResponseFile, ErrorNamesTheFileAndTheFirstBadLine)
+{
+    std::vector<ResponseItem> items;
+    std::string error;
+    EXPECT_FALSE(parse_response("# c\n\nkey /a 1\nattr /a/b\nbogus\n", "dir/x.rsp", &items,
+                                &error));
+    EXPECT_EQ(error, "dir/x.rsp:4: missing value after the path (write \"\" for an empty value)");
+}
