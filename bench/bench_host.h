@@ -1,0 +1,51 @@
+// The benchmarks' host: serves a response held in memory through the three
+// host functions, as cheaply as a real shell could, so that the time
+// measured is the library's.
+#ifndef CLIPRN_BENCH_HOST_H
+#define CLIPRN_BENCH_HOST_H
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace benchhost {
+
+// One attribute as the host serves it.  The texts belong to whoever built
+// the response (a workload's model); they outlive every call that reads them.
+struct Attribute {
+    char *path;
+    char *value;
+    int is_key;
+};
+
+class Response {
+public:
+    void add(char *path, char *value, bool is_key)
+    {
+        attributes_.push_back(Attribute{path, value, is_key ? 1 : 0});
+    }
+    size_t size() const { return attributes_.size(); }
+    const Attribute &at(size_t id) const { return attributes_[id]; }
+
+private:
+    std::vector<Attribute> attributes_;
+};
+
+// Runs a driver over the whole response: cli_generic_show_plain or
+// cli_generic_show_table.
+void show_plain(const Response &rsp);
+void show_table(const Response &rsp);
+
+// Runs `body` with stdout going to memory and returns the bytes written.
+std::string capture_stdout(const std::function<void()> &body);
+
+// Points stdout at /dev/null for the rest of the process (the library's
+// real output path, buffered as a terminal-less shell's would be).
+// Google Benchmark's own report goes to std::cout, which keeps the
+// original stream.
+void send_stdout_to_null();
+
+}  // namespace benchhost
+
+#endif

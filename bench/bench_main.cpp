@@ -1,0 +1,171 @@
+// Benchmarks of the listing and the tables against what a shell would
+// write by hand.  For each workload and size there are three variants:
+//   library  the response printed by cli_generic_show_plain/_table;
+//   printf   the same bytes from hand-written printf calls;
+//   fwrite   the finished text written line by line (the floor).
+// Output goes to /dev/null through stdout.  Before timing anything the
+// program checks, at the smallest size, that the library and the printf
+// baseline write the same bytes (--verify_size=N checks another size too).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench_host.h"
+#include "workloads.h"
+
+namespace {
+
+using Maker = std::unique_ptr<bench::Workload> (*)(size_t);
+
+struct Kind {
+    const char *name;
+    Maker make;
+    std::vector<long> sizes;
+};
+
+const Kind kKinds[] = {
+    {"listing", bench::make_listing, {1000, 10000, 100000, 1000000}},
+    {"table_brief", bench::make_brief_table, {1000, 10000, 100000, 1000000}},
+    {"table_wide", bench::make_wide_table, {1000, 10000, 100000, 1000000}},
+    {"table_joined_cell", bench::make_joined_cell, {1000, 10000, 100000}},
+};
+
+// The workload of the benchmark running now; the variants of one size run
+// one after another and share it, and only one is kept at a time.
+struct Current {
+    const Kind *kind = nullptr;
+    long size = 0;
+    std::unique_ptr<bench::Workload> workload;
+    std::string text;                                // printf baseline's output
+    std::vector<std::pair<size_t, size_t>> lines;    // offset and length of each line
+} g_current;
+
+const bench::Workload &workload_for(const Kind &kind, long size)
+{
+    if (g_current.kind != &kind || g_current.size != size) {
+        g_current = Current{};
+        g_current.kind = &kind;
+        g_current.size = size;
+        g_current.workload = kind.make(static_cast<size_t>(size));
+    }
+    return *g_current.workload;
+}
+
+const Current &finished_text_for(const Kind &kind, long size)
+{
+    const bench::Workload &w = workload_for(kind, size);
+    if (g_current.text.empty()) {
+        g_current.text = benchhost::capture_stdout([&] { w.print_by_hand(); });
+        const std::string &t = g_current.text;
+        for (size_t at = 0; at < t.size();) {
+            size_t nl = t.find('\n', at);
+            size_t end = nl == std::string::npos ? t.size() : nl + 1;
+            g_current.lines.emplace_back(at, end - at);
+            at = end;
+        }
+    }
+    return g_current;
+}
+
+void run_library(benchmark::State &state, const Kind *kind)
+{
+    const bench::Workload &w = workload_for(*kind, state.range(0));
+    for (auto _ : state)
+        w.show();
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(w.attributes()));
+}
+
+void run_printf(benchmark::State &state, const Kind *kind)
+{
+    const bench::Workload &w = workload_for(*kind, state.range(0));
+    for (auto _ : state)
+        w.print_by_hand();
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(w.attributes()));
+}
+
+void run_fwrite(benchmark::State &state, const Kind *kind)
+{
+    const Current &c = finished_text_for(*kind, state.range(0));
+    const char *text = c.text.data();
+    for (auto _ : state)
+        for (const auto &line : c.lines)
+            std::fwrite(text + line.first, 1, line.second, stdout);
+    state.SetItemsProcessed(state.iterations() *
+                            static_cast<int64_t>(c.workload->attributes()));
+}
+
+// Compares the library's output with the printf baseline's; reports the
+// first difference.
+bool same_output(const Kind &kind, long size)
+{
+    std::unique_ptr<bench::Workload> w = kind.make(static_cast<size_t>(size));
+    std::string lib = benchhost::capture_stdout([&] { w->show(); });
+    std::string hand = benchhost::capture_stdout([&] { w->print_by_hand(); });
+    if (lib == hand)
+        return true;
+    size_t at = 0;
+    while (at < lib.size() && at < hand.size() && lib[at] == hand[at])
+        at++;
+    size_t from = at < 80 ? 0 : at - 80;
+    std::fprintf(stderr,
+                 "%s/%ld: the printf baseline differs from the library at byte %zu "
+                 "(library %zu bytes, baseline %zu)\nlibrary:  ...%s\nbaseline: ...%s\n",
+                 kind.name, size, at, lib.size(), hand.size(), lib.substr(from, 160).c_str(),
+                 hand.substr(from, 160).c_str());
+    return false;
+}
+
+// Takes --verify_size=N out of the arguments; 0 when absent.
+long take_verify_size(int *argc, char **argv)
+{
+    const char *flag = "--verify_size=";
+    long size = 0;
+    int out = 1;
+    for (int i = 1; i < *argc; i++) {
+        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0)
+            size = std::strtol(argv[i] + std::strlen(flag), nullptr, 10);
+        else
+            argv[out++] = argv[i];
+    }
+    *argc = out;
+    return size;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    long verify_size = take_verify_size(&argc, argv);
+    bool same = true;
+    for (const Kind &kind : kKinds) {
+        same = same_output(kind, kind.sizes.front()) && same;
+        if (verify_size > 0)
+            same = same_output(kind, verify_size) && same;
+    }
+    if (!same)
+        return 1;
+
+    for (const Kind &kind : kKinds) {
+        const std::string name = kind.name;
+        for (long size : kind.sizes) {
+            benchmark::RegisterBenchmark((name + "/library").c_str(), run_library, &kind)
+                ->Arg(size);
+            benchmark::RegisterBenchmark((name + "/printf").c_str(), run_printf, &kind)
+                ->Arg(size);
+            benchmark::RegisterBenchmark((name + "/fwrite").c_str(), run_fwrite, &kind)
+                ->Arg(size);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchhost::send_stdout_to_null();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,117 @@
+// Heap use of the library per workload and size: allocations per attribute
+// and the peak of the bytes it holds at once during one call.  The program
+// replaces malloc and friends with counting wrappers around glibc's own
+// allocator, so every allocation of the library (and of the C++ runtime on
+// its behalf) is seen.  Run apart from the timing benchmarks.
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "bench_host.h"
+#include "workloads.h"
+
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void __libc_free(void *);
+}
+
+namespace {
+
+bool g_counting = false;
+size_t g_allocations = 0;
+size_t g_live = 0;
+size_t g_peak = 0;
+
+void gained(void *p)
+{
+    if (!p || !g_counting)
+        return;
+    g_allocations++;
+    g_live += malloc_usable_size(p);
+    if (g_live > g_peak)
+        g_peak = g_live;
+}
+
+void losing(void *p)
+{
+    if (!p || !g_counting)
+        return;
+    size_t n = malloc_usable_size(p);
+    g_live = g_live > n ? g_live - n : 0;
+}
+
+}  // namespace
+
+// Blocks freed while counting that were allocated before it started make
+// g_live too small, never negative; the drivers free only what they made.
+extern "C" void *malloc(size_t n)
+{
+    void *p = __libc_malloc(n);
+    gained(p);
+    return p;
+}
+
+extern "C" void *calloc(size_t n, size_t size)
+{
+    void *p = __libc_calloc(n, size);
+    gained(p);
+    return p;
+}
+
+extern "C" void *realloc(void *old, size_t n)
+{
+    losing(old);
+    void *p = __libc_realloc(old, n);
+    if (p)
+        gained(p);
+    else if (old && n > 0)
+        gained(old);  // the old block stays
+    return p;
+}
+
+extern "C" void free(void *p)
+{
+    losing(p);
+    __libc_free(p);
+}
+
+namespace {
+
+struct Kind {
+    const char *name;
+    std::unique_ptr<bench::Workload> (*make)(size_t);
+};
+
+}  // namespace
+
+int main()
+{
+    const Kind kinds[] = {
+        {"listing", bench::make_listing},
+        {"table_brief", bench::make_brief_table},
+        {"table_wide", bench::make_wide_table},
+    };
+    const size_t sizes[] = {1000, 10000, 100000, 1000000};
+    FILE *report = stdout;
+    benchhost::send_stdout_to_null();
+    std::fprintf(report, "%-12s %10s %14s %16s\n", "workload", "attributes", "allocs/attr",
+                "peak heap bytes");
+    for (const Kind &kind : kinds) {
+        for (size_t size : sizes) {
+            std::unique_ptr<bench::Workload> w = kind.make(size);
+            w->show();  // once uncounted: stdout's buffer is made on first use
+            g_allocations = g_live = g_peak = 0;
+            g_counting = true;
+            w->show();
+            g_counting = false;
+            std::fprintf(report, "%-12s %10zu %14.2f %16zu\n", kind.name, w->attributes(),
+                         double(g_allocations) / double(w->attributes()), g_peak);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,412 @@
+#include "workloads.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace bench {
+namespace {
+
+constexpr const char *kUnknown = "null:unknown-val";
+
+// What the shell displays for a value it holds: its own "unknown" text
+// shows as the placeholder.
+const char *shown(const std::string &v)
+{
+    return v[0] == 'n' && v == kUnknown ? "-" : v.c_str();
+}
+
+// A cheap deterministic sequence, so that every run serves the same bytes.
+struct Sequence {
+    unsigned long long state;
+    unsigned long long next()
+    {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return state >> 33;
+    }
+    unsigned long long below(unsigned long long n) { return next() % n; }
+};
+
+std::string interface_name(size_t i)
+{
+    return "ge-" + std::to_string(i / 48) + "/0/" + std::to_string(i % 48);
+}
+
+std::string digits(unsigned long long v, int width)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*llu", width, v);
+    return buf;
+}
+
+// Text of exactly `len` characters: `text` repeated and cut.
+std::string sized(const std::string &text, size_t len)
+{
+    std::string s;
+    while (s.size() < len)
+        s += text;
+    s.resize(len);
+    return s;
+}
+
+// Builds the response from the paths and values once all are generated
+// (the strings no longer move then).
+class Generated : public Workload {
+protected:
+    size_t add_path(const char *path)
+    {
+        paths_.emplace_back(path);
+        return paths_.size() - 1;
+    }
+    void add(size_t path, std::string value, bool is_key)
+    {
+        values_.push_back(std::move(value));
+        order_.push_back(Served{path, is_key});
+    }
+    void link()
+    {
+        for (size_t i = 0; i < order_.size(); i++)
+            rsp_.add(paths_[order_[i].path].data(), values_[i].data(), order_[i].is_key);
+        order_.clear();
+        order_.shrink_to_fit();
+    }
+
+private:
+    struct Served {
+        size_t path;
+        bool is_key;
+    };
+    std::vector<Served> order_;
+};
+
+/* ---- show interfaces ----------------------------------------------------- */
+
+// The fields of one interface entry, in the order the host serves them.
+// Their values are sized so that every entry breaks into the same lines:
+// the printf calls of print_by_hand are what a shell would write for it.
+const struct {
+    const char *path;
+    bool is_key;
+} kInterfaceFields[] = {
+    {"/show/interfaces/interface", true},
+    {"/show/interfaces/interface/description", false},
+    {"/show/interfaces/interface/admin-status", false},
+    {"/show/interfaces/interface/oper-status", false},
+    {"/show/interfaces/interface/speed", false},
+    {"/show/interfaces/interface/mtu", false},
+    {"/show/interfaces/interface/mac-address", false},
+    {"/show/interfaces/interface/duplex", false},
+    {"/show/interfaces/interface/link-mode", false},
+    {"/show/interfaces/interface/statistics/in-octets", false},
+    {"/show/interfaces/interface/statistics/out-octets", false},
+    {"/show/interfaces/interface/statistics/in-packets", false},
+    {"/show/interfaces/interface/statistics/out-packets", false},
+    {"/show/interfaces/interface/statistics/in-errors", false},
+    {"/show/interfaces/interface/statistics/out-errors", false},
+    {"/show/interfaces/interface/statistics/in-drops", false},
+    {"/show/interfaces/interface/statistics/out-drops", false},
+    {"/show/interfaces/interface/statistics/carrier-transitions", false},
+    {"/show/interfaces/interface/flags", false},
+    {"/show/interfaces/interface/unit", true},
+    {"/show/interfaces/interface/unit/address", false},
+    {"/show/interfaces/interface/unit/vlan-id", false},
+    {"/show/interfaces/interface/unit/family", false},
+    {"/show/interfaces/interface/unit/mtu", false},
+    {"/show/interfaces/interface/unit/state", false},
+};
+constexpr size_t kInterfaceFieldCount = sizeof kInterfaceFields / sizeof kInterfaceFields[0];
+
+class Listing : public Generated {
+public:
+    explicit Listing(size_t attributes)
+    {
+        for (const auto &f : kInterfaceFields)
+            add_path(f.path);
+        entries_ = attributes / kInterfaceFieldCount;
+        attributes_ = entries_ * kInterfaceFieldCount;
+        values_.reserve(attributes_);
+        Sequence seq{42};
+        for (size_t i = 0; i < entries_; i++)
+            add_entry(i, seq);
+        link();
+    }
+
+    void show() const override { benchhost::show_plain(rsp_); }
+
+    void print_by_hand() const override
+    {
+        for (size_t e = 0; e < entries_; e++) {
+            const std::string *v = &values_[e * kInterfaceFieldCount];
+            std::printf(e == 0 ? "\ninterface %s\n" : "\n\ninterface %s\n", v[0].c_str());
+            std::printf("  description is %s", v[1].c_str());
+            std::printf("\n  admin-status is %s, oper-status is %s, speed is %s, mtu is %s",
+                        v[2].c_str(), v[3].c_str(), v[4].c_str(), v[5].c_str());
+            std::printf("\n  mac-address is %s, duplex is %s, link-mode is %s", v[6].c_str(),
+                        shown(v[7]), v[8].c_str());
+            std::printf("\n  in-octets is %s, out-octets is %s", v[9].c_str(), v[10].c_str());
+            std::printf("\n  in-packets is %s, out-packets is %s, in-errors is %s",
+                        v[11].c_str(), v[12].c_str(), v[13].c_str());
+            std::printf("\n  out-errors is %s, in-drops is %s, out-drops is %s, "
+                        "carrier-transitions is %s",
+                        v[14].c_str(), v[15].c_str(), v[16].c_str(), v[17].c_str());
+            std::printf("\n  flags is %s", v[18].c_str());
+            std::printf("\n  unit %s\n", v[19].c_str());
+            std::printf("    address is %s, vlan-id is %s, family is %s, mtu is %s",
+                        v[20].c_str(), v[21].c_str(), v[22].c_str(), v[23].c_str());
+            std::printf("\n    state is %s", v[24].c_str());
+        }
+        std::printf("\n\n");
+    }
+
+private:
+    void add_entry(size_t i, Sequence &seq)
+    {
+        auto item = [&](size_t field, std::string value) {
+            add(field, std::move(value), kInterfaceFields[field].is_key);
+        };
+        bool down = seq.below(5) == 0;
+        item(0, interface_name(i));
+        // A description either fits the terminal or folds once; either way
+        // no item joins it.
+        if (i % 10 == 9)
+            item(1, sized("Aggregated uplink to the core routers of building " +
+                              std::to_string(i) + ", ",
+                          118 + seq.below(24)));
+        else
+            item(1, sized("Access port " + std::to_string(i) + " to rack switch ",
+                          40 + seq.below(24)));
+        item(2, down ? "down" : "up");
+        item(3, down ? "down" : "up");
+        item(4, seq.below(2) ? "10000" : "1000");
+        item(5, seq.below(3) ? "1500" : "9192");
+        item(6, "00:1b:21:" + digits(seq.below(100), 2) + ":" + digits(seq.below(100), 2) +
+                    ":" + digits(seq.below(100), 2));
+        item(7, i % 7 == 3 ? kUnknown : seq.below(9) ? "full" : "half");
+        item(8, "auto");
+        item(9, digits(seq.next() * 1000, 13));
+        item(10, digits(seq.next() * 1000, 13));
+        item(11, digits(seq.next(), 10));
+        item(12, digits(seq.next(), 10));
+        item(13, std::to_string(seq.below(10)));
+        item(14, std::to_string(seq.below(10)));
+        item(15, std::to_string(seq.below(10)));
+        item(16, std::to_string(seq.below(10)));
+        item(17, std::to_string(seq.below(100)));
+        item(18, sized("up broadcast running multicast lower-up promiscuous-off ", 120));
+        item(19, std::to_string(seq.below(4)));
+        item(20, "10." + std::to_string(seq.below(256)) + "." + std::to_string(seq.below(256)) +
+                     "." + std::to_string(seq.below(256)) + "/24");
+        item(21, std::to_string(1 + seq.below(4094)));
+        item(22, "inet");
+        item(23, "1500");
+        item(24, down ? "down" : "up");
+    }
+
+    size_t entries_ = 0;
+};
+
+/* ---- tables -------------------------------------------------------------- */
+
+constexpr size_t kTableRows = 100;   // rows of one table, then a new one starts
+constexpr int kTerminalWidth = 78;
+constexpr int kColumnGap = 3;
+
+void print_padded(const char *text, int width)
+{
+    std::printf("%-*s   ", width, text);
+}
+
+void print_rule(int width)
+{
+    static const char dashes[] = "----------------------------------------------------------------";
+    constexpr int chunk = sizeof dashes - 1;
+    for (; width > chunk; width -= chunk)
+        std::printf("%s", dashes);
+    std::printf("%.*s   ", width, dashes);
+}
+
+// What a shell writes for a table by hand: column widths over each run of
+// 100 rows, and columns laid out greedily in segments that repeat the key
+// column and fit 78 columns (a column too wide for any still gets one).
+// `cells` holds `rows` rows of headings.size() values.
+void print_tables_by_hand(const std::vector<std::string> &headings, const std::string *cells,
+                          size_t rows)
+{
+    const size_t ncols = headings.size();
+    std::vector<int> width(ncols);
+    std::vector<std::vector<size_t>> segments;
+    for (size_t first = 0; first < rows; first += kTableRows) {
+        size_t last = std::min(rows, first + kTableRows);
+        if (first > 0)
+            std::printf("\n");
+        for (size_t c = 0; c < ncols; c++) {
+            size_t w = headings[c].size();
+            for (size_t r = first; r < last; r++)
+                w = std::max(w, std::strlen(shown(cells[r * ncols + c])));
+            width[c] = static_cast<int>(w);
+        }
+        segments.assign(1, {0});
+        int running = width[0] + kColumnGap;
+        for (size_t c = 1; c < ncols; c++) {
+            if (segments.back().size() > 1 && running + width[c] > kTerminalWidth) {
+                segments.push_back({0});
+                running = width[0] + kColumnGap;
+            }
+            segments.back().push_back(c);
+            running += width[c] + kColumnGap;
+        }
+        for (const auto &seg : segments) {
+            for (size_t c : seg)
+                print_padded(headings[c].c_str(), width[c]);
+            std::printf("\n");
+            for (size_t c : seg)
+                print_rule(width[c]);
+            std::printf("\n");
+            for (size_t r = first; r < last; r++) {
+                for (size_t c : seg)
+                    print_padded(shown(cells[r * ncols + c]), width[c]);
+                std::printf("\n");
+            }
+            std::printf("\n");
+        }
+    }
+}
+
+// A table response: one key and ncols - 1 items a row, every row complete.
+class Table : public Generated {
+public:
+    void print_by_hand() const override
+    {
+        print_tables_by_hand(headings_, values_.data() + first_cell_, rows_);
+    }
+
+protected:
+    std::vector<std::string> headings_;
+    size_t first_cell_ = 0;
+    size_t rows_ = 0;
+};
+
+class BriefTable : public Table {
+public:
+    explicit BriefTable(size_t attributes)
+    {
+        size_t keyword = add_path("/show/interfaces/brief");
+        size_t name = add_path("/show/interfaces/interface");
+        size_t admin = add_path("/show/interfaces/interface/admin");
+        size_t oper = add_path("/show/interfaces/interface/oper");
+        size_t speed = add_path("/show/interfaces/interface/speed");
+        size_t description = add_path("/show/interfaces/interface/description");
+        headings_ = {"Interface", "Admin", "Oper", "Speed", "Description"};
+        rows_ = attributes / headings_.size();
+        attributes_ = rows_ * headings_.size();
+        values_.reserve(attributes_ + 1);
+        add(keyword, "keyword", false);
+        first_cell_ = 1;
+        Sequence seq{7};
+        for (size_t i = 0; i < rows_; i++) {
+            bool down = seq.below(5) == 0;
+            add(name, interface_name(i), true);
+            add(admin, down ? "down" : "up", false);
+            add(oper, down ? "down" : "up", false);
+            add(speed, seq.below(2) ? "10000" : "1000", false);
+            if (i % 9 == 4)
+                add(description, kUnknown, false);
+            else
+                add(description, sized("to rack " + std::to_string(i) + " ", 10 + seq.below(30)),
+                    false);
+        }
+        link();
+    }
+
+    // Through the listing driver, which hands the response to the tables.
+    void show() const override { benchhost::show_plain(rsp_); }
+};
+
+const char *const kCounterNames[] = {
+    "in-octets",     "out-octets",     "in-packets",      "out-packets",
+    "in-unicast",    "out-unicast",    "in-multicast",    "out-multicast",
+    "in-broadcast",  "out-broadcast",  "in-errors",       "out-errors",
+    "in-discards",   "out-discards",   "crc-errors",      "collisions",
+    "late-collisions", "carrier-transitions", "last-flapped",
+};
+
+class WideTable : public Table {
+public:
+    explicit WideTable(size_t attributes)
+    {
+        size_t name = add_path("/show/interfaces/interface");
+        headings_ = {"Interface"};
+        for (const char *counter : kCounterNames) {
+            add_path(("/show/interfaces/interface/statistics/" + std::string(counter)).c_str());
+            std::string heading = counter;
+            heading[0] = static_cast<char>(heading[0] - 'a' + 'A');
+            headings_.push_back(heading);
+        }
+        rows_ = attributes / headings_.size();
+        attributes_ = rows_ * headings_.size();
+        values_.reserve(attributes_);
+        Sequence seq{11};
+        for (size_t i = 0; i < rows_; i++) {
+            add(name, interface_name(i), true);
+            for (size_t c = 1; c < headings_.size(); c++) {
+                unsigned long long count = seq.next();
+                add(name + c, std::to_string(count >> seq.below(31)), false);
+            }
+        }
+        link();
+    }
+
+    void show() const override { benchhost::show_table(rsp_); }
+};
+
+class JoinedCell : public Table {
+public:
+    explicit JoinedCell(size_t attributes)
+    {
+        size_t vlan = add_path("/show/vlans/vlan");
+        size_t member = add_path("/show/vlans/vlan/member");
+        headings_ = {"Vlan", "Member"};
+        rows_ = 1;
+        attributes_ = std::max<size_t>(attributes, 2);
+        values_.reserve(attributes_ + 2);
+        add(vlan, "vlan100", true);
+        std::string joined;
+        for (size_t i = 1; i < attributes_; i++) {
+            add(member, interface_name(i), false);
+            joined += (i > 1 ? "," : "") + interface_name(i);
+        }
+        link();
+        // The shell's own model of the row: the key and the joined members.
+        model_ = {"vlan100", joined};
+    }
+
+    void show() const override { benchhost::show_table(rsp_); }
+    void print_by_hand() const override { print_tables_by_hand(headings_, model_.data(), 1); }
+
+private:
+    std::vector<std::string> model_;
+};
+
+}  // namespace
+
+std::unique_ptr<Workload> make_listing(size_t attributes)
+{
+    return std::make_unique<Listing>(attributes);
+}
+
+std::unique_ptr<Workload> make_brief_table(size_t attributes)
+{
+    return std::make_unique<BriefTable>(attributes);
+}
+
+std::unique_ptr<Workload> make_wide_table(size_t attributes)
+{
+    return std::make_unique<WideTable>(attributes);
+}
+
+std::unique_ptr<Workload> make_joined_cell(size_t attributes)
+{
+    return std::make_unique<JoinedCell>(attributes);
+}
+
+}  // namespace bench
