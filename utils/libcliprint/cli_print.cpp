@@ -349,15 +349,18 @@ void display_tokens(attr_entry *ie, prn_state *ps, Snapshot how)
     }
 }
 
-// A composed listing line, cut at kLineCapacity characters.
+// A composed listing line, cut at kLineCapacity characters.  The buffer
+// keeps room before the text for what is written ahead of it (a line break
+// and an indentation, or the ", " of a join) and after it for a newline,
+// so that a line reaches stdout in one write.  It is not cleared: only the
+// bytes written into it are ever read.
 class LineText {
 public:
     void append(const char *s, size_t n)
     {
-        size_t room = kLineCapacity - len_;
-        std::memcpy(buf_ + len_, s, std::min(n, room));
-        len_ += std::min(n, room);
-        buf_[len_] = '\0';
+        n = std::min(n, kLineCapacity - len_);
+        std::memcpy(buf_ + kHeadRoom + len_, s, n);
+        len_ += n;
     }
     void append(const char *s) { append(s, std::strlen(s)); }
     void append_indent(int indent)
@@ -365,12 +368,35 @@ public:
         for (int i = 0; i < indent && len_ < kLineCapacity; i++)
             append("  ", 2);
     }
-    const char *data() const { return buf_; }
+    // Length of the composed text, without what is put around it.
     size_t size() const { return len_; }
 
+    bool has_room_before(size_t n) const { return n <= head_; }
+    // Puts `n` bytes before the text; the caller checked the room.
+    void prepend(const char *s, size_t n)
+    {
+        head_ -= n;
+        std::memcpy(buf_ + head_, s, n);
+    }
+    void prepend_spaces(size_t n)
+    {
+        head_ -= n;
+        std::memset(buf_ + head_, ' ', n);
+    }
+    void end_with_newline()
+    {
+        buf_[kHeadRoom + len_] = '\n';
+        tail_ = 1;
+    }
+    void write() const { write_bytes(buf_ + head_, kHeadRoom - head_ + len_ + tail_); }
+
 private:
-    char buf_[kLineCapacity + 1] = {};
+    // A line break and the deepest indentation: 29 levels of two spaces.
+    static constexpr size_t kHeadRoom = 2 * CLI_MAX_KEY_LEVELS + 4;
+    char buf_[kHeadRoom + kLineCapacity + 1];
+    size_t head_ = kHeadRoom;
     size_t len_ = 0;
+    size_t tail_ = 0;
 };
 
 // The line of one attribute: a key's indentation, the displayed tokens each
@@ -403,37 +429,44 @@ int effective_length(size_t len)
     return static_cast<int>((len - 1) % kTerminalWidth) + 1;
 }
 
-void write_key_line(prn_state *ps, const LineText &line)
+void write_key_line(prn_state *ps, LineText &line)
 {
     if (ps->indent == 0)
-        write_text(ps->line_len > 0 ? "\n\n" : "\n");
+        line.prepend(ps->line_len > 0 ? "\n\n" : "\n", ps->line_len > 0 ? 2 : 1);
     else if (ps->line_len > 0)
-        write_text("\n");
-    write_bytes(line.data(), line.size());
-    write_text("\n");
+        line.prepend("\n", 1);
+    line.end_with_newline();
+    line.write();
     ps->line_len = 0;
 }
 
-void write_item(prn_state *ps, const LineText &line)
+void write_item(prn_state *ps, LineText &line)
 {
     if (!g_auto_layout) {
-        write_bytes(line.data(), line.size());
+        line.write();
         ps->line_len = 0;
         return;
     }
     int eff = effective_length(line.size());
     if (ps->line_len != 0 && eff + ps->line_len <= kLineMeasure) {
-        write_text(", ");
-        write_bytes(line.data(), line.size());
+        line.prepend(", ", 2);
+        line.write();
         ps->line_len += eff + 2;
         return;
     }
-    if (ps->line_len != 0)
-        write_text("\n");
-    write_indent(ps->indent);
-    write_bytes(line.data(), line.size());
+    size_t spaces = ps->indent > 0 ? 2 * static_cast<size_t>(ps->indent) : 0;
+    size_t breaks = ps->line_len != 0 ? 1 : 0;
+    if (line.has_room_before(breaks + spaces)) {
+        line.prepend_spaces(spaces);
+        line.prepend("\n", breaks);
+    } else {  // deeper than any open level can make it; kept for safety
+        write_bytes("\n", breaks);
+        write_indent(ps->indent);
+    }
+    line.write();
     ps->line_len = eff;
 }
+
 
 // Releases the listing state on every way out of the driver.
 struct ListingStateGuard {
