@@ -21,6 +21,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef CLIPRN_VERSION
@@ -124,10 +125,8 @@ bool read_file(const std::string &name, std::string *text)
     return ok;
 }
 
-// One checked response file.
-struct Response {
-    std::vector<cliprn::ResponseItem> items;
-};
+// The items of one checked response file.
+using Response = std::vector<cliprn::ResponseItem>;
 
 // Reads and checks every file; prints the first problem and returns false.
 bool load_all(const std::vector<std::string> &files, std::vector<Response> *responses)
@@ -136,20 +135,20 @@ bool load_all(const std::vector<std::string> &files, std::vector<Response> *resp
         std::string text;
         if (!read_file(name, &text))
             return false;
-        Response rsp;
+        Response items;
         std::string error;
         // Messages about standard input name it the way compilers do.
         const std::string shown = name == "-" ? "<stdin>" : name;
-        if (!cliprn::parse_response(text, shown, &rsp.items, &error)) {
+        if (!cliprn::parse_response(text, shown, &items, &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return false;
         }
         // Attribute ids are item indexes and must fit an int.
-        if (rsp.items.size() > static_cast<size_t>(INT_MAX)) {
+        if (items.size() > static_cast<size_t>(INT_MAX)) {
             std::fprintf(stderr, "%s: too many items\n", shown.c_str());
             return false;
         }
-        responses->push_back(std::move(rsp));
+        responses->push_back(std::move(items));
     }
     return true;
 }
@@ -165,8 +164,8 @@ int run(int argc, char **argv)
     if (!load_all(opts.files, &responses))
         return kExitBadInput;
 
-    for (Response &rsp : responses)
-        cliprn::show_response(rsp.items, opts.as_table);
+    for (Response &items : responses)
+        cliprn::show_response(items, opts.as_table);
 
     // The library never flushes; the program does, once, to see whether
     // everything reached its destination.
