@@ -128,18 +128,32 @@ int item_id(const Item &item, size_t index)
     return item.id != 0 ? item.id : static_cast<int>(index) + 1;
 }
 
-std::string run(const Response &rsp, void (*driver)(void *))
+// Serves `rsp` to `driver`, which `redirect` runs with stdout captured or
+// discarded.
+template <typename Redirect>
+void serve(const Response &rsp, void (*driver)(void *), Redirect redirect)
 {
     g_session.release_strings();
     g_session = Session{};
     g_session.rsp = &rsp;
-    std::string out = capture_stdout([&] { driver(const_cast<Response *>(&rsp)); });
+    redirect([&] { driver(const_cast<Response *>(&rsp)); });
     g_session.close_item();
     g_session.release_strings();
     if (!g_session.ended)
         g_session.violation("not read to the end");
     g_session.rsp = nullptr;
+}
+
+std::string run(const Response &rsp, void (*driver)(void *))
+{
+    std::string out;
+    serve(rsp, driver, [&](const std::function<void()> &body) { out = capture_stdout(body); });
     return out;
+}
+
+void run_discarded(const Response &rsp, void (*driver)(void *))
+{
+    serve(rsp, driver, discard_stdout);
 }
 
 }  // namespace
@@ -161,8 +175,27 @@ std::string capture_stdout(const std::function<void()> &body)
     return out;
 }
 
+void discard_stdout(const std::function<void()> &body)
+{
+    // Opened once, since a long run calls this hundreds of thousands of
+    // times, and closed at exit so that valgrind sees nothing left behind.
+    struct NullStream {
+        FILE *file = std::fopen("/dev/null", "w");
+        ~NullStream() { if (file) std::fclose(file); }
+    };
+    static NullStream null_stream;
+    if (!null_stream.file)
+        std::abort();
+    FILE *saved = stdout;
+    stdout = null_stream.file;
+    body();
+    stdout = saved;
+}
+
 std::string show_plain(const Response &rsp) { return run(rsp, cli_generic_show_plain); }
 std::string show_table(const Response &rsp) { return run(rsp, cli_generic_show_table); }
+void show_plain_discarded(const Response &rsp) { run_discarded(rsp, cli_generic_show_plain); }
+void show_table_discarded(const Response &rsp) { run_discarded(rsp, cli_generic_show_table); }
 
 const std::vector<std::string> &violations() { return g_session.violations; }
 int path_get_calls() { return g_session.path_gets; }

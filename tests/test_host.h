@@ -35,6 +35,8 @@ public:
                                 bool is_key = false);
     Response &null_path_item(const std::string &value);
     Response &null_value_item(const std::string &path);
+    // Any item as it stands (e.g. a key with a null path).
+    Response &add(const Item &item) { return push(item); }
 
     // Marker ids count as attributes that must be read (table driver).
     Response &markers_are_attributes(bool yes = true);
@@ -55,6 +57,14 @@ std::string capture_stdout(const std::function<void()> &body);
 // returns the output.  Protocol violations are recorded (see below).
 std::string show_plain(const Response &rsp);
 std::string show_table(const Response &rsp);
+
+// The same, with the output sent to /dev/null: for long runs (fuzzing,
+// soak) where only the protocol and the memory use matter.
+void show_plain_discarded(const Response &rsp);
+void show_table_discarded(const Response &rsp);
+
+// Runs `body` with stdout sent to /dev/null.
+void discard_stdout(const std::function<void()> &body);
 
 // Protocol violations seen since the last call to show_plain/show_table;
 // empty when the library behaved.  Includes "not read to the end" when the

@@ -1,0 +1,36 @@
+// Fuzzes the listing driver with responses decoded from the input (see
+// response_script.h).  The responses are served one after the other and
+// then once more, so that toggled modes carry into later calls as they do
+// in a long-running shell.
+#include <cstddef>
+#include <cstdint>
+
+#include "cli_print.h"
+#include "fuzz_check.h"
+#include "response_script.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // Every input starts from the modes a freshly loaded library has.
+    g_auto_layout = 1;
+    g_path_context = 0;
+    std::vector<testhost::Response> responses = fuzzscript::decode(
+        std::string_view(reinterpret_cast<const char *>(data), size), false);
+    for (int pass = 0; pass < 2; pass++) {
+        for (const testhost::Response &rsp : responses) {
+            std::string out = testhost::show_plain(rsp);
+            fuzzcheck::require_host_protocol();
+            if (fuzzscript::hands_over(rsp)) {
+                // Handed over, the rest prints exactly as the table driver
+                // alone prints it.
+                std::string tables = testhost::show_table(fuzzscript::after_first_attribute(rsp));
+                fuzzcheck::require_host_protocol();
+                fuzzcheck::require(out == tables, "hand-over differs from the table driver");
+            } else {
+                fuzzcheck::require(fuzzcheck::ends_with(out, "\n\n"),
+                                   "listing does not end with two newlines");
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,126 @@
+// Fuzzes the table driver with responses decoded from the input (see
+// response_script.h); marker ids are attributes to this driver.  "R" and
+// "W" records reach the capacities cheaply: more than 100 rows, more than
+// 50 columns, and, with long values, columns wider than the terminal and
+// tables of more than 10 segments.  The input's bytes also give the widths
+// of a table that is split and printed directly, to check its segments
+// against the splitting rule.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_print.h"
+#include "fuzz_check.h"
+#include "response_script.h"
+
+namespace {
+
+using fuzzcheck::require;
+
+constexpr int kTerminalWidth = 78;
+constexpr int kGap = 3;
+
+void check_driver(const uint8_t *data, size_t size)
+{
+    std::vector<testhost::Response> responses = fuzzscript::decode(
+        std::string_view(reinterpret_cast<const char *>(data), size), true);
+    for (const testhost::Response &rsp : responses) {
+        std::string out = testhost::show_table(rsp);
+        fuzzcheck::require_host_protocol();
+        // Every table line, message or empty line ends with a newline.
+        require(out.empty() || out.back() == '\n', "table output ends inside a line");
+        // Without a key no table ever gets a column: nothing to print.
+        bool has_key = false;
+        for (const testhost::Item &it : rsp.items())
+            has_key = has_key || it.is_key;
+        require(has_key || out.empty(), "output from a response without a key");
+    }
+}
+
+// The widths of a table's columns, taken from the input bytes (up to 50
+// columns, each 0 to 255 wide), so that every layout is reachable.
+std::vector<int> widths_from(const uint8_t *data, size_t size)
+{
+    std::vector<int> widths;
+    if (size == 0)
+        return widths;
+    size_t ncols = 1 + data[0] % CLI_MAX_COLS;
+    for (size_t k = 0; k < ncols; k++)
+        widths.push_back(k + 1 < size ? data[k + 1] : 0);
+    return widths;
+}
+
+// Splits and prints a table of one row whose columns carry the unique
+// headings c0, c1, ..., and checks the segments against the rule: each
+// repeats column 0 and then takes the next columns in order while the
+// text of each still ends within 78 characters (a segment always takes
+// one column beside column 0), at most 20 columns a segment; every
+// column is printed exactly once, past the 10 stored segments too.
+void check_segments(const uint8_t *data, size_t size)
+{
+    std::vector<int> widths = widths_from(data, size);
+    if (widths.empty())
+        return;
+    disp_table *t = new disp_table{};
+    t->ncols = static_cast<int>(widths.size());
+    t->nrows = 1;
+    for (size_t k = 0; k < widths.size(); k++) {
+        table_col *col = &t->cols[k];
+        std::string header = "c" + std::to_string(k);
+        widths[k] = std::max(widths[k], static_cast<int>(header.size()));
+        col->header = strdup(header.c_str());
+        col->cells[0] = strdup("");
+        col->width = widths[k];
+    }
+    split_table(t);
+    require(t->nsplits >= 1 && t->nsplits <= CLI_MAX_SPLITS, "nsplits outside 1..10");
+    std::string out = testhost::capture_stdout([&] { print_table(t); });
+    free_disp_table(t);
+    delete t;
+
+    // Each segment prints four lines: headings, rule, the row, empty.
+    std::istringstream lines(out);
+    std::string heading, rule, row, empty;
+    size_t next = 1;  // the column the next segment must start with
+    while (std::getline(lines, heading)) {
+        require(std::getline(lines, rule) && std::getline(lines, row) &&
+                    std::getline(lines, empty) && empty.empty(),
+                "a segment is not heading, rule, row and an empty line");
+        std::istringstream names(heading);
+        std::string name;
+        std::vector<size_t> cols;
+        while (names >> name)
+            cols.push_back(std::stoul(name.substr(1)));
+        require(!cols.empty() && cols[0] == 0, "a segment does not start with column 0");
+        require(cols.size() <= CLI_MAX_SPLIT_COLS, "a segment of more than 20 columns");
+        require(cols.size() > 1 || widths.size() == 1, "a segment with column 0 alone");
+        long running = widths[0] + kGap;
+        size_t line_len = static_cast<size_t>(running);
+        for (size_t i = 1; i < cols.size(); i++) {
+            require(cols[i] == next++, "a column out of order, lost or printed twice");
+            int w = widths[cols[i]];
+            require(i == 1 || running + w <= kTerminalWidth, "a column that does not fit");
+            running += w + kGap;
+            line_len += static_cast<size_t>(w + kGap);
+        }
+        require(heading.size() == line_len && rule.size() == line_len &&
+                    row.size() == line_len,
+                "a line not padded to its columns' widths");
+        if (next < widths.size() && cols.size() < CLI_MAX_SPLIT_COLS)
+            require(running + widths[next] > kTerminalWidth,
+                    "a column that fits was moved to the next segment");
+    }
+    require(next == widths.size() || widths.size() == 1, "not every column was printed");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    check_driver(data, size);
+    check_segments(data, size);
+    return 0;
+}
