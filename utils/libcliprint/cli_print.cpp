@@ -173,6 +173,76 @@ bool is_skipped_word(std::string_view piece)
     return piece == "show" || piece == "configure" || piece == "__readonly__";
 }
 
+// Splits `path` at "/" into ts, skipping empty pieces and the words that are
+// never displayed, and stops at CLI_MAX_TOKENS tokens with the limit message.
+// `keep(piece)` gives the text stored for each token kept.
+template <class Keep>
+void split_path(const char *path, token_stack *ts, Keep keep)
+{
+    *ts = token_stack{};
+    ts->end = -1;
+    std::string_view rest(path ? path : "");
+    while (!rest.empty()) {
+        size_t slash = rest.find('/');
+        std::string_view piece = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (piece.empty() || is_skipped_word(piece))
+            continue;
+        ts->tokens[ts->count++] = keep(piece);
+        if (ts->count == CLI_MAX_TOKENS) {
+            std::fprintf(stdout, "Too many tokens in this path: %s!\n", path ? path : "");
+            break;
+        }
+    }
+    ts->end = ts->count - 1;
+}
+
+// A driver's copy of one attribute's path, kept from one attribute to the
+// next: the tokens point into it and end where a "/" stood, so splitting a
+// path costs no allocation per token.  The token list does not own these
+// tokens; they stay readable until this copy splits another path.
+class PathCopy {
+public:
+    PathCopy() = default;
+    PathCopy(const PathCopy &) = delete;
+    PathCopy &operator=(const PathCopy &) = delete;
+    ~PathCopy() { std::free(text_); }
+
+    void split(const char *host_path, token_stack *ts)
+    {
+        const char *path = host_path ? host_path : "";
+        size_t len = std::strlen(path);
+
+        if (!reserve(len + 1)) {
+            split_path(path, ts, [](std::string_view) { return nullptr; });  // as if no copy could be had
+            return;
+        }
+        std::memcpy(text_, path, len + 1);
+        split_path(path, ts, [&](std::string_view piece) {
+            char *token = text_ + (piece.data() - path);
+            token[piece.size()] = '\0';
+            return token;
+        });
+    }
+
+private:
+    bool reserve(size_t n)
+    {
+        if (n <= capacity_)
+            return true;
+        size_t capacity = std::max(n, 2 * capacity_);
+        char *text = static_cast<char *>(std::realloc(text_, capacity));
+        if (!text)
+            return false;
+        text_ = text;
+        capacity_ = capacity;
+        return true;
+    }
+
+    char *text_ = nullptr;
+    size_t capacity_ = 0;
+};
+
 bool is_table_keyword(const attr_entry *ie)
 {
     const char *last = token_at(&ie->ts, ie->ts.end);
@@ -180,8 +250,8 @@ bool is_table_keyword(const attr_entry *ie)
 }
 
 // Steps shared by both drivers: ask the host for the path and the value of
-// attribute `id`, mark unknown values, tokenize the path.
-void read_attribute(int id, int handle, attr_entry *ie)
+// attribute `id`, mark unknown values, tokenize the path into `copy`.
+void read_attribute(int id, int handle, attr_entry *ie, PathCopy *copy)
 {
     *ie = attr_entry{};
     int is_key = 0;
@@ -191,15 +261,9 @@ void read_attribute(int id, int handle, attr_entry *ie)
     ie->value = value && !std::strstr(value, kUnknownValue) ? value
                                                             : g_placeholder_value;
     ie->is_key = is_key;
-    path_to_tokens(ie->path, &ie->ts);
+    copy->split(ie->path, &ie->ts);
     ie->not_config = same_text(token_at(&ie->ts, ie->ts.start), "configure") ? 0 : 1;
 }
-
-// Releases an entry's tokens when the attribute is done with, on every path.
-struct EntryTokensGuard {
-    attr_entry *ie;
-    ~EntryTokensGuard() { free_token_stack(&ie->ts); }
-};
 
 /* ==== 3. Listing =========================================================== */
 
@@ -312,11 +376,12 @@ token_stack copy_token_stack(const token_stack *ts)
     return copy;
 }
 
-enum class Snapshot { Copy, TakeOver };
+enum class Snapshot { Copy, Borrow };
 
 // get_display_tokens, with a choice of how prev_ts keeps the snapshot: the
-// exported function copies the tokens; the listing driver hands its entry's
-// tokens over to the state, which then releases them.
+// exported function gives the state its own copies of the tokens; the
+// listing driver lets it borrow the entry's tokens, which stay in the
+// driver's path copy until the next attribute is done.
 void display_tokens(attr_entry *ie, prn_state *ps, Snapshot how)
 {
     token_stack *ts = &ie->ts;
@@ -344,7 +409,8 @@ void display_tokens(attr_entry *ie, prn_state *ps, Snapshot how)
     ts->start = choose_start(ie, ps);
 
     if (ps) {
-        free_token_stack(&ps->prev_ts);
+        if (how == Snapshot::Copy)
+            free_token_stack(&ps->prev_ts);
         ps->prev_ts = snapshot;
     }
 }
@@ -468,14 +534,23 @@ void write_item(prn_state *ps, LineText &line)
 }
 
 
-// Releases the listing state on every way out of the driver.
+// Releases the listing state on every way out of the driver.  Its prev_ts
+// only borrows tokens, which the driver's path copies release.
 struct ListingStateGuard {
     prn_state *ps;
-    ~ListingStateGuard() { free_prn_state(ps); }
+    ~ListingStateGuard()
+    {
+        ps->prev_ts = token_stack{};
+        free_prn_state(ps);
+    }
 };
 
 void show_plain(void *rsp)
 {
+    // Two path copies in turn: the previous attribute's tokens stay
+    // readable in one while the next attribute is split into the other.
+    PathCopy copies[2];
+    int turn = 0;
     prn_state ps{};
     ListingStateGuard release_state{&ps};
     int attributes = 0;
@@ -502,17 +577,16 @@ void show_plain(void *rsp)
         }
 
         attr_entry ie;
-        read_attribute(id, handle, &ie);
+        read_attribute(id, handle, &ie, &copies[turn]);
+        turn ^= 1;
         if (!token_at(&ie.ts, ie.ts.end))
             report_failed_check("ie.ts.tokens[ie.ts.end]", "cli_generic_show_plain", __LINE__);
         if (attributes == 0 && is_table_keyword(&ie) && same_text(ie.value, kKeywordValue)) {
-            free_token_stack(&ie.ts);
             cli_generic_show_table(rsp);
             return;
         }
         attributes++;
-        display_tokens(&ie, &ps, Snapshot::TakeOver);
-        // The tokens now belong to ps.prev_ts; ie.ts still reads them.
+        display_tokens(&ie, &ps, Snapshot::Borrow);
         LineText line;
         compose_line(&ie, &ps, &line);
         if (ie.is_key)
@@ -736,6 +810,7 @@ private:
 void show_table(void *rsp)
 {
     TableBuilder table;
+    PathCopy copy;  // the table keeps its own copies of what it shows
     for (;;) {
         int handle = 0;
         int aux = 0;
@@ -743,8 +818,7 @@ void show_table(void *rsp)
         if (id == CLI_ATTR_END)
             break;
         attr_entry ie;
-        read_attribute(id, handle, &ie);
-        EntryTokensGuard release_tokens{&ie};
+        read_attribute(id, handle, &ie, &copy);
         if (!is_table_keyword(&ie))
             table.add(&ie);
     }
@@ -763,23 +837,9 @@ void path_to_tokens(const char *path, token_stack *ts)
 {
     if (!ts)
         return;
-    *ts = token_stack{};
-    ts->end = -1;
-    std::string_view rest(path ? path : "");
-    while (!rest.empty()) {
-        size_t slash = rest.find('/');
-        std::string_view piece = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (piece.empty() || is_skipped_word(piece))
-            continue;
-        ts->tokens[ts->count++] = copy_text(piece);
-        if (ts->count == CLI_MAX_TOKENS) {
-            std::fprintf(stdout, "Too many tokens in this path: %s!\n", path ? path : "");
-            break;
-        }
-    }
-    ts->end = ts->count - 1;
+    split_path(path, ts, [](std::string_view piece) { return copy_text(piece); });
 }
+
 
 void free_token_stack(token_stack *ts)
 {
