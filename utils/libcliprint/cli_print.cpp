@@ -81,7 +81,7 @@ void report_failed_check(const char *expr, const char *func, int line)
 
 bool same_text(const char *a, const char *b)
 {
-    return a && b && std::strcmp(a, b) == 0;
+    return a && b && a[0] == b[0] && std::strcmp(a, b) == 0;
 }
 
 size_t text_length(const char *s)
@@ -170,7 +170,16 @@ const char *token_at(const token_stack *ts, int i)
 
 bool is_skipped_word(std::string_view piece)
 {
-    return piece == "show" || piece == "configure" || piece == "__readonly__";
+    switch (piece.size()) {
+    case 4:
+        return piece == "show";
+    case 9:
+        return piece == "configure";
+    case 12:
+        return piece == "__readonly__";
+    default:
+        return false;
+    }
 }
 
 // Splits `path` at "/" into ts, skipping empty pieces and the words that are
@@ -179,14 +188,20 @@ bool is_skipped_word(std::string_view piece)
 template <class Keep>
 void split_path(const char *path, token_stack *ts, Keep keep)
 {
-    *ts = token_stack{};
-    ts->end = -1;
-    std::string_view rest(path ? path : "");
-    while (!rest.empty()) {
-        size_t slash = rest.find('/');
-        std::string_view piece = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (piece.empty() || is_skipped_word(piece))
+    ts->start = 0;
+    ts->count = 0;
+    // Pieces are short: a plain scan beats a search call per piece.
+    const char *p = path ? path : "";
+    while (*p != '\0') {
+        if (*p == '/') {
+            p++;
+            continue;
+        }
+        const char *piece_start = p;
+        while (*p != '\0' && *p != '/')
+            p++;
+        std::string_view piece(piece_start, static_cast<size_t>(p - piece_start));
+        if (is_skipped_word(piece))
             continue;
         ts->tokens[ts->count++] = keep(piece);
         if (ts->count == CLI_MAX_TOKENS) {
@@ -195,6 +210,10 @@ void split_path(const char *path, token_stack *ts, Keep keep)
         }
     }
     ts->end = ts->count - 1;
+    // The unused slots are null; clearing only those spares a fill of the
+    // whole record per attribute.
+    for (int i = ts->count; i < CLI_MAX_TOKENS; i++)
+        ts->tokens[i] = nullptr;
 }
 
 // A driver's copy of one attribute's path, kept from one attribute to the
@@ -249,17 +268,25 @@ bool is_table_keyword(const attr_entry *ie)
     return same_text(last, "brief") || same_text(last, "summary");
 }
 
+// A value that holds the unknown-value text anywhere.  Shorter values
+// cannot, which spares most values the search.
+bool is_unknown_value(const char *value)
+{
+    const size_t n = std::strlen(kUnknownValue);
+    return ::strnlen(value, n) == n && std::strstr(value, kUnknownValue);
+}
+
 // Steps shared by both drivers: ask the host for the path and the value of
+
 // attribute `id`, mark unknown values, tokenize the path into `copy`.
 void read_attribute(int id, int handle, attr_entry *ie, PathCopy *copy)
 {
-    *ie = attr_entry{};
+    // Every field of the entry is set below (the token list by split).
     int is_key = 0;
     char *path = cmd_path_get(0, id, &is_key);
     char *value = cmd_attr_2str(id, handle);
     ie->path = path ? path : g_empty_path;
-    ie->value = value && !std::strstr(value, kUnknownValue) ? value
-                                                            : g_placeholder_value;
+    ie->value = value && !is_unknown_value(value) ? value : g_placeholder_value;
     ie->is_key = is_key;
     copy->split(ie->path, &ie->ts);
     ie->not_config = same_text(token_at(&ie->ts, ie->ts.start), "configure") ? 0 : 1;
