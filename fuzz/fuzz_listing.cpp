@@ -5,9 +5,28 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cli_host.h"
 #include "cli_print.h"
 #include "fuzz_check.h"
 #include "response_script.h"
+
+namespace {
+
+// The newlines that the listing driver writes for the newline markers
+// before a response's first attribute.
+std::string leading_newlines(const testhost::Response &rsp)
+{
+    std::string newlines;
+    for (const testhost::Item &it : rsp.items()) {
+        if (!it.is_marker)
+            break;
+        if (it.id == CLI_ATTR_NEWLINE)
+            newlines += '\n';
+    }
+    return newlines;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -22,10 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fuzzcheck::require_host_protocol();
             if (fuzzscript::hands_over(rsp)) {
                 // Handed over, the rest prints exactly as the table driver
-                // alone prints it.
+                // alone prints it, after the newlines of the markers that
+                // came before the first attribute.
                 std::string tables = testhost::show_table(fuzzscript::after_first_attribute(rsp));
                 fuzzcheck::require_host_protocol();
-                fuzzcheck::require(out == tables, "hand-over differs from the table driver");
+                fuzzcheck::require(out == leading_newlines(rsp) + tables,
+                                   "hand-over differs from the table driver");
             } else {
                 fuzzcheck::require(fuzzcheck::ends_with(out, "\n\n"),
                                    "listing does not end with two newlines");
