@@ -33,7 +33,9 @@
 #include "cli_host.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -182,11 +184,17 @@ bool is_skipped_word(std::string_view piece)
     }
 }
 
+void report_too_many_tokens(const char *path)
+{
+    std::fprintf(stdout, "Too many tokens in this path: %s!\n", path ? path : "");
+}
+
 // Splits `path` at "/" into ts, skipping empty pieces and the words that are
 // never displayed, and stops at CLI_MAX_TOKENS tokens with the limit message.
-// `keep(piece)` gives the text stored for each token kept.
+// `keep(piece)` gives the text stored for each token kept.  Returns whether
+// the limit was reached.
 template <class Keep>
-void split_path(const char *path, token_stack *ts, Keep keep)
+bool split_path(const char *path, token_stack *ts, Keep keep)
 {
     ts->start = 0;
     ts->count = 0;
@@ -205,7 +213,7 @@ void split_path(const char *path, token_stack *ts, Keep keep)
             continue;
         ts->tokens[ts->count++] = keep(piece);
         if (ts->count == CLI_MAX_TOKENS) {
-            std::fprintf(stdout, "Too many tokens in this path: %s!\n", path ? path : "");
+            report_too_many_tokens(path);
             break;
         }
     }
@@ -214,12 +222,17 @@ void split_path(const char *path, token_stack *ts, Keep keep)
     // whole record per attribute.
     for (int i = ts->count; i < CLI_MAX_TOKENS; i++)
         ts->tokens[i] = nullptr;
+    return ts->count == CLI_MAX_TOKENS;
 }
 
-// A driver's copy of one attribute's path, kept from one attribute to the
-// next: the tokens point into it and end where a "/" stood, so splitting a
-// path costs no allocation per token.  The token list does not own these
-// tokens; they stay readable until this copy splits another path.
+// Splitting when no copy of the path could be had: every token is missing.
+void split_without_copies(const char *path, token_stack *ts)
+{
+    split_path(path, ts, [](std::string_view) { return nullptr; });
+}
+
+// One path as a driver keeps it: the host's text, then a copy of it whose
+// slashes became terminators, and the token list pointing into that copy.
 class PathCopy {
 public:
     PathCopy() = default;
@@ -227,39 +240,140 @@ public:
     PathCopy &operator=(const PathCopy &) = delete;
     ~PathCopy() { std::free(text_); }
 
-    void split(const char *host_path, token_stack *ts)
+    bool holds(const char *path, size_t len) const
     {
-        const char *path = host_path ? host_path : "";
-        size_t len = std::strlen(path);
+        return valid_ && len == len_ && std::memcmp(text_, path, len) == 0;
+    }
 
-        if (!reserve(len + 1)) {
-            split_path(path, ts, [](std::string_view) { return nullptr; });  // as if no copy could be had
-            return;
-        }
+    // Splits `path` of `len` bytes into this copy; false when out of memory.
+    bool split(const char *path, size_t len)
+    {
+        valid_ = false;
+        if (!reserve(2 * len + 2))
+            return false;
         std::memcpy(text_, path, len + 1);
-        split_path(path, ts, [&](std::string_view piece) {
-            char *token = text_ + (piece.data() - path);
+        char *copy = text_ + len + 1;
+        std::memcpy(copy, path, len + 1);
+        reached_limit_ = split_path(path, &ts_, [&](std::string_view piece) {
+            char *token = copy + (piece.data() - path);
             token[piece.size()] = '\0';
             return token;
         });
+        len_ = len;
+        valid_ = true;
+        return true;
     }
+
+    const token_stack &tokens() const { return ts_; }
+    bool reached_limit() const { return reached_limit_; }
 
 private:
     bool reserve(size_t n)
     {
         if (n <= capacity_)
             return true;
-        size_t capacity = std::max(n, 2 * capacity_);
-        char *text = static_cast<char *>(std::realloc(text_, capacity));
+        char *text = static_cast<char *>(std::realloc(text_, n));
         if (!text)
             return false;
         text_ = text;
-        capacity_ = capacity;
+        capacity_ = n;
         return true;
     }
 
     char *text_ = nullptr;
     size_t capacity_ = 0;
+    size_t len_ = 0;
+    bool valid_ = false;
+    bool reached_limit_ = false;
+    token_stack ts_;
+};
+
+// The paths a driver has split, by content.  A show response repeats the
+// same few paths in every entry, so most attributes find theirs here and
+// are not split again: a length, a hash of a few bytes and one comparison.
+// The copy used by the previous attribute is never replaced by the next
+// one, so the listing's prev_ts can borrow its tokens until then.  Copies
+// are made as paths first appear: a small response makes few.
+class PathTokens {
+public:
+    PathTokens() = default;
+    PathTokens(const PathTokens &) = delete;
+    PathTokens &operator=(const PathTokens &) = delete;
+    ~PathTokens()
+    {
+        for (PathCopy *copy : copies_)
+            delete copy;
+    }
+
+    // Sets ts to the tokens of `host_path`, as path_to_tokens would, but
+    // pointing into a copy that this object owns.
+    void split(const char *host_path, token_stack *ts)
+    {
+        const char *path = host_path ? host_path : "";
+        size_t len = std::strlen(path);
+        bool found = false;
+        PathCopy *copy = copy_for(path, len, &found);
+        if (found) {
+            if (copy->reached_limit())
+                report_too_many_tokens(path);
+        } else if (!copy || !copy->split(path, len)) {
+            split_without_copies(path, ts);
+            last_ = nullptr;
+            return;
+        }
+        *ts = copy->tokens();
+        last_ = copy;
+    }
+
+private:
+    static constexpr size_t kCopies = 64;
+    static constexpr size_t kProbes = 4;  // places a path may take
+
+    static size_t hash(const char *path, size_t len)
+    {
+        // The length and up to 8 bytes from the end and from the middle:
+        // the paths of one response differ mostly in their last pieces.
+        uint64_t tail = 0;
+        uint64_t middle = 0;
+        size_t n = std::min<size_t>(len, 8);
+        std::memcpy(&tail, path + len - n, n);
+        std::memcpy(&middle, path + (len - n) / 2, n);
+        uint64_t h = (tail * 0x9e3779b97f4a7c15ULL) ^ (middle * 0xc2b2ae3d27d4eb4fULL) ^ len;
+        return static_cast<size_t>((h * 0x9e3779b97f4a7c15ULL) >> 58);  // 6 bits: kCopies
+    }
+
+    // The copy that holds `path` (*found set), or else the one to take it:
+    // a free place among those the path may take, or one of them in turn,
+    // never the previous attribute's.  Null when out of memory.
+    PathCopy *copy_for(const char *path, size_t len, bool *found)
+    {
+        size_t first = hash(path, len);
+        PathCopy **free_place = nullptr;
+        for (size_t k = 0; k < kProbes; k++) {
+            PathCopy **place = &copies_[(first + k) % kCopies];
+            if (!*place) {
+                if (!free_place)
+                    free_place = place;
+            } else if ((*place)->holds(path, len)) {
+                *found = true;
+                return *place;
+            }
+        }
+        if (free_place) {
+            *free_place = new (std::nothrow) PathCopy;
+            return *free_place;
+        }
+        turn_ = (turn_ + 1) % kProbes;
+        PathCopy *victim = copies_[(first + turn_) % kCopies];
+        if (victim == last_)
+            victim = copies_[(first + (turn_ + 1) % kProbes) % kCopies];
+        return victim;
+    }
+
+    PathCopy *copies_[kCopies] = {};
+    const PathCopy *last_ = nullptr;
+    size_t turn_ = 0;
+
 };
 
 bool is_table_keyword(const attr_entry *ie)
@@ -277,9 +391,8 @@ bool is_unknown_value(const char *value)
 }
 
 // Steps shared by both drivers: ask the host for the path and the value of
-
-// attribute `id`, mark unknown values, tokenize the path into `copy`.
-void read_attribute(int id, int handle, attr_entry *ie, PathCopy *copy)
+// attribute `id`, mark unknown values, tokenize the path.
+void read_attribute(int id, int handle, attr_entry *ie, PathTokens *paths)
 {
     // Every field of the entry is set below (the token list by split).
     int is_key = 0;
@@ -288,7 +401,7 @@ void read_attribute(int id, int handle, attr_entry *ie, PathCopy *copy)
     ie->path = path ? path : g_empty_path;
     ie->value = value && !is_unknown_value(value) ? value : g_placeholder_value;
     ie->is_key = is_key;
-    copy->split(ie->path, &ie->ts);
+    paths->split(ie->path, &ie->ts);
     ie->not_config = same_text(token_at(&ie->ts, ie->ts.start), "configure") ? 0 : 1;
 }
 
@@ -430,17 +543,22 @@ void display_tokens(attr_entry *ie, prn_state *ps, Snapshot how)
             nest_key(ie, ps, repeated);
     }
 
-    token_stack snapshot = *ts;
-    if (ps && how == Snapshot::Copy)
-        snapshot = copy_token_stack(ts);
+    // prev_ts becomes the list as it stands now, before `start` is chosen
+    // (choosing reads the previous attribute's list).
+    int start_before = ts->start;
     ts->start = choose_start(ie, ps);
-
-    if (ps) {
-        if (how == Snapshot::Copy)
-            free_token_stack(&ps->prev_ts);
-        ps->prev_ts = snapshot;
+    if (!ps)
+        return;
+    if (how == Snapshot::Copy) {
+        token_stack copy = copy_token_stack(ts);
+        free_token_stack(&ps->prev_ts);
+        ps->prev_ts = copy;
+    } else {
+        ps->prev_ts = *ts;
     }
+    ps->prev_ts.start = start_before;
 }
+
 
 // A composed listing line, cut at kLineCapacity characters.  The buffer
 // keeps room before the text for what is written ahead of it (a line break
@@ -574,10 +692,7 @@ struct ListingStateGuard {
 
 void show_plain(void *rsp)
 {
-    // Two path copies in turn: the previous attribute's tokens stay
-    // readable in one while the next attribute is split into the other.
-    PathCopy copies[2];
-    int turn = 0;
+    PathTokens paths;  // prev_ts borrows the previous attribute's tokens here
     prn_state ps{};
     ListingStateGuard release_state{&ps};
     int attributes = 0;
@@ -604,8 +719,7 @@ void show_plain(void *rsp)
         }
 
         attr_entry ie;
-        read_attribute(id, handle, &ie, &copies[turn]);
-        turn ^= 1;
+        read_attribute(id, handle, &ie, &paths);
         if (!token_at(&ie.ts, ie.ts.end))
             report_failed_check("ie.ts.tokens[ie.ts.end]", "cli_generic_show_plain", __LINE__);
         if (attributes == 0 && is_table_keyword(&ie) && same_text(ie.value, kKeywordValue)) {
@@ -837,7 +951,7 @@ private:
 void show_table(void *rsp)
 {
     TableBuilder table;
-    PathCopy copy;  // the table keeps its own copies of what it shows
+    PathTokens paths;  // the table keeps its own copies of what it shows
     for (;;) {
         int handle = 0;
         int aux = 0;
@@ -845,7 +959,8 @@ void show_table(void *rsp)
         if (id == CLI_ATTR_END)
             break;
         attr_entry ie;
-        read_attribute(id, handle, &ie, &copy);
+        read_attribute(id, handle, &ie, &paths);
+
         if (!is_table_keyword(&ie))
             table.add(&ie);
     }
