@@ -457,7 +457,9 @@ void nest_key(const attr_entry *ie, prn_state *ps, bool repeated)
 {
     ps->in_entry = 1;
     bool prefix_has_name = !ie->value || same_text(ie->value, kKeywordValue) || repeated;
-    int endk = prefix_has_name ? ie->ts.end : ie->ts.end - 1;
+    // The prefix holds stored tokens only, however far a caller's `end` runs.
+    int endk = std::min(prefix_has_name ? ie->ts.end : ie->ts.end - 1,
+                        stored_count(&ie->ts) - 1);
 
     int c = find_diverging_level(ie, ps, endk);
     close_levels_from(ps, c);
