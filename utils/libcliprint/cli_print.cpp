@@ -777,25 +777,49 @@ char *make_heading(const attr_entry *ie)
     return header;
 }
 
+// The cell the table driver joined a value to last, its length and the
+// bytes allocated for it.  Repeated values of one attribute arrive one
+// after another; knowing the cell's length and keeping room to grow makes
+// joining k values cost O(k) in all, not O(k^2).  The record has no place
+// for a length, so the driver keeps it here.
+struct LastJoin {
+    const char *text = nullptr;
+    size_t len = 0;
+    size_t room = 0;
+};
+
 // Puts `value` into a cell: it replaces a missing value or the placeholder,
-// and is otherwise appended after a comma.
-void join_cell(table_col *col, int row, const char *value)
+// and is otherwise appended after a comma.  `last`, when given, is the
+// driver's LastJoin, read when it names this cell and updated.
+void join_cell(table_col *col, int row, const char *value, LastJoin *last = nullptr)
 {
     char **cell = &col->cells[row];
     if (!*cell || same_text(*cell, kPlaceholderText)) {
         replace_text(cell, copy_text(value));
-        widen_to(col, text_length(*cell));
+        size_t len = text_length(*cell);
+        widen_to(col, len);
+        if (last)
+            *last = LastJoin{*cell, len, len + 1};
         return;
     }
-    size_t old_len = std::strlen(*cell);
+    bool known = last && last->text == *cell;
+    size_t old_len = known ? last->len : std::strlen(*cell);
+    size_t room = known ? last->room : old_len + 1;
     size_t add_len = std::strlen(value);
-    char *joined = static_cast<char *>(std::realloc(*cell, old_len + 1 + add_len + 1));
-    if (!joined)
-        return;  // out of memory: the cell keeps what it had
+    size_t new_len = old_len + 1 + add_len;
+    char *joined = *cell;
+    if (new_len + 1 > room) {
+        room = last ? std::max(new_len + 1, 2 * room) : new_len + 1;
+        joined = static_cast<char *>(std::realloc(*cell, room));
+        if (!joined)
+            return;  // out of memory: the cell keeps what it had
+    }
     joined[old_len] = ',';
     std::memcpy(joined + old_len + 1, value, add_len + 1);
     *cell = joined;
-    widen_to(col, old_len + 1 + add_len);
+    widen_to(col, new_len);
+    if (last)
+        *last = LastJoin{joined, new_len, room};
 }
 
 // The cell as printed: a missing copy shows as the placeholder.
@@ -898,6 +922,7 @@ private:
     void add_key(attr_entry *ie)
     {
         disp_table *t = t_.get();
+        last_join_ = LastJoin{};  // a key changes cells the record of it does not follow
         if (t->ncols == 0) {
             add_new_table_col(t, ie, t->nrows);
             t->nrows++;
@@ -919,22 +944,35 @@ private:
         if (t->ncols == 0)
             return;  // attributes before the first key have no row
         int row = t->nrows - 1;
-        bool matched = false;
-        for (int j = 0; j < t->ncols; j++) {
-            if (!same_text(ie->path, t->cols[j].path))
-                continue;
-            matched = true;
-            if (j == 0)
-                join_cell(&t->cols[0], row, value_of(ie));  // keep the row's cells
-            else
-                update_table_col(t, ie, j, row);
-        }
-        if (matched)
+        int j = matching_column(ie->path);
+        if (j >= 0) {
+            // Column 0 too only gets the value joined: the row keeps its cells.
+            join_cell(&t->cols[j], row, value_of(ie), &last_join_);
             return;
+        }
         if (t->ncols < CLI_MAX_COLS)
             add_new_table_col(t, ie, row);
         else
             report_dropped_column(ie->path);
+    }
+
+    // The column whose path is `path`, or -1.  The driver adds a column only
+    // for a path that no column has, so at most one matches; the items of a
+    // row mostly come in column order, so the column after the last match
+    // is tried first.
+    int matching_column(const char *path)
+    {
+        const disp_table *t = t_.get();
+        int hint = next_column_ < t->ncols ? next_column_ : 0;
+        int j = hint;
+        do {
+            if (same_text(path, t->cols[j].path)) {
+                next_column_ = j + 1;
+                return j;
+            }
+            j = (j + 1) % t->ncols;
+        } while (j != hint);
+        return -1;
     }
 
     void report_dropped_column(const char *path)
@@ -948,7 +986,10 @@ private:
 
     std::unique_ptr<disp_table> t_;
     std::vector<std::string> dropped_paths_;
+    LastJoin last_join_;
+    int next_column_ = 0;
 };
+
 
 void show_table(void *rsp)
 {
