@@ -151,6 +151,51 @@ void write_spaces(int n)
     write_repeated(' ', n);
 }
 
+// Output made of many short pieces with nothing else written in between
+// (a table segment), gathered and written to stdout when the buffer fills
+// and when its owner is done: one fwrite per 4 KiB instead of two per cell.
+class StagedOutput {
+public:
+    StagedOutput() = default;
+    StagedOutput(const StagedOutput &) = delete;
+    StagedOutput &operator=(const StagedOutput &) = delete;
+    ~StagedOutput() { flush(); }
+
+    void add(const char *s, size_t n)
+    {
+        if (n >= sizeof buf_) {  // a long text goes out as it is
+            flush();
+            write_bytes(s, n);
+            return;
+        }
+        if (n > sizeof buf_ - len_)
+            flush();
+        std::memcpy(buf_ + len_, s, n);
+        len_ += n;
+    }
+    void add_text(const char *s) { add(s, text_length(s)); }
+    void add_repeated(char c, int n)
+    {
+        while (n > 0) {
+            if (len_ == sizeof buf_)
+                flush();
+            size_t chunk = std::min(static_cast<size_t>(n), sizeof buf_ - len_);
+            std::memset(buf_ + len_, c, chunk);
+            len_ += chunk;
+            n -= static_cast<int>(chunk);
+        }
+    }
+    void flush()
+    {
+        write_bytes(buf_, len_);
+        len_ = 0;
+    }
+
+private:
+    char buf_[4096];
+    size_t len_ = 0;
+};
+
 // The listing indents two spaces a level; 0 or less indents nothing.
 void write_indent(int indent)
 {
@@ -851,11 +896,11 @@ int fill_segment(const disp_table *t, int first, table_split *seg)
     return k;
 }
 
-void write_padded(const char *text, int width)
+void write_padded(StagedOutput *out, const char *text, int width)
 {
     size_t len = text_length(text);
-    write_text(text);
-    write_spaces(width - width_of(len) + kColumnGap);
+    out->add(text, len);
+    out->add_repeated(' ', width - width_of(len) + kColumnGap);
 }
 
 void print_segment(const disp_table *t, const table_split *seg)
@@ -868,24 +913,26 @@ void print_segment(const disp_table *t, const table_split *seg)
         return c >= 0 && c < ncols ? &t->cols[c] : nullptr;
     };
 
+    StagedOutput out;
     for (int i = 0; i < nseg; i++)
         if (const table_col *col = column(i))
-            write_padded(col->header ? col->header : "", col->width);
-    write_text("\n");
+            write_padded(&out, col->header ? col->header : "", col->width);
+    out.add("\n", 1);
     for (int i = 0; i < nseg; i++)
         if (const table_col *col = column(i)) {
-            write_repeated('-', col->width);
-            write_spaces(kColumnGap);
+            out.add_repeated('-', col->width);
+            out.add_repeated(' ', kColumnGap);
         }
-    write_text("\n");
+    out.add("\n", 1);
     for (int row = 0; row < nrows; row++) {
         for (int i = 0; i < nseg; i++)
             if (const table_col *col = column(i))
-                write_padded(cell_text(col, row), col->width);
-        write_text("\n");
+                write_padded(&out, cell_text(col, row), col->width);
+        out.add("\n", 1);
     }
-    write_text("\n");
+    out.add("\n", 1);
 }
+
 
 // The table driver's state for one call: the table being filled and the
 // paths whose values were dropped because the table was full.
