@@ -380,9 +380,12 @@ private:
         // the paths of one response differ mostly in their last pieces.
         uint64_t tail = 0;
         uint64_t middle = 0;
-        size_t n = std::min<size_t>(len, 8);
-        std::memcpy(&tail, path + len - n, n);
-        std::memcpy(&middle, path + (len - n) / 2, n);
+        if (len >= 8) {
+            std::memcpy(&tail, path + len - 8, 8);
+            std::memcpy(&middle, path + (len - 8) / 2, 8);
+        } else {
+            std::memcpy(&tail, path, len);
+        }
         uint64_t h = (tail * 0x9e3779b97f4a7c15ULL) ^ (middle * 0xc2b2ae3d27d4eb4fULL) ^ len;
         return static_cast<size_t>((h * 0x9e3779b97f4a7c15ULL) >> 58);  // 6 bits: kCopies
     }
@@ -427,27 +430,34 @@ bool is_table_keyword(const attr_entry *ie)
     return same_text(last, "brief") || same_text(last, "summary");
 }
 
-// A value that holds the unknown-value text anywhere.  Shorter values
-// cannot, which spares most values the search.
-bool is_unknown_value(const char *value)
+// A value of `len` bytes that holds the unknown-value text anywhere.
+// Shorter values cannot, which spares most values the search.
+bool is_unknown_value(const char *value, size_t len)
 {
-    const size_t n = std::strlen(kUnknownValue);
-    return ::strnlen(value, n) == n && std::strstr(value, kUnknownValue);
+    return len >= std::strlen(kUnknownValue) && std::strstr(value, kUnknownValue);
 }
 
 // Steps shared by both drivers: ask the host for the path and the value of
-// attribute `id`, mark unknown values, tokenize the path.
-void read_attribute(int id, int handle, attr_entry *ie, PathTokens *paths)
+// attribute `id`, mark unknown values, tokenize the path.  Returns the
+// length of ie->value, which the listing needs as well.
+size_t read_attribute(int id, int handle, attr_entry *ie, PathTokens *paths)
 {
     // Every field of the entry is set below (the token list by split).
     int is_key = 0;
     char *path = cmd_path_get(0, id, &is_key);
     char *value = cmd_attr_2str(id, handle);
     ie->path = path ? path : g_empty_path;
-    ie->value = value && !is_unknown_value(value) ? value : g_placeholder_value;
+    size_t value_len = value ? std::strlen(value) : 0;
+    if (value && !is_unknown_value(value, value_len)) {
+        ie->value = value;
+    } else {
+        ie->value = g_placeholder_value;
+        value_len = std::strlen(g_placeholder_value);
+    }
     ie->is_key = is_key;
     paths->split(ie->path, &ie->ts);
     ie->not_config = same_text(token_at(&ie->ts, ie->ts.start), "configure") ? 0 : 1;
+    return value_len;
 }
 
 /* ==== 3. Listing =========================================================== */
@@ -658,9 +668,9 @@ private:
 };
 
 // The line of one attribute: a key's indentation, the displayed tokens each
-// followed by a space, then the value, after "is " for an item that shows
-// a name.
-void compose_line(const attr_entry *ie, const prn_state *ps, LineText *line)
+// followed by a space, then the value (of `value_len` bytes), after "is "
+// for an item that shows a name.
+void compose_line(const attr_entry *ie, size_t value_len, const prn_state *ps, LineText *line)
 {
     if (ie->is_key)
         line->append_indent(ps->indent);
@@ -676,7 +686,7 @@ void compose_line(const attr_entry *ie, const prn_state *ps, LineText *line)
     }
     if (named && !ie->is_key)
         line->append("is ", 3);
-    line->append(ie->value);
+    line->append(ie->value, value_len);
 }
 
 // Length of the last row of a line folded at the terminal width.
@@ -766,7 +776,7 @@ void show_plain(void *rsp)
         }
 
         attr_entry ie;
-        read_attribute(id, handle, &ie, &paths);
+        size_t value_len = read_attribute(id, handle, &ie, &paths);
         if (!token_at(&ie.ts, ie.ts.end))
             report_failed_check("ie.ts.tokens[ie.ts.end]", "cli_generic_show_plain", __LINE__);
         if (attributes == 0 && is_table_keyword(&ie) && same_text(ie.value, kKeywordValue)) {
@@ -776,7 +786,8 @@ void show_plain(void *rsp)
         attributes++;
         display_tokens(&ie, &ps, Snapshot::Borrow);
         LineText line;
-        compose_line(&ie, &ps, &line);
+        compose_line(&ie, value_len, &ps, &line);
+
         if (ie.is_key)
             write_key_line(&ps, line);
         else
