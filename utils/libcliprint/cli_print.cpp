@@ -67,8 +67,11 @@ constexpr const char *kUnknownValue = "null:unknown-val";
 char g_empty_path[] = "";
 char g_placeholder_value[] = "-";
 
+void write_held_output();
+
 void report_failed_check(const char *expr, const char *func, int line)
 {
+    write_held_output();
     std::fprintf(stdout, "Assertion failed (%s) ! %s - %s:line=%d\n", expr,
                  kSourceName, func, line);
 }
@@ -135,31 +138,25 @@ void write_text(const char *s)
         write_bytes(s, std::strlen(s));
 }
 
-void write_repeated(char c, int n)
-{
-    char run[64];
-    std::memset(run, c, sizeof run);
-    while (n > 0) {
-        int chunk = std::min(n, static_cast<int>(sizeof run));
-        write_bytes(run, static_cast<size_t>(chunk));
-        n -= chunk;
-    }
-}
-
-void write_spaces(int n)
-{
-    write_repeated(' ', n);
-}
-
 // Output made of many short pieces with nothing else written in between
-// (a table segment), gathered and written to stdout when the buffer fills
-// and when its owner is done: one fwrite per 4 KiB instead of two per cell.
+// (a table segment, the listing), gathered and written to stdout when the
+// buffer fills and when its owner is done: one fwrite per 4 KiB instead of
+// one or more per cell or item.  Anything else the library prints while
+// text is held (a check or limit message) first writes what every staged
+// output of the thread holds, so the output keeps its order.
 class StagedOutput {
 public:
-    StagedOutput() = default;
+    StagedOutput() : outer_(innermost_) { innermost_ = this; }
     StagedOutput(const StagedOutput &) = delete;
     StagedOutput &operator=(const StagedOutput &) = delete;
-    ~StagedOutput() { flush(); }
+    ~StagedOutput()
+    {
+        flush();
+        innermost_ = outer_;
+    }
+
+    // Writes what the staged outputs of this thread hold, oldest first.
+    static void flush_all() { flush_from(innermost_); }
 
     void add(const char *s, size_t n)
     {
@@ -192,14 +189,29 @@ public:
     }
 
 private:
+    static void flush_from(StagedOutput *out)
+    {
+        if (out) {
+            flush_from(out->outer_);
+            out->flush();
+        }
+    }
+
+    static inline thread_local StagedOutput *innermost_ = nullptr;
+    StagedOutput *outer_;
     char buf_[4096];
     size_t len_ = 0;
 };
 
-// The listing indents two spaces a level; 0 or less indents nothing.
-void write_indent(int indent)
+void write_held_output()
 {
-    write_spaces(indent > 0 ? 2 * indent : 0);
+    StagedOutput::flush_all();
+}
+
+// The listing indents two spaces a level; 0 or less indents nothing.
+void write_indent(StagedOutput *out, int indent)
+{
+    out->add_repeated(' ', indent > 0 ? 2 * indent : 0);
 }
 
 /* ==== 2. Intake ============================================================ */
@@ -231,6 +243,7 @@ bool is_skipped_word(std::string_view piece)
 
 void report_too_many_tokens(const char *path)
 {
+    write_held_output();
     std::fprintf(stdout, "Too many tokens in this path: %s!\n", path ? path : "");
 }
 
@@ -521,6 +534,7 @@ void nest_key(const attr_entry *ie, prn_state *ps, bool repeated)
     int first = first_of_level(ps, c);
     if (endk >= first) {
         if (c == kMaxOpenLevels) {
+            write_held_output();
             std::fprintf(stdout, "Too many levels of keys (%d)\n", c + 1);
         } else {
             for (int k = first; k <= endk; k++)
@@ -656,7 +670,7 @@ public:
         buf_[kHeadRoom + len_] = '\n';
         tail_ = 1;
     }
-    void write() const { write_bytes(buf_ + head_, kHeadRoom - head_ + len_ + tail_); }
+    void write(StagedOutput *out) const { out->add(buf_ + head_, kHeadRoom - head_ + len_ + tail_); }
 
 private:
     // A line break and the deepest indentation: 29 levels of two spaces.
@@ -697,28 +711,29 @@ int effective_length(size_t len)
     return static_cast<int>((len - 1) % kTerminalWidth) + 1;
 }
 
-void write_key_line(prn_state *ps, LineText &line)
+void write_key_line(prn_state *ps, LineText &line, StagedOutput *out)
 {
     if (ps->indent == 0)
         line.prepend(ps->line_len > 0 ? "\n\n" : "\n", ps->line_len > 0 ? 2 : 1);
     else if (ps->line_len > 0)
         line.prepend("\n", 1);
     line.end_with_newline();
-    line.write();
+    line.write(out);
+    out->flush();
     ps->line_len = 0;
 }
 
-void write_item(prn_state *ps, LineText &line)
+void write_item(prn_state *ps, LineText &line, StagedOutput *out)
 {
     if (!g_auto_layout) {
-        line.write();
+        line.write(out);
         ps->line_len = 0;
         return;
     }
     int eff = effective_length(line.size());
     if (ps->line_len != 0 && eff + ps->line_len <= kLineMeasure) {
         line.prepend(", ", 2);
-        line.write();
+        line.write(out);
         ps->line_len += eff + 2;
         return;
     }
@@ -728,10 +743,12 @@ void write_item(prn_state *ps, LineText &line)
         line.prepend_spaces(spaces);
         line.prepend("\n", breaks);
     } else {  // deeper than any open level can make it; kept for safety
-        write_bytes("\n", breaks);
-        write_indent(ps->indent);
+        out->add("\n", breaks);
+        write_indent(out, ps->indent);
     }
-    line.write();
+    line.write(out);
+    if (breaks)
+        out->flush();
     ps->line_len = eff;
 }
 
@@ -752,6 +769,10 @@ void show_plain(void *rsp)
     PathTokens paths;  // prev_ts borrows the previous attribute's tokens here
     prn_state ps{};
     ListingStateGuard release_state{&ps};
+    // The listing's text is held until a line ends (or 4 KiB fill), then
+    // written in one piece: one fwrite per line instead of one per item,
+    // and a line-buffered terminal still shows each line when it ends.
+    StagedOutput out;
     int attributes = 0;
 
     for (;;) {
@@ -759,7 +780,7 @@ void show_plain(void *rsp)
         int aux = 0;
         int id = cmd_rsp_attr_getnext(rsp, &handle, &aux);
         if (id == CLI_ATTR_END) {
-            write_text("\n\n");
+            out.add("\n\n", 2);
             return;
         }
         if (id == CLI_ATTR_TOGGLE_CONTEXT) {
@@ -771,15 +792,18 @@ void show_plain(void *rsp)
             continue;
         }
         if (id == CLI_ATTR_NEWLINE) {
-            write_text("\n");
+            out.add("\n", 1);
+            out.flush();
             continue;
         }
+
 
         attr_entry ie;
         size_t value_len = read_attribute(id, handle, &ie, &paths);
         if (!token_at(&ie.ts, ie.ts.end))
             report_failed_check("ie.ts.tokens[ie.ts.end]", "cli_generic_show_plain", __LINE__);
         if (attributes == 0 && is_table_keyword(&ie) && same_text(ie.value, kKeywordValue)) {
+            out.flush();  // the markers' newlines before it
             cli_generic_show_table(rsp);
             return;
         }
@@ -789,9 +813,9 @@ void show_plain(void *rsp)
         compose_line(&ie, value_len, &ps, &line);
 
         if (ie.is_key)
-            write_key_line(&ps, line);
+            write_key_line(&ps, line, &out);
         else
-            write_item(&ps, line);
+            write_item(&ps, line, &out);
     }
 }
 
@@ -1039,7 +1063,9 @@ private:
             dropped_paths_.end())
             return;
         dropped_paths_.emplace_back(path);
+        write_held_output();
         std::fprintf(stdout, "Too many columns in this table: %s!\n", path);
+
     }
 
     std::unique_ptr<disp_table> t_;
