@@ -987,6 +987,7 @@ public:
     // Split and print the table, then start afresh.
     void finish()
     {
+        give_placeholders();
         split_table(t_.get());
         print_table(t_.get());
     }
@@ -1016,9 +1017,37 @@ private:
             add_new_table_col(t, ie, 0);
             return;
         }
-        update_table_col(t, ie, 0, t->nrows);
+        start_row(ie);
         t->nrows++;
     }
+
+    // A key with column 0's path begins a new row, as update_table_col
+    // does for column 0, except that the row's other cells stay empty
+    // (null) rather than each getting a placeholder: most rows fill them,
+    // and a placeholder made now would only be freed again.  Their width is
+    // that of a placeholder all the same, and give_placeholders() gives the
+    // cells still empty theirs before the table is split and printed.
+    void start_row(attr_entry *ie)
+    {
+        disp_table *t = t_.get();
+        int row = t->nrows;
+        for (int j = 1; j < t->ncols; j++) {
+            release_text(&t->cols[j].cells[row]);
+            widen_to(&t->cols[j], std::strlen(kPlaceholderText));
+        }
+        join_cell(&t->cols[0], row, value_of(ie));
+    }
+
+    void give_placeholders()
+    {
+        disp_table *t = t_.get();
+        int nrows = stored_rows(t);
+        for (int j = 0; j < stored_cols(t); j++)
+            for (int row = 0; row < nrows; row++)
+                if (!t->cols[j].cells[row])
+                    t->cols[j].cells[row] = copy_text(kPlaceholderText);
+    }
+
 
     void add_item(attr_entry *ie)
     {
