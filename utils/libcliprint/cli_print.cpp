@@ -452,8 +452,9 @@ bool is_unknown_value(const char *value, size_t len)
 
 // Steps shared by both drivers: ask the host for the path and the value of
 // attribute `id`, mark unknown values, tokenize the path.  Returns the
-// length of ie->value, which the listing needs as well.
-size_t read_attribute(int id, int handle, attr_entry *ie, PathTokens *paths)
+// length of ie->value, which the listing needs as well.  Inline: it runs
+// for every attribute.
+inline size_t read_attribute(int id, int handle, attr_entry *ie, PathTokens *paths)
 {
     // Every field of the entry is set below (the token list by split).
     int is_key = 0;
@@ -592,8 +593,9 @@ enum class Snapshot { Copy, Borrow };
 // get_display_tokens, with a choice of how prev_ts keeps the snapshot: the
 // exported function gives the state its own copies of the tokens; the
 // listing driver lets it borrow the entry's tokens, which stay in the
-// driver's path copy until the next attribute is done.
-void display_tokens(attr_entry *ie, prn_state *ps, Snapshot how)
+// driver's path copy until the next attribute is done.  Inline, like
+// read_attribute: the listing runs both for every attribute.
+inline void display_tokens(attr_entry *ie, prn_state *ps, Snapshot how)
 {
     token_stack *ts = &ie->ts;
     if (ie->not_config && ts->end > 1 && !token_at(ts, ts->end))
