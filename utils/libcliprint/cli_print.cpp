@@ -627,9 +627,14 @@ inline void display_tokens(attr_entry *ie, prn_state *ps, Snapshot how)
         free_token_stack(&ps->prev_ts);
         ps->prev_ts = copy;
     } else {
-        ps->prev_ts = *ts;
+        // Field by field: start and end were just stored, and one wide copy
+        // of the record would read them back in a stalled load.
+        std::memcpy(ps->prev_ts.tokens, ts->tokens, sizeof ts->tokens);
+        ps->prev_ts.end = ts->end;
+        ps->prev_ts.count = ts->count;
     }
     ps->prev_ts.start = start_before;
+
 }
 
 
