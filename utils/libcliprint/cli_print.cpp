@@ -664,9 +664,11 @@ public:
     // Puts `n` bytes before the text; the caller checked the room.
     void prepend(const char *s, size_t n)
     {
-        head_ -= n;
-        std::memcpy(buf_ + head_, s, n);
+        // One or two bytes (a separator, line breaks): a loop, not a call.
+        for (size_t i = n; i > 0; i--)
+            buf_[--head_] = s[i - 1];
     }
+
     void prepend_spaces(size_t n)
     {
         head_ -= n;
