@@ -35,7 +35,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -43,6 +42,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#if defined(__GLIBC__)
+#include <stdio_ext.h>
+#endif
 
 int g_auto_layout = 1;
 int g_path_context = 0;
@@ -158,6 +160,17 @@ public:
     // Writes what the staged outputs of this thread hold, oldest first.
     static void flush_all() { flush_from(innermost_); }
 
+    // A line of the text ends: it is written now when stdout shows lines
+    // as they end (line-buffered or unbuffered, as on a terminal), so that
+    // holding text back delays nothing the user would see.  A fully
+    // buffered stdout (a pipe, a file) shows nothing before its own buffer
+    // fills, so there the text is held until 4 KiB are ready.
+    void end_line()
+    {
+        if (stdout_shows_lines())
+            flush();
+    }
+
     void add(const char *s, size_t n)
     {
         if (n >= sizeof buf_) {  // a long text goes out as it is
@@ -189,6 +202,16 @@ public:
     }
 
 private:
+    static bool stdout_shows_lines()
+    {
+#if defined(__GLIBC__)
+        // A buffer of 0 bytes is not made yet: assume lines.
+        return __flbf(stdout) || __fbufsize(stdout) <= 1;
+#else
+        return true;
+#endif
+    }
+
     static void flush_from(StagedOutput *out)
     {
         if (out) {
@@ -728,7 +751,7 @@ void write_key_line(prn_state *ps, LineText &line, StagedOutput *out)
         line.prepend("\n", 1);
     line.end_with_newline();
     line.write(out);
-    out->flush();
+    out->end_line();
     ps->line_len = 0;
 }
 
@@ -757,7 +780,7 @@ void write_item(prn_state *ps, LineText &line, StagedOutput *out)
     }
     line.write(out);
     if (breaks)
-        out->flush();
+        out->end_line();
     ps->line_len = eff;
 }
 
@@ -778,9 +801,8 @@ void show_plain(void *rsp)
     PathTokens paths;  // prev_ts borrows the previous attribute's tokens here
     prn_state ps{};
     ListingStateGuard release_state{&ps};
-    // The listing's text is held until a line ends (or 4 KiB fill), then
-    // written in one piece: one fwrite per line instead of one per item,
-    // and a line-buffered terminal still shows each line when it ends.
+    // The listing's text is held and written in pieces: a line at a time
+    // where stdout shows lines as they end, else up to 4 KiB at a time.
     StagedOutput out;
     int attributes = 0;
 
@@ -802,9 +824,10 @@ void show_plain(void *rsp)
         }
         if (id == CLI_ATTR_NEWLINE) {
             out.add("\n", 1);
-            out.flush();
+            out.end_line();
             continue;
         }
+
 
 
         attr_entry ie;
