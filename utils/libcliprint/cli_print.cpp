@@ -664,8 +664,9 @@ inline void display_tokens(attr_entry *ie, prn_state *ps, Snapshot how)
 // A composed listing line, cut at kLineCapacity characters.  The buffer
 // keeps room before the text for what is written ahead of it (a line break
 // and an indentation, or the ", " of a join) and after it for a newline,
-// so that a line reaches stdout in one write.  It is not cleared: only the
-// bytes written into it are ever read.
+// so that a line goes to the listing's output in one piece.  It is not
+// cleared: only the bytes written into it are ever read.
+
 class LineText {
 public:
     void append(const char *s, size_t n)
