@@ -4,13 +4,14 @@
 // is what it was after a warm-up, that the output of the last round is the
 // output of the first, and that the host protocol held throughout.
 //
-// Resident memory is read from /proc/self/statm.  After the warm-up the
-// allocator has every size class the rounds use, so freed blocks are
-// reused and a library that releases everything adds no page.  The check
-// allows kNoisePages of growth (none was seen), for the allocator moving
-// its free blocks about; a leak of even the smallest block (32 bytes with
-// its header) once a round grows the heap by some 550 pages over the run,
-// far past it.
+// Resident anonymous memory is read from /proc/self/status.  After the
+// warm-up the allocator has every size class the rounds use, so freed
+// blocks are reused and a library that releases everything adds nothing.
+// The check allows kNoiseKiB of growth (a few pages were seen on a loaded
+// machine), for the allocator moving its free blocks about; a leak of even
+// the smallest block (32 bytes with its header) once a round grows the
+// heap by some 2 MiB over the run, and once every twenty rounds by some
+// 110 KiB, both past it.
 //
 // Under the sanitizers (CLIPRN_SOAK_SHORT) resident memory means nothing:
 // the run is shortened, the memory check skipped, and LeakSanitizer checks
@@ -35,7 +36,7 @@ constexpr int kWarmupRounds = 2000;
 constexpr int kRounds = 70000;
 #endif
 constexpr int kBigTableEvery = 100;  // rounds between two calls on the big table
-constexpr long kNoisePages = 4;
+constexpr long kNoiseKiB = 64;
 
 // A listing with every feature: nesting, joined and broken items, long
 // values past the 999 cut, unknown and null values, format texts, a path
@@ -125,16 +126,20 @@ Response big_table()
     return rsp;
 }
 
-long resident_pages()
+// Resident anonymous memory (the heap and the stack), in KiB, from
+// /proc/self/status.  File-backed pages (code, shared libraries) are left
+// out: they come and go with the page cache, not with the library.
+long resident_anon_kib()
 {
-    long size = 0;
-    long resident = -1;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &size, &resident) != 2)
-            resident = -1;
+    long kib = -1;
+    if (FILE *f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "RssAnon: %ld kB", &kib) == 1)
+                break;
         std::fclose(f);
     }
-    return resident;
+    return kib;
 }
 
 class Soak : public ::testing::Test {
@@ -185,23 +190,23 @@ TEST_F(Soak, ManyCallsKeepMemoryAndOutputSteady)
     std::string first = captured_round();
     for (int n = 0; n < kWarmupRounds; n++)
         round(n);
-    // Reading statm moves the allocator's free blocks about once: warm
-    // that up too before the figure the run is compared with.
-    resident_pages();
+    // Reading the figure moves the allocator's free blocks about once:
+    // warm that up too before the figure the run is compared with.
+    resident_anon_kib();
     for (int n = 0; n < kBigTableEvery; n++)
         round(n);
-    long before = resident_pages();
+    long before = resident_anon_kib();
     for (int n = 0; n < kRounds && !HasFailure(); n++)
         round(n);
-    long after = resident_pages();
+    long after = resident_anon_kib();
     EXPECT_EQ(captured_round(), first);
-    std::printf("soak: %ld driver calls; resident pages after warm-up %ld, after the run %ld\n",
+    std::printf("soak: %ld driver calls; resident anonymous KiB after warm-up %ld, after the run %ld\n",
                 calls_, before, after);
 #ifdef CLIPRN_SOAK_SHORT
     GTEST_SKIP() << "resident memory is not checked under the sanitizers";
 #else
-    ASSERT_GT(before, 0) << "cannot read /proc/self/statm";
-    EXPECT_LE(after - before, kNoisePages) << "resident memory grew over the run";
+    ASSERT_GT(before, 0) << "cannot read RssAnon from /proc/self/status";
+    EXPECT_LE(after - before, kNoiseKiB) << "resident memory grew over the run";
 #endif
 }
 
