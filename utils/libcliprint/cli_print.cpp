@@ -457,7 +457,6 @@ private:
     PathCopy *copies_[kCopies] = {};
     const PathCopy *last_ = nullptr;
     size_t turn_ = 0;
-
 };
 
 bool is_table_keyword(const attr_entry *ie)
@@ -505,10 +504,16 @@ int first_of_level(const prn_state *ps, int c)
     return c == 0 ? 0 : ps->key_pos[c - 1] + 1;
 }
 
+int open_levels(const prn_state *ps)
+{
+    return std::clamp(ps->levels, 0, kMaxOpenLevels);
+}
+
+// Index of the last key token of the open levels, -1 when none is open.
 int last_open_key_pos(const prn_state *ps)
 {
-    return ps->levels > 0 ? std::min(ps->key_pos[ps->levels - 1], CLI_MAX_KEY_LEVELS - 1)
-                          : -1;
+    int levels = open_levels(ps);
+    return levels > 0 ? std::clamp(ps->key_pos[levels - 1], -1, CLI_MAX_KEY_LEVELS - 1) : -1;
 }
 
 // The level at which a key prefix ending at token `endk` leaves the stored
@@ -518,7 +523,7 @@ int find_diverging_level(const attr_entry *ie, const prn_state *ps, int endk)
 {
     if (endk < 0)
         return 0;
-    int levels = std::clamp(ps->levels, 0, kMaxOpenLevels);
+    int levels = open_levels(ps);
     for (int c = 0; c < levels; c++) {
         int last = std::min(ps->key_pos[c], CLI_MAX_KEY_LEVELS - 1);
         for (int k = std::max(first_of_level(ps, c), 0); k <= last; k++) {
@@ -596,7 +601,7 @@ int choose_start(const attr_entry *ie, const prn_state *ps)
     if (!ps)
         return 0;
     if (ie->is_key)
-        return ps->levels > 0 ? ps->key_pos[ps->levels - 1] : 0;
+        return open_levels(ps) > 0 ? last_open_key_pos(ps) : 0;
     if (ps->prev_ts.end >= 0)
         return shared_leading_tokens(ts, &ps->prev_ts);
     return 0;
@@ -657,16 +662,13 @@ inline void display_tokens(attr_entry *ie, prn_state *ps, Snapshot how)
         ps->prev_ts.count = ts->count;
     }
     ps->prev_ts.start = start_before;
-
 }
-
 
 // A composed listing line, cut at kLineCapacity characters.  The buffer
 // keeps room before the text for what is written ahead of it (a line break
 // and an indentation, or the ", " of a join) and after it for a newline,
 // so that a line goes to the listing's output in one piece.  It is not
 // cleared: only the bytes written into it are ever read.
-
 class LineText {
 public:
     void append(const char *s, size_t n)
@@ -785,7 +787,6 @@ void write_item(prn_state *ps, LineText &line, StagedOutput *out)
     ps->line_len = eff;
 }
 
-
 // Releases the listing state on every way out of the driver.  Its prev_ts
 // only borrows tokens, which the driver's path copies release.
 struct ListingStateGuard {
@@ -828,8 +829,6 @@ void show_plain(void *rsp)
             out.end_line();
             continue;
         }
-
-
 
         attr_entry ie;
         size_t value_len = read_attribute(id, handle, &ie, &paths);
@@ -1001,7 +1000,6 @@ void print_segment(const disp_table *t, const table_split *seg)
     out.add("\n", 1);
 }
 
-
 // The table driver's state for one call: the table being filled and the
 // paths whose values were dropped because the table was full.
 class TableBuilder {
@@ -1081,7 +1079,6 @@ private:
                     t->cols[j].cells[row] = copy_text(kPlaceholderText);
     }
 
-
     void add_item(attr_entry *ie)
     {
         disp_table *t = t_.get();
@@ -1136,7 +1133,6 @@ private:
     int next_column_ = 0;
 };
 
-
 void show_table(void *rsp)
 {
     TableBuilder table;
@@ -1170,7 +1166,6 @@ void path_to_tokens(const char *path, token_stack *ts)
         return;
     split_path(path, ts, [](std::string_view piece) { return copy_text(piece); });
 }
-
 
 void free_token_stack(token_stack *ts)
 {
