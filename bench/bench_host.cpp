@@ -1,5 +1,7 @@
 #include "bench_host.h"
 
+#include "stdout_capture.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,19 +31,7 @@ void show_table(const Response &rsp) { run(rsp, cli_generic_show_table); }
 
 std::string capture_stdout(const std::function<void()> &body)
 {
-    char *buf = nullptr;
-    size_t len = 0;
-    FILE *saved = stdout;
-    FILE *mem = open_memstream(&buf, &len);
-    if (!mem)
-        std::abort();
-    stdout = mem;
-    body();
-    stdout = saved;
-    std::fclose(mem);
-    std::string out(buf, len);
-    std::free(buf);
-    return out;
+    return cliprn_testing::capture_stdout(body);
 }
 
 void send_stdout_to_null()

@@ -1,5 +1,7 @@
 #include "test_host.h"
 
+#include "stdout_capture.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,19 +162,7 @@ void run_discarded(const Response &rsp, void (*driver)(void *))
 
 std::string capture_stdout(const std::function<void()> &body)
 {
-    char *buf = nullptr;
-    size_t len = 0;
-    FILE *saved = stdout;
-    FILE *mem = open_memstream(&buf, &len);
-    if (!mem)
-        std::abort();
-    stdout = mem;
-    body();
-    stdout = saved;
-    std::fclose(mem);
-    std::string out(buf, len);
-    std::free(buf);
-    return out;
+    return cliprn_testing::capture_stdout(body);
 }
 
 void discard_stdout(const std::function<void()> &body)
