@@ -1124,7 +1124,6 @@ private:
         dropped_paths_.emplace_back(path);
         write_held_output();
         std::fprintf(stdout, "Too many columns in this table: %s!\n", path);
-
     }
 
     std::unique_ptr<disp_table> t_;
@@ -1145,7 +1144,6 @@ void show_table(void *rsp)
             break;
         attr_entry ie;
         read_attribute(id, handle, &ie, &paths);
-
         if (!is_table_keyword(&ie))
             table.add(&ie);
     }
