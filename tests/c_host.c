@@ -3,12 +3,63 @@
  * host functions over a small fixed response, and prints a token list, the
  * mode flags and the response's listing.  The test compares its output with
  * c_host.out byte for byte.
+ *
+ * Built twice: linked with the library, and (CLIPRN_TEST_DLOPEN) as a host
+ * that loads the library named by its first argument with dlopen and finds
+ * every function and flag it uses by name, as a shell may.
  */
 #include <stdio.h>
 #include <string.h>
 
 #include "cli_host.h"
 #include "cli_print.h"
+
+#ifdef CLIPRN_TEST_DLOPEN
+#include <dlfcn.h>
+
+static void (*dl_path_to_tokens)(const char *, token_stack *);
+static void (*dl_print_token_stack)(token_stack *);
+static void (*dl_free_token_stack)(token_stack *);
+static void (*dl_cli_generic_show_plain)(void *);
+static int *dl_g_auto_layout;
+static int *dl_g_path_context;
+
+/* Finds `name` in the library; ISO C has no cast from void * to a function
+ * pointer, so the address is copied into the pointer's storage. */
+static int find(void *lib, const char *name, void *slot)
+{
+    void *address = dlsym(lib, name);
+    if (!address) {
+        fprintf(stderr, "%s not found: %s\n", name, dlerror());
+        return 0;
+    }
+    memcpy(slot, &address, sizeof address);
+    return 1;
+}
+
+static int load_library(const char *file)
+{
+    /* RTLD_GLOBAL is not needed for the host functions (the executable
+     * exports them); it is what a shell that loads plug-ins would use. */
+    void *lib = dlopen(file, RTLD_NOW | RTLD_GLOBAL);
+    if (!lib) {
+        fprintf(stderr, "dlopen: %s\n", dlerror());
+        return 0;
+    }
+    return find(lib, "path_to_tokens", &dl_path_to_tokens) &&
+           find(lib, "print_token_stack", &dl_print_token_stack) &&
+           find(lib, "free_token_stack", &dl_free_token_stack) &&
+           find(lib, "cli_generic_show_plain", &dl_cli_generic_show_plain) &&
+           find(lib, "g_auto_layout", &dl_g_auto_layout) &&
+           find(lib, "g_path_context", &dl_g_path_context);
+}
+
+#define LIB_FUNCTION(name) dl_##name
+#define LIB_FLAG(name) (*dl_##name)
+#else
+#define LIB_FUNCTION(name) name
+#define LIB_FLAG(name) name
+#endif
 
 /* One result of cmd_rsp_attr_getnext: a marker id, or an attribute. */
 struct attribute {
@@ -73,21 +124,30 @@ char *cmd_attr_2str(int id, int handle)
     return value_text;
 }
 
-int main(void)
+int main(int argc, char **argv)
 {
     struct response rsp;
     token_stack ts;
 
-    memset(&ts, 0, sizeof ts);
-    path_to_tokens("/show/interfaces/interface/mtu", &ts);
-    print_token_stack(&ts);
-    free_token_stack(&ts);
+#ifdef CLIPRN_TEST_DLOPEN
+    if (argc != 2 || !load_library(argv[1]))
+        return 1;
+#else
+    (void)argc;
+    (void)argv;
+#endif
 
-    printf("g_auto_layout=%d g_path_context=%d\n", g_auto_layout, g_path_context);
+    memset(&ts, 0, sizeof ts);
+    LIB_FUNCTION(path_to_tokens)("/show/interfaces/interface/mtu", &ts);
+    LIB_FUNCTION(print_token_stack)(&ts);
+    LIB_FUNCTION(free_token_stack)(&ts);
+
+    printf("g_auto_layout=%d g_path_context=%d\n", LIB_FLAG(g_auto_layout),
+           LIB_FLAG(g_path_context));
     rsp.attributes = show_interfaces;
     rsp.count = (int)(sizeof show_interfaces / sizeof show_interfaces[0]);
     rsp.next = 0;
-    cli_generic_show_plain(&rsp);
-    printf("g_path_context=%d\n", g_path_context);
+    LIB_FUNCTION(cli_generic_show_plain)(&rsp);
+    printf("g_path_context=%d\n", LIB_FLAG(g_path_context));
     return 0;
 }

@@ -1,8 +1,8 @@
 # Runs the C host and compares its standard output with the expected text,
 # byte for byte.
-#   cmake -DHOST=<program> -DEXPECTED=<file> -P c_host_check.cmake
+#   cmake -DHOST=<program> [-DARG=<argument>] -DEXPECTED=<file> -P c_host_check.cmake
 cmake_minimum_required(VERSION 3.25)
-execute_process(COMMAND ${HOST} OUTPUT_VARIABLE actual RESULT_VARIABLE rc)
+execute_process(COMMAND ${HOST} ${ARG} OUTPUT_VARIABLE actual RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${HOST} failed: ${rc}")
 endif()
