@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <getopt.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,39 +60,68 @@ struct Options {
 // What main does after reading the options.
 enum class Action { Run, Exit };
 
+// Long options only; getopt_long gives "--opt=VALUE" and "--opt VALUE", a
+// unique abbreviation of a name, and "--" to end the options, as
+// util-linux tools do.  Each option's value is a code above any character.
+enum OptionCode { kOptTable = 256, kOptHelp, kOptVersion };
+
+constexpr struct option kLongOptions[] = {
+    {"table", no_argument, nullptr, kOptTable},
+    {"help", no_argument, nullptr, kOptHelp},
+    {"version", no_argument, nullptr, kOptVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+Action usage_error(const std::string &what, int *status)
+{
+    std::fprintf(stderr, "cliprn: %s\n", what.c_str());
+    std::fputs(kUsage, stderr);
+    *status = kExitBadInput;
+    return Action::Exit;
+}
+
+// The option getopt_long could not take, as the user wrote it.
+std::string offending_option(char **argv)
+{
+    if (optopt > 0 && optopt < kOptTable) {
+        const char text[] = {'-', static_cast<char>(optopt), '\0'};
+        return text;
+    }
+    return argv[optind - 1];
+}
+
 Action parse_options(int argc, char **argv, Options *opts, int *status)
 {
-    bool only_files = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (only_files || arg == "-" || arg.empty() || arg[0] != '-') {
-            opts->files.push_back(arg);
-        } else if (arg == "--") {
-            only_files = true;
-        } else if (arg == "--table") {
+    opterr = 0;  // one message of our own instead of getopt's
+    optind = 1;
+    int code;
+    // A leading ':' tells a missing value (':') from an unknown option ('?').
+    while ((code = getopt_long(argc, argv, ":", kLongOptions, nullptr)) != -1) {
+        switch (code) {
+        case kOptTable:
             opts->as_table = true;
-        } else if (arg == "--help") {
+            break;
+        case kOptHelp:
             std::fputs(kUsage, stdout);
             std::fputs(kHelp, stdout);
             *status = kExitOk;
             return Action::Exit;
-        } else if (arg == "--version") {
+        case kOptVersion:
             std::fputs("cliprn " CLIPRN_VERSION "\n", stdout);
             *status = kExitOk;
             return Action::Exit;
-        } else {
-            std::fprintf(stderr, "cliprn: unknown option '%s'\n", arg.c_str());
-            std::fputs(kUsage, stderr);
-            *status = kExitBadInput;
-            return Action::Exit;
+        case ':':
+            return usage_error("option '" + offending_option(argv) + "' needs a value", status);
+        default:
+            if (optopt >= kOptTable)  // "--table=x": a value the option does not take
+                return usage_error("option '" + offending_option(argv) + "' takes no value", status);
+            return usage_error("unknown option '" + offending_option(argv) + "'", status);
         }
     }
-    if (opts->files.empty()) {
-        std::fputs("cliprn: no FILE given\n", stderr);
-        std::fputs(kUsage, stderr);
-        *status = kExitBadInput;
-        return Action::Exit;
-    }
+    for (int i = optind; i < argc; ++i)
+        opts->files.emplace_back(argv[i]);
+    if (opts->files.empty())
+        return usage_error("no FILE given", status);
     return Action::Run;
 }
 
