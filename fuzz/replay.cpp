@@ -1,0 +1,45 @@
+// Prints what the drivers print for each input of the fuzz corpora, so that
+// two builds of the library can be compared byte for byte (see
+// scripts/differential).  Every input is decoded as the listing and table
+// targets decode it; the listing responses are served twice in a row, as
+// fuzz_listing serves them, so that toggled modes carry over.
+//
+//   cliprn_replay FILE...
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "cli_print.h"
+#include "response_script.h"
+
+namespace {
+
+void write(const std::string &text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void replay(const std::string &input)
+{
+    g_auto_layout = 1;
+    g_path_context = 0;
+    for (int pass = 0; pass < 2; pass++)
+        for (const testhost::Response &rsp : fuzzscript::decode(input, false))
+            write(testhost::show_plain(rsp));
+    for (const testhost::Response &rsp : fuzzscript::decode(input, true))
+        write(testhost::show_table(rsp));
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; i++) {
+        std::ifstream in(argv[i], std::ios::binary);
+        std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::printf("==== %s\n", argv[i]);
+        replay(input);
+    }
+    return 0;
+}

@@ -1,0 +1,145 @@
+/*
+ * output.h - where libcliprn's output goes, the held output that gathers
+ * it, and the library's check line.  Private to the library.
+ *
+ * Everything the library prints goes through C stdio to output_stream(),
+ * which it never flushes.  Output made of many short pieces (a listing, a
+ * table segment) is gathered in a StagedOutput and handed over a line or
+ * 4 KiB at a time; any other message first hands over what is held, so
+ * the text keeps its order.
+ */
+#ifndef LIBCLIPRN_OUTPUT_H
+#define LIBCLIPRN_OUTPUT_H
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#if defined(__GLIBC__)
+#include <stdio_ext.h>
+#endif
+
+namespace libcliprn {
+
+inline constexpr int kTerminalWidth = 78;  // the folding of long items; table segments
+
+// The stream every byte of the library goes to: whatever `stdout` names
+// at the time of the call.
+inline std::FILE *output_stream()
+{
+    return stdout;
+}
+
+inline void write_bytes(const char *s, size_t n)
+{
+    if (n > 0)
+        std::fwrite(s, 1, n, output_stream());
+}
+
+inline void write_text(const char *s)
+{
+    if (s)
+        write_bytes(s, std::strlen(s));
+}
+
+// Output made of many short pieces with nothing else written in between
+// (a table segment, the listing), gathered and written when the buffer
+// fills and when its owner is done: one fwrite per 4 KiB instead of one or
+// more per cell or item.  Anything else the library prints while text is
+// held (a check or limit message) first writes what every staged output
+// of the thread holds, so the output keeps its order.
+class StagedOutput {
+public:
+    StagedOutput() : outer_(innermost_) { innermost_ = this; }
+    StagedOutput(const StagedOutput &) = delete;
+    StagedOutput &operator=(const StagedOutput &) = delete;
+    ~StagedOutput()
+    {
+        flush();
+        innermost_ = outer_;
+    }
+
+    // Writes what the staged outputs of this thread hold, oldest first.
+    static void flush_all() { flush_from(innermost_); }
+
+    // A line of the text ends: it is written now when the stream shows
+    // lines as they end (line-buffered or unbuffered, as on a terminal),
+    // so that holding text back delays nothing the user would see.  A
+    // fully buffered stream (a pipe, a file) shows nothing before its own
+    // buffer fills, so there the text is held until 4 KiB are ready.
+    void end_line()
+    {
+        if (stream_shows_lines())
+            flush();
+    }
+
+    void add(const char *s, size_t n)
+    {
+        if (n >= sizeof buf_) {  // a long text goes out as it is
+            flush();
+            write_bytes(s, n);
+            return;
+        }
+        if (n > sizeof buf_ - len_)
+            flush();
+        std::memcpy(buf_ + len_, s, n);
+        len_ += n;
+    }
+    void add_text(const char *s) { add(s, s ? std::strlen(s) : 0); }
+    void add_repeated(char c, int n)
+    {
+        while (n > 0) {
+            if (len_ == sizeof buf_)
+                flush();
+            size_t chunk = std::min(static_cast<size_t>(n), sizeof buf_ - len_);
+            std::memset(buf_ + len_, c, chunk);
+            len_ += chunk;
+            n -= static_cast<int>(chunk);
+        }
+    }
+    void flush()
+    {
+        write_bytes(buf_, len_);
+        len_ = 0;
+    }
+
+private:
+    static bool stream_shows_lines()
+    {
+#if defined(__GLIBC__)
+        // A buffer of 0 bytes is not made yet: assume lines.
+        std::FILE *stream = output_stream();
+        return __flbf(stream) || __fbufsize(stream) <= 1;
+#else
+        return true;
+#endif
+    }
+    static void flush_from(StagedOutput *out);
+
+    static inline thread_local StagedOutput *innermost_ = nullptr;
+    StagedOutput *outer_;
+    char buf_[4096];
+    size_t len_ = 0;
+};
+
+// Hands over every held text; called before any message of the library.
+inline void write_held_output()
+{
+    StagedOutput::flush_all();
+}
+
+// Prints "Assertion failed (EXPR) ! SOURCE - FUNC:line=LINE" and returns:
+// a failed check is reported, and processing goes on.
+void report_failed_check(const char *expr, const char *func, int line);
+
+}  // namespace libcliprn
+
+// Prints the check line when `ok` is false and carries on.  `text` is the
+// expression as the message shows it.
+#define CLI_CHECK(ok, text)                                                  \
+    do {                                                                     \
+        if (!(ok))                                                           \
+            ::libcliprn::report_failed_check(text, __func__, __LINE__);      \
+    } while (0)
+
+#endif

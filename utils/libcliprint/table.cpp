@@ -1,0 +1,421 @@
+/*
+ * table.cpp - prints a response as tables.
+ *
+ * Map of this file:
+ *   1. Cells: placeholders, headings and join_cell, which puts a value in
+ *      a cell or joins it to what the cell holds after a ",".
+ *   2. The model: add_column, update_cell, release_table.
+ *   3. Segments: fill_segment holds the segment rule (column 0, then the
+ *      columns whose text still ends within the terminal width);
+ *      split_into_segments and print_segments lay out and print a table.
+ *   4. The driver: TableBuilder fills a table from the response's
+ *      attributes (a key starts a row, a key with another path a table);
+ *      show_table runs it.
+ */
+#include "table.h"
+
+#include "output.h"
+#include "texts.h"
+#include "tokens.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace libcliprn {
+namespace {
+
+constexpr int kColumnGap = 3;  // spaces after every table cell
+
+/* ==== 1. Cells ============================================================= */
+
+
+int stored_rows(const disp_table *t)
+{
+    return std::clamp(t->nrows, 0, CLI_MAX_ROWS);
+}
+
+int stored_cols(const disp_table *t)
+{
+    return std::clamp(t->ncols, 0, CLI_MAX_COLS);
+}
+
+void widen_to(table_col *col, size_t len)
+{
+    col->width = std::max(col->width, width_of(len));
+}
+
+void set_placeholder(table_col *col, int row)
+{
+    replace_text(&col->cells[row], copy_text(kPlaceholderText));
+    widen_to(col, 1);
+}
+
+const char *value_of(const attr_entry *ie)
+{
+    return ie->value ? ie->value : kPlaceholderText;
+}
+
+// Heading of a column: the attribute's last token with a lower-case first
+// letter raised; "" when the path has no token.
+char *make_heading(const attr_entry *ie)
+{
+    char *header = copy_text(token_at(&ie->ts, ie->ts.end));
+    if (header && header[0] >= 'a' && header[0] <= 'z')
+        header[0] = static_cast<char>(header[0] - 'a' + 'A');
+    return header;
+}
+
+// The cell the table driver joined a value to last, its length and the
+// bytes allocated for it.  Repeated values of one attribute arrive one
+// after another; knowing the cell's length and keeping room to grow makes
+// joining k values cost O(k) in all, not O(k^2).  The record has no place
+// for a length, so the driver keeps it here.
+struct LastJoin {
+    const char *text = nullptr;
+    size_t len = 0;
+    size_t room = 0;
+};
+
+// Puts `value` into a cell: it replaces a missing value or the placeholder,
+// and is otherwise appended after a comma.  `last`, when given, is the
+// driver's LastJoin, read when it names this cell and updated.
+void join_cell(table_col *col, int row, const char *value, LastJoin *last = nullptr)
+{
+    char **cell = &col->cells[row];
+    if (!*cell || same_text(*cell, kPlaceholderText)) {
+        replace_text(cell, copy_text(value));
+        size_t len = text_length(*cell);
+        widen_to(col, len);
+        if (last)
+            *last = LastJoin{*cell, len, len + 1};
+        return;
+    }
+    bool known = last && last->text == *cell;
+    size_t old_len = known ? last->len : std::strlen(*cell);
+    size_t room = known ? last->room : old_len + 1;
+    size_t add_len = std::strlen(value);
+    size_t new_len = old_len + 1 + add_len;
+    char *joined = *cell;
+    if (new_len + 1 > room) {
+        room = last ? std::max(new_len + 1, 2 * room) : new_len + 1;
+        joined = static_cast<char *>(std::realloc(*cell, room));
+        if (!joined)
+            return;  // out of memory: the cell keeps what it had
+    }
+    joined[old_len] = ',';
+    std::memcpy(joined + old_len + 1, value, add_len + 1);
+    *cell = joined;
+    widen_to(col, new_len);
+    if (last)
+        *last = LastJoin{joined, new_len, room};
+}
+
+// The cell as printed: a missing copy shows as the placeholder.
+const char *cell_text(const table_col *col, int row)
+{
+    const char *cell = col->cells[row];
+    return cell ? cell : kPlaceholderText;
+}
+
+}  // namespace
+
+/* ==== 2. The model ========================================================= */
+
+void add_column(disp_table *t, const attr_entry *ie, int row)
+{
+    if (t->ncols < 0 || t->ncols >= CLI_MAX_COLS || row < 0 || row >= CLI_MAX_ROWS)
+        return;
+    table_col *col = &t->cols[t->ncols++];
+    col->width = 0;
+    int nrows = stored_rows(t);
+    for (int r = 0; r < nrows; r++)
+        set_placeholder(col, r);
+    col->header = make_heading(ie);
+    col->path = copy_text(ie->path);
+    col->is_key = ie->is_key;
+    replace_text(&col->cells[row], copy_text(value_of(ie)));
+    widen_to(col, text_length(col->cells[row]));
+    widen_to(col, text_length(col->header));
+}
+
+void update_cell(disp_table *t, const attr_entry *ie, int col, int row)
+{
+    if (col < 0 || col >= stored_cols(t) || row < 0 || row >= CLI_MAX_ROWS)
+        return;
+    if (col == 0) {
+        for (int j = 1; j < stored_cols(t); j++)
+            set_placeholder(&t->cols[j], row);
+    }
+    join_cell(&t->cols[col], row, value_of(ie));
+}
+
+void release_table(disp_table *t)
+{
+    int ncols = stored_cols(t);
+    for (int j = 0; j < ncols; j++) {
+        table_col *col = &t->cols[j];
+        release_text(&col->header);
+        release_text(&col->path);
+        for (char *&cell : col->cells)
+            release_text(&cell);
+    }
+}
+
+/* ==== 3. Segments ========================================================== */
+
+namespace {
+
+// Lays out the next segment from column `first` on: column 0, then the
+// columns whose text still ends within the terminal width.  A segment with
+// only column 0 always takes the next column.  Returns the first column
+// left for the following segment.
+int fill_segment(const disp_table *t, int first, table_split *seg)
+{
+    int ncols = stored_cols(t);
+    seg->cols[0] = 0;
+    seg->ncols = 1;
+    long running = static_cast<long>(t->cols[0].width) + kColumnGap;
+    int k = first;
+    while (k < ncols && seg->ncols < CLI_MAX_SPLIT_COLS) {
+        long width = t->cols[k].width;
+        if (seg->ncols > 1 && running + width > kTerminalWidth)
+            break;
+        seg->cols[seg->ncols++] = k;
+        running += width + kColumnGap;
+        k++;
+    }
+    return k;
+}
+
+void write_padded(StagedOutput *out, const char *text, int width)
+{
+    size_t len = text_length(text);
+    out->add(text, len);
+    out->add_repeated(' ', width - width_of(len) + kColumnGap);
+}
+
+void print_segment(const disp_table *t, const table_split *seg)
+{
+    int ncols = stored_cols(t);
+    int nrows = stored_rows(t);
+    int nseg = std::clamp(seg->ncols, 0, CLI_MAX_SPLIT_COLS);
+    auto column = [&](int i) -> const table_col * {
+        int c = seg->cols[i];
+        return c >= 0 && c < ncols ? &t->cols[c] : nullptr;
+    };
+
+    StagedOutput out;
+    for (int i = 0; i < nseg; i++)
+        if (const table_col *col = column(i))
+            write_padded(&out, col->header ? col->header : "", col->width);
+    out.add("\n", 1);
+    for (int i = 0; i < nseg; i++)
+        if (const table_col *col = column(i)) {
+            out.add_repeated('-', col->width);
+            out.add_repeated(' ', kColumnGap);
+        }
+    out.add("\n", 1);
+    for (int row = 0; row < nrows; row++) {
+        for (int i = 0; i < nseg; i++)
+            if (const table_col *col = column(i))
+                write_padded(&out, cell_text(col, row), col->width);
+        out.add("\n", 1);
+    }
+    out.add("\n", 1);
+}
+
+}  // namespace
+
+void split_into_segments(disp_table *t)
+{
+    t->nsplits = 0;
+    int ncols = stored_cols(t);
+    if (ncols == 0)
+        return;
+    int next = 1;
+    do {
+        next = fill_segment(t, next, &t->splits[t->nsplits++]);
+    } while (next < ncols && t->nsplits < CLI_MAX_SPLITS);
+}
+
+void print_segments(const disp_table *t)
+{
+    int nsplits = std::clamp(t->nsplits, 0, CLI_MAX_SPLITS);
+    for (int s = 0; s < nsplits; s++)
+        print_segment(t, &t->splits[s]);
+    if (nsplits < CLI_MAX_SPLITS)
+        return;
+    // The stored segments are full: lay out and print the columns after
+    // them the same way, one segment at a time.
+    const table_split *last = &t->splits[CLI_MAX_SPLITS - 1];
+    int last_ncols = std::clamp(last->ncols, 1, CLI_MAX_SPLIT_COLS);
+    int next = last->cols[last_ncols - 1] + 1;
+    while (next > 0 && next < stored_cols(t)) {
+        table_split seg;
+        next = fill_segment(t, next, &seg);
+        print_segment(t, &seg);
+    }
+}
+
+/* ==== 4. The driver ======================================================== */
+
+namespace {
+
+// The table driver's state for one call: the table being filled and the
+// paths whose values were dropped because the table was full.
+class TableBuilder {
+public:
+    TableBuilder() : t_(new disp_table{}) {}
+    ~TableBuilder() { release_table(t_.get()); }
+
+    void add(attr_entry *ie)
+    {
+        if (ie->is_key)
+            add_key(ie);
+        else
+            add_item(ie);
+    }
+
+    // Split and print the table, then start afresh.
+    void finish()
+    {
+        give_placeholders();
+        split_into_segments(t_.get());
+        print_segments(t_.get());
+    }
+
+    void finish_and_clear()
+    {
+        finish();
+        write_text("\n");
+        release_table(t_.get());
+        *t_ = disp_table{};
+        dropped_paths_.clear();
+    }
+
+private:
+    void add_key(attr_entry *ie)
+    {
+        disp_table *t = t_.get();
+        last_join_ = LastJoin{};  // a key changes cells the record of it does not follow
+        if (t->ncols == 0) {
+            add_column(t, ie, t->nrows);
+            t->nrows++;
+            return;
+        }
+        if (!same_text(ie->path, t->cols[0].path) || t->nrows >= CLI_MAX_ROWS) {
+            finish_and_clear();
+            t->nrows = 1;
+            add_column(t, ie, 0);
+            return;
+        }
+        start_row(ie);
+        t->nrows++;
+    }
+
+    // A key with column 0's path begins a new row, as update_table_col
+    // does for column 0, except that the row's other cells stay empty
+    // (null) rather than each getting a placeholder: most rows fill them,
+    // and a placeholder made now would only be freed again.  Their width is
+    // that of a placeholder all the same, and give_placeholders() gives the
+    // cells still empty theirs before the table is split and printed.
+    void start_row(attr_entry *ie)
+    {
+        disp_table *t = t_.get();
+        int row = t->nrows;
+        for (int j = 1; j < t->ncols; j++) {
+            release_text(&t->cols[j].cells[row]);
+            widen_to(&t->cols[j], std::strlen(kPlaceholderText));
+        }
+        join_cell(&t->cols[0], row, value_of(ie));
+    }
+
+    void give_placeholders()
+    {
+        disp_table *t = t_.get();
+        int nrows = stored_rows(t);
+        for (int j = 0; j < stored_cols(t); j++)
+            for (int row = 0; row < nrows; row++)
+                if (!t->cols[j].cells[row])
+                    t->cols[j].cells[row] = copy_text(kPlaceholderText);
+    }
+
+    void add_item(attr_entry *ie)
+    {
+        disp_table *t = t_.get();
+        if (t->ncols == 0)
+            return;  // attributes before the first key have no row
+        int row = t->nrows - 1;
+        int j = matching_column(ie->path);
+        if (j >= 0) {
+            // Column 0 too only gets the value joined: the row keeps its cells.
+            join_cell(&t->cols[j], row, value_of(ie), &last_join_);
+            return;
+        }
+        if (t->ncols < CLI_MAX_COLS)
+            add_column(t, ie, row);
+        else
+            report_dropped_column(ie->path);
+    }
+
+    // The column whose path is `path`, or -1.  The driver adds a column only
+    // for a path that no column has, so at most one matches; the items of a
+    // row mostly come in column order, so the column after the last match
+    // is tried first.
+    int matching_column(const char *path)
+    {
+        const disp_table *t = t_.get();
+        int hint = next_column_ < t->ncols ? next_column_ : 0;
+        int j = hint;
+        do {
+            if (same_text(path, t->cols[j].path)) {
+                next_column_ = j + 1;
+                return j;
+            }
+            j = (j + 1) % t->ncols;
+        } while (j != hint);
+        return -1;
+    }
+
+    void report_dropped_column(const char *path)
+    {
+        if (std::find(dropped_paths_.begin(), dropped_paths_.end(), path) !=
+            dropped_paths_.end())
+            return;
+        dropped_paths_.emplace_back(path);
+        write_held_output();
+        std::fprintf(output_stream(), "Too many columns in this table: %s!\n", path);
+    }
+
+    std::unique_ptr<disp_table> t_;
+    std::vector<std::string> dropped_paths_;
+    LastJoin last_join_;
+    int next_column_ = 0;
+};
+
+}  // namespace
+
+void show_table(void *rsp)
+{
+    TableBuilder table;
+    PathTokens paths;  // the table keeps its own copies of what it shows
+    for (;;) {
+        int handle = 0;
+        int aux = 0;
+        int id = cmd_rsp_attr_getnext(rsp, &handle, &aux);
+        if (id == CLI_ATTR_END)
+            break;
+        attr_entry ie;
+        read_attribute(id, handle, &ie, &paths);
+        if (!is_table_keyword(&ie))
+            table.add(&ie);
+    }
+    table.finish();
+}
+
+}  // namespace libcliprn

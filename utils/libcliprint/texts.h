@@ -1,0 +1,69 @@
+/*
+ * texts.h - the texts libcliprn owns: copies, comparisons, lengths, and
+ * the texts with a meaning to the library.  Private to the library.
+ *
+ * Every text a record keeps is a malloc'd copy released with free(), so
+ * that a host written in C can release a record it was handed.  A copy
+ * that cannot be made is null; readers treat a null text as missing.
+ */
+#ifndef LIBCLIPRN_TEXTS_H
+#define LIBCLIPRN_TEXTS_H
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace libcliprn {
+
+inline constexpr const char *kPlaceholderText = "-";  // a missing or unknown value
+inline constexpr const char *kKeywordValue = "keyword";
+inline constexpr const char *kUnknownValue = "null:unknown-val";
+
+// Exact comparison of two whole texts; a missing text equals nothing.
+inline bool same_text(const char *a, const char *b)
+{
+    return a && b && a[0] == b[0] && std::strcmp(a, b) == 0;
+}
+
+inline size_t text_length(const char *s)
+{
+    return s ? std::strlen(s) : 0;
+}
+
+// A length as the int fields of the records hold it.
+inline int width_of(size_t n)
+{
+    return n > 0x7fffffff ? 0x7fffffff : static_cast<int>(n);
+}
+
+inline char *copy_text(std::string_view s)
+{
+    char *copy = static_cast<char *>(std::malloc(s.size() + 1));
+    if (copy) {
+        std::memcpy(copy, s.data(), s.size());
+        copy[s.size()] = '\0';
+    }
+    return copy;
+}
+
+inline char *copy_text(const char *s)
+{
+    return copy_text(std::string_view(s ? s : ""));
+}
+
+// Replaces an owned text, releasing the old one.
+inline void replace_text(char **slot, char *text)
+{
+    std::free(*slot);
+    *slot = text;
+}
+
+inline void release_text(char **slot)
+{
+    replace_text(slot, nullptr);
+}
+
+}  // namespace libcliprn
+
+#endif

@@ -1,0 +1,129 @@
+/*
+ * tokens.cpp - splitting paths into tokens (see tokens.h).
+ *
+ *   - split_path: the one splitting rule, whatever a token's text is.
+ *   - the owned token lists of path_to_tokens and free_token_stack, and
+ *     print_token_stack's line.
+ *   - PathCopy, PathTokens: the drivers' path cache; the lookup itself is
+ *     inline in tokens.h, as every attribute runs it.
+ */
+#include "tokens.h"
+
+#include "output.h"
+
+#include <cstdio>
+
+namespace libcliprn {
+namespace {
+
+// Splits `path` at "/" into ts, skipping empty pieces and the words that are
+// never displayed, and stops at CLI_MAX_TOKENS tokens with the limit message.
+// `keep(piece)` gives the text stored for each token kept.  Returns whether
+// the limit was reached.
+template <class Keep>
+bool split_path(const char *path, token_stack *ts, Keep keep)
+{
+    ts->start = 0;
+    ts->count = 0;
+    // Pieces are short: a plain scan beats a search call per piece.
+    const char *p = path ? path : "";
+    while (*p != '\0') {
+        if (*p == '/') {
+            p++;
+            continue;
+        }
+        const char *piece_start = p;
+        while (*p != '\0' && *p != '/')
+            p++;
+        std::string_view piece(piece_start, static_cast<size_t>(p - piece_start));
+        if (is_skipped_word(piece))
+            continue;
+        ts->tokens[ts->count++] = keep(piece);
+        if (ts->count == CLI_MAX_TOKENS) {
+            report_too_many_tokens(path);
+            break;
+        }
+    }
+    ts->end = ts->count - 1;
+    // The unused slots are null; clearing only those spares a fill of the
+    // whole record per attribute.
+    for (int i = ts->count; i < CLI_MAX_TOKENS; i++)
+        ts->tokens[i] = nullptr;
+    return ts->count == CLI_MAX_TOKENS;
+}
+
+}  // namespace
+
+void report_too_many_tokens(const char *path)
+{
+    write_held_output();
+    std::fprintf(output_stream(), "Too many tokens in this path: %s!\n", path ? path : "");
+}
+
+void split_into_owned_tokens(const char *path, token_stack *ts)
+{
+    split_path(path, ts, [](std::string_view piece) { return copy_text(piece); });
+}
+
+void release_tokens(token_stack *ts)
+{
+    int count = stored_count(ts);
+    for (int i = 0; i < count; i++)
+        release_text(&ts->tokens[i]);
+}
+
+void write_token_stack(const token_stack *ts)
+{
+    std::fprintf(output_stream(), "tokens: (%d-%d)", ts->start, ts->end);
+    int last = std::min(ts->end, stored_count(ts) - 1);
+    for (int i = std::max(ts->start, 0); i <= last; i++) {
+        if (ts->tokens[i]) {
+            write_text(" ");
+            write_text(ts->tokens[i]);
+        }
+    }
+    write_text("\n");
+}
+
+bool PathCopy::split(const char *path, size_t len)
+{
+    valid_ = false;
+    if (!reserve(2 * len + 2))
+        return false;
+    std::memcpy(text_, path, len + 1);
+    char *copy = text_ + len + 1;
+    std::memcpy(copy, path, len + 1);
+    reached_limit_ = split_path(path, &ts_, [&](std::string_view piece) {
+        char *token = copy + (piece.data() - path);
+        token[piece.size()] = '\0';
+        return token;
+    });
+    len_ = len;
+    valid_ = true;
+    return true;
+}
+
+bool PathCopy::reserve(size_t n)
+{
+    if (n <= capacity_)
+        return true;
+    char *text = static_cast<char *>(std::realloc(text_, n));
+    if (!text)
+        return false;
+    text_ = text;
+    capacity_ = n;
+    return true;
+}
+
+PathTokens::~PathTokens()
+{
+    for (PathCopy *copy : copies_)
+        delete copy;
+}
+
+void PathTokens::split_without_copies(const char *path, token_stack *ts)
+{
+    split_path(path, ts, [](std::string_view) { return nullptr; });
+}
+
+}  // namespace libcliprn

@@ -1,0 +1,231 @@
+/*
+ * tokens.h - attribute intake: path tokens, the drivers' path cache and
+ * reading one attribute from the host.  Private to the library.
+ *
+ *   - token_at, stored_count: reading a token list within its storage.
+ *   - split_into_owned_tokens and friends: the bodies of path_to_tokens,
+ *     free_token_stack and print_token_stack.
+ *   - PathTokens: the paths a driver has split, by content, so that a
+ *     path met again is not split again.
+ *   - read_attribute: the steps both drivers take for every attribute.
+ *
+ * A path splits at "/"; empty pieces and the words "show", "configure" and
+ * "__readonly__" are skipped; a list keeps at most CLI_MAX_TOKENS tokens,
+ * and reaching that prints "Too many tokens in this path: PATH!".
+ */
+#ifndef LIBCLIPRN_TOKENS_H
+#define LIBCLIPRN_TOKENS_H
+
+#include "cli_host.h"
+#include "cli_print.h"
+#include "texts.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+namespace libcliprn {
+
+inline int stored_count(const token_stack *ts)
+{
+    return std::clamp(ts->count, 0, CLI_MAX_TOKENS);
+}
+
+// The token at index i, or null for an index outside the stored tokens.
+inline const char *token_at(const token_stack *ts, int i)
+{
+    return i >= 0 && i < stored_count(ts) ? ts->tokens[i] : nullptr;
+}
+
+// A path piece that is never displayed.
+inline bool is_skipped_word(std::string_view piece)
+{
+    switch (piece.size()) {
+    case 4:
+        return piece == "show";
+    case 9:
+        return piece == "configure";
+    case 12:
+        return piece == "__readonly__";
+    default:
+        return false;
+    }
+}
+
+// path_to_tokens: the tokens of `path`, each an owned copy.
+void split_into_owned_tokens(const char *path, token_stack *ts);
+// free_token_stack: releases the stored tokens.
+void release_tokens(token_stack *ts);
+// print_token_stack: "tokens: (START-END)", the displayed tokens, a newline.
+void write_token_stack(const token_stack *ts);
+
+void report_too_many_tokens(const char *path);
+
+// One path as a driver keeps it: the host's text, then a copy of it whose
+// slashes became terminators, and the token list pointing into that copy.
+class PathCopy {
+public:
+    PathCopy() = default;
+    PathCopy(const PathCopy &) = delete;
+    PathCopy &operator=(const PathCopy &) = delete;
+    ~PathCopy() { std::free(text_); }
+
+    bool holds(const char *path, size_t len) const
+    {
+        return valid_ && len == len_ && std::memcmp(text_, path, len) == 0;
+    }
+
+    // Splits `path` of `len` bytes into this copy; false when out of memory.
+    bool split(const char *path, size_t len);
+
+    const token_stack &tokens() const { return ts_; }
+    bool reached_limit() const { return reached_limit_; }
+
+private:
+    bool reserve(size_t n);
+
+    char *text_ = nullptr;
+    size_t capacity_ = 0;
+    size_t len_ = 0;
+    bool valid_ = false;
+    bool reached_limit_ = false;
+    token_stack ts_;
+};
+
+// The paths a driver has split, by content.  A show response repeats the
+// same few paths in every entry, so most attributes find theirs here and
+// are not split again: a length, a hash of a few bytes and one comparison.
+// The copy used by the previous attribute is never replaced by the next
+// one, so the listing's prev_ts can borrow its tokens until then.  Copies
+// are made as paths first appear: a small response makes few.
+class PathTokens {
+public:
+    PathTokens() = default;
+    PathTokens(const PathTokens &) = delete;
+    PathTokens &operator=(const PathTokens &) = delete;
+    ~PathTokens();
+
+    // Sets ts to the tokens of `host_path`, as path_to_tokens would, but
+    // pointing into a copy that this object owns.
+    void split(const char *host_path, token_stack *ts)
+    {
+        const char *path = host_path ? host_path : "";
+        size_t len = std::strlen(path);
+        bool found = false;
+        PathCopy *copy = copy_for(path, len, &found);
+        if (found) {
+            if (copy->reached_limit())
+                report_too_many_tokens(path);
+        } else if (!copy || !copy->split(path, len)) {
+            split_without_copies(path, ts);
+            last_ = nullptr;
+            return;
+        }
+        *ts = copy->tokens();
+        last_ = copy;
+    }
+
+private:
+    static constexpr size_t kCopies = 64;
+    static constexpr size_t kProbes = 4;  // places a path may take
+
+    static size_t hash(const char *path, size_t len)
+    {
+        // The length and up to 8 bytes from the end and from the middle:
+        // the paths of one response differ mostly in their last pieces.
+        uint64_t tail = 0;
+        uint64_t middle = 0;
+        if (len >= 8) {
+            std::memcpy(&tail, path + len - 8, 8);
+            std::memcpy(&middle, path + (len - 8) / 2, 8);
+        } else {
+            std::memcpy(&tail, path, len);
+        }
+        uint64_t h = (tail * 0x9e3779b97f4a7c15ULL) ^ (middle * 0xc2b2ae3d27d4eb4fULL) ^ len;
+        return static_cast<size_t>((h * 0x9e3779b97f4a7c15ULL) >> 58);  // 6 bits: kCopies
+    }
+
+    // The copy that holds `path` (*found set), or else the one to take it:
+    // a free place among those the path may take, or one of them in turn,
+    // never the previous attribute's.  Null when out of memory.
+    PathCopy *copy_for(const char *path, size_t len, bool *found)
+    {
+        size_t first = hash(path, len);
+        PathCopy **free_place = nullptr;
+        for (size_t k = 0; k < kProbes; k++) {
+            PathCopy **place = &copies_[(first + k) % kCopies];
+            if (!*place) {
+                if (!free_place)
+                    free_place = place;
+            } else if ((*place)->holds(path, len)) {
+                *found = true;
+                return *place;
+            }
+        }
+        if (free_place) {
+            *free_place = new (std::nothrow) PathCopy;
+            return *free_place;
+        }
+        turn_ = (turn_ + 1) % kProbes;
+        PathCopy *victim = copies_[(first + turn_) % kCopies];
+        if (victim == last_)
+            victim = copies_[(first + (turn_ + 1) % kProbes) % kCopies];
+        return victim;
+    }
+
+    // Splitting when no copy of the path could be had: every token is missing.
+    static void split_without_copies(const char *path, token_stack *ts);
+
+    PathCopy *copies_[kCopies] = {};
+    const PathCopy *last_ = nullptr;
+    size_t turn_ = 0;
+};
+
+inline bool is_table_keyword(const attr_entry *ie)
+{
+    const char *last = token_at(&ie->ts, ie->ts.end);
+    return same_text(last, "brief") || same_text(last, "summary");
+}
+
+// A value of `len` bytes that holds the unknown-value text anywhere.
+// Shorter values cannot, which spares most values the search.
+inline bool is_unknown_value(const char *value, size_t len)
+{
+    return len >= std::strlen(kUnknownValue) && std::strstr(value, kUnknownValue);
+}
+
+// attr_entry's texts are `char *`; these give the empty path and the
+// placeholder value a writable home without casting away const.
+inline char g_empty_path[] = "";
+inline char g_placeholder_value[] = "-";
+
+// Steps shared by both drivers: ask the host for the path and the value of
+// attribute `id`, mark unknown values, tokenize the path.  Returns the
+// length of ie->value, which the listing needs as well.  Inline: it runs
+// for every attribute.
+inline size_t read_attribute(int id, int handle, attr_entry *ie, PathTokens *paths)
+{
+    // Every field of the entry is set below (the token list by split).
+    int is_key = 0;
+    char *path = cmd_path_get(0, id, &is_key);
+    char *value = cmd_attr_2str(id, handle);
+    ie->path = path ? path : g_empty_path;
+    size_t value_len = value ? std::strlen(value) : 0;
+    if (value && !is_unknown_value(value, value_len)) {
+        ie->value = value;
+    } else {
+        ie->value = g_placeholder_value;
+        value_len = std::strlen(g_placeholder_value);
+    }
+    ie->is_key = is_key;
+    paths->split(ie->path, &ie->ts);
+    ie->not_config = same_text(token_at(&ie->ts, ie->ts.start), "configure") ? 0 : 1;
+    return value_len;
+}
+
+}  // namespace libcliprn
+
+#endif
