@@ -34,7 +34,6 @@ constexpr int kMaxOpenLevels = CLI_MAX_KEY_LEVELS - 1;
 
 /* ==== 1. Key nesting ======================================================= */
 
-
 // Index of the first key token of level c.
 int first_of_level(const prn_state *ps, int c)
 {
