@@ -6,7 +6,7 @@ cmake_minimum_required(VERSION 3.25)
 set(public_api
   path_to_tokens free_token_stack print_token_stack
   get_display_tokens free_prn_state
-  cli_generic_show_plain cli_generic_show_table
+  cli_generic_show_plain cli_generic_show_table cli_generic_show_json
   add_new_table_col update_table_col free_disp_table split_table print_table
   g_auto_layout g_path_context)
 set(host_functions cmd_rsp_attr_getnext cmd_path_get cmd_attr_2str)

@@ -186,6 +186,8 @@ std::string show_plain(const Response &rsp) { return run(rsp, cli_generic_show_p
 std::string show_table(const Response &rsp) { return run(rsp, cli_generic_show_table); }
 void show_plain_discarded(const Response &rsp) { run_discarded(rsp, cli_generic_show_plain); }
 void show_table_discarded(const Response &rsp) { run_discarded(rsp, cli_generic_show_table); }
+std::string show_json(const Response &rsp) { return run(rsp, cli_generic_show_json); }
+void show_json_discarded(const Response &rsp) { run_discarded(rsp, cli_generic_show_json); }
 
 const std::vector<std::string> &violations() { return g_session.violations; }
 int path_get_calls() { return g_session.path_gets; }

@@ -53,20 +53,23 @@ private:
 // Runs `body` with stdout captured and returns the bytes written.
 std::string capture_stdout(const std::function<void()> &body);
 
-// Serves `rsp` to cli_generic_show_plain / cli_generic_show_table and
-// returns the output.  Protocol violations are recorded (see below).
+// Serves `rsp` to cli_generic_show_plain / cli_generic_show_table /
+// cli_generic_show_json and returns the output.  Protocol violations are
+// recorded (see below).
 std::string show_plain(const Response &rsp);
 std::string show_table(const Response &rsp);
+std::string show_json(const Response &rsp);
 
 // The same, with the output sent to /dev/null: for long runs (fuzzing,
 // soak) where only the protocol and the memory use matter.
 void show_plain_discarded(const Response &rsp);
 void show_table_discarded(const Response &rsp);
+void show_json_discarded(const Response &rsp);
 
 // Runs `body` with stdout sent to /dev/null.
 void discard_stdout(const std::function<void()> &body);
 
-// Protocol violations seen since the last call to show_plain/show_table;
+// Protocol violations seen since the last driver run (show_plain and so on);
 // empty when the library behaved.  Includes "not read to the end" when the
 // driver returned before cmd_rsp_attr_getnext gave -1.
 const std::vector<std::string> &violations();

@@ -14,6 +14,7 @@
  *                       and its driver
  *   table.{h,cpp}       the table model, segments and printing, the table
  *                       driver
+ *   json.{h,cpp}        the JSON view: its document, writer and driver
  *
  * Contracts and limits, for the whole library:
  *   - Every text the library keeps is its own malloc'd copy; host strings
@@ -30,6 +31,7 @@
  */
 #include "cli_print.h"
 
+#include "json.h"
 #include "listing.h"
 #include "output.h"
 #include "table.h"
@@ -120,6 +122,14 @@ void cli_generic_show_table(void *rsp)
 {
     try {
         show_table(rsp);
+    } catch (...) {
+    }
+}
+
+void cli_generic_show_json(void *rsp)
+{
+    try {
+        show_json(rsp);
     } catch (...) {
     }
 }

@@ -2,7 +2,7 @@
  * cli_print.h - libcliprn, the printer of a command-line shell's show
  * responses.
  *
- * The host calls one of the two drivers with the handle of a response:
+ * The host calls one of the drivers with the handle of a response:
  *
  *   cli_generic_show_plain(rsp)   an indented listing: keys become heading
  *                                 lines, other attributes become items such
@@ -14,6 +14,7 @@
  *   cli_generic_show_table(rsp)   tables: one row per key, one column per
  *                                 attribute path, split into segments that
  *                                 fit a 78-column terminal.
+ *   cli_generic_show_json(rsp)    the same response as one JSON document.
  *
  * The drivers pull the response through the host's functions (cli_host.h)
  * and write to the process's buffered `stdout` (whatever stream `stdout`
@@ -175,6 +176,25 @@ CLI_PRINT_API void print_table(disp_table *t);
 
 /* Prints the response `rsp` as tables (see the top of this file). */
 CLI_PRINT_API void cli_generic_show_table(void *rsp);
+
+/* ---- JSON view ----------------------------------------------------------- */
+
+/* Prints the response `rsp` as one JSON document, for scripts.  Paths split
+ * as for the listing, but every token is kept (no limit, no message); a
+ * path with no token is the name "".  The marker ids and the "brief" or
+ * "summary" keywords are skipped; the mode flags are neither read nor
+ * changed.  A null value, or one holding "null:unknown-val", is null; every
+ * other value is a string of exactly its bytes (invalid UTF-8 becomes
+ * U+FFFD).  A key opens a list entry: it is appended to the array named by
+ * its last token (a path ending in two equal tokens names it once), and
+ * the attributes whose paths extend the key's path go into it.  A value
+ * "keyword" makes objects only.  A name given twice in one object becomes
+ * an array of everything given under it, in order.  Members keep the order
+ * in which they first appear.  Written with two spaces of indentation a
+ * level and a final newline; an empty response prints "{}".  The document
+ * is built whole before it is written, so memory grows with the response;
+ * all of it is released before the call returns. */
+CLI_PRINT_API void cli_generic_show_json(void *rsp);
 
 #ifdef __cplusplus
 }

@@ -25,25 +25,12 @@ bool split_path(const char *path, token_stack *ts, Keep keep)
 {
     ts->start = 0;
     ts->count = 0;
-    // Pieces are short: a plain scan beats a search call per piece.
-    const char *p = path ? path : "";
-    while (*p != '\0') {
-        if (*p == '/') {
-            p++;
-            continue;
-        }
-        const char *piece_start = p;
-        while (*p != '\0' && *p != '/')
-            p++;
-        std::string_view piece(piece_start, static_cast<size_t>(p - piece_start));
-        if (is_skipped_word(piece))
-            continue;
+    for_each_path_token(path, [&](std::string_view piece) {
         ts->tokens[ts->count++] = keep(piece);
-        if (ts->count == CLI_MAX_TOKENS) {
-            report_too_many_tokens(path);
-            break;
-        }
-    }
+        return ts->count < CLI_MAX_TOKENS;
+    });
+    if (ts->count == CLI_MAX_TOKENS)
+        report_too_many_tokens(path);
     ts->end = ts->count - 1;
     // The unused slots are null; clearing only those spares a fill of the
     // whole record per attribute.

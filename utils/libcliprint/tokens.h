@@ -55,6 +55,28 @@ inline bool is_skipped_word(std::string_view piece)
     }
 }
 
+// The one splitting rule: calls `token(piece)` for every piece of `path`
+// between "/" that is neither empty nor a skipped word, in order, while it
+// returns true.  A null path has no piece.  Pieces are short: a plain scan
+// beats a search call per piece.
+template <class Token>
+void for_each_path_token(const char *path, Token token)
+{
+    const char *p = path ? path : "";
+    while (*p != '\0') {
+        if (*p == '/') {
+            p++;
+            continue;
+        }
+        const char *piece_start = p;
+        while (*p != '\0' && *p != '/')
+            p++;
+        std::string_view piece(piece_start, static_cast<size_t>(p - piece_start));
+        if (!is_skipped_word(piece) && !token(piece))
+            return;
+    }
+}
+
 // path_to_tokens: the tokens of `path`, each an owned copy.
 void split_into_owned_tokens(const char *path, token_stack *ts);
 // free_token_stack: releases the stored tokens.
@@ -184,10 +206,16 @@ private:
     size_t turn_ = 0;
 };
 
+// A last token that, with the value "keyword", chooses the table view.
+inline bool is_view_word(std::string_view last)
+{
+    return last == "brief" || last == "summary";
+}
+
 inline bool is_table_keyword(const attr_entry *ie)
 {
     const char *last = token_at(&ie->ts, ie->ts.end);
-    return same_text(last, "brief") || same_text(last, "summary");
+    return last && is_view_word(last);
 }
 
 // A value of `len` bytes that holds the unknown-value text anywhere.

@@ -1,0 +1,391 @@
+// The JSON view of cli_generic_show_json, byte for byte, through the
+// scripted host; every document is also read back by nlohmann-json.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cli_host.h"
+#include "cli_print.h"
+#include "listing_fixture.h"
+#include "test_host.h"
+
+using testhost::Response;
+
+namespace {
+
+// A response and the exact document it must print.
+struct Case {
+    const char *what;
+    Response rsp;
+    std::string expected;
+};
+
+class Json : public ModeFlagsTest {
+protected:
+    // The document of `rsp`.  The library must have kept to the host
+    // protocol, asked for no marker's path, and printed one document.
+    static std::string json(const Response &rsp)
+    {
+        std::string out = testhost::show_json(rsp);
+        for (const std::string &v : testhost::violations())
+            ADD_FAILURE() << v;
+        int attributes = 0;
+        for (const testhost::Item &item : rsp.items())
+            attributes += item.is_marker ? 0 : 1;
+        EXPECT_EQ(testhost::path_get_calls(), attributes);
+        EXPECT_TRUE(nlohmann::json::accept(out)) << out;
+        return out;
+    }
+
+    static void expect_documents(const std::vector<Case> &cases)
+    {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(json(c.rsp), c.expected);
+        }
+    }
+};
+
+// The path /show/t1/.../tN.
+std::string token_path(int n)
+{
+    return "/show" + deep_path(n);
+}
+
+TEST_F(Json, WorkedExample)
+{
+    Response rsp;
+    rsp.key("/show/interfaces/interface", "eth0")
+        .item("/show/interfaces/interface/speed", "100")
+        .item("/show/interfaces/interface/description", "uplink")
+        .key("/show/interfaces/interface", "eth1")
+        .item("/show/interfaces/interface/speed", "10")
+        .key("/show/interfaces/interface/unit", "0")
+        .item("/show/interfaces/interface/unit/address", "10.0.0.1")
+        .key("/show/interfaces/interface/unit/vlan", "5")
+        .item("/show/interfaces/interface/unit/vlan/tag", "outer");
+    EXPECT_EQ(json(rsp), R"({
+  "interfaces": {
+    "interface": [
+      {
+        "interface": "eth0",
+        "speed": "100",
+        "description": "uplink"
+      },
+      {
+        "interface": "eth1",
+        "speed": "10",
+        "unit": [
+          {
+            "unit": "0",
+            "address": "10.0.0.1",
+            "vlan": [
+              {
+                "vlan": "5",
+                "tag": "outer"
+              }
+            ]
+          }
+        ]
+      }
+    ]
+  }
+}
+)");
+}
+
+TEST_F(Json, Rules)
+{
+    std::string forty_tokens;
+    for (int i = 1; i <= 40; i++)
+        forty_tokens += "  " + std::string(2 * (i - 1), ' ') + "\"t" + std::to_string(i) +
+                        "\": " + (i < 40 ? "{\n" : "\"deep\"\n");
+    for (int i = 39; i >= 1; i--)
+        forty_tokens += "  " + std::string(2 * (i - 1), ' ') + "}\n";
+
+    const std::vector<Case> cases = {
+        {"an empty response", Response(), "{}\n"},
+        {"only markers", Response().newline().toggle_context().toggle_layout(), "{}\n"},
+        {"tokens: skipped words and empty pieces, as the drivers split",
+         Response().item("//configure/a//show/b/__readonly__/c/", "1").item("/Show/showing", "2"),
+         "{\n  \"a\": {\n    \"b\": {\n      \"c\": \"1\"\n    }\n  },\n"
+         "  \"Show\": {\n    \"showing\": \"2\"\n  }\n}\n"},
+        {"tokens: every one is kept, with no message", Response().item(token_path(40), "deep"),
+         "{\n" + forty_tokens + "}\n"},
+        {"tokens: a path with none, or a null path, is the name \"\"",
+         Response().item("/show", "a").null_path_item("b").item("//", "c"),
+         "{\n  \"\": [\n    \"a\",\n    \"b\",\n    \"c\"\n  ]\n}\n"},
+        {"skipped: markers and the brief or summary keywords, anywhere",
+         Response()
+             .item("/show/interfaces/brief", "keyword")
+             .item("/show/a", "1")
+             .newline()
+             .key("/show/x/summary", "keyword")
+             .item("/show/b/brief", "no keyword")
+             .toggle_layout(),
+         "{\n  \"a\": \"1\",\n  \"b\": {\n    \"brief\": \"no keyword\"\n  }\n}\n"},
+        {"values: null, unknown anywhere, and strings that look like numbers",
+         Response()
+             .null_value_item("/show/a")
+             .item("/show/b", "x null:unknown-val y")
+             .item("/show/c", "10G")
+             .item("/show/d", "0012")
+             .item("/show/e", "1e5")
+             .item("/show/f", "")
+             .item("/show/g", "-"),
+         "{\n  \"a\": null,\n  \"b\": null,\n  \"c\": \"10G\",\n  \"d\": \"0012\",\n"
+         "  \"e\": \"1e5\",\n  \"f\": \"\",\n  \"g\": \"-\"\n}\n"},
+        {"entries: a key closes its sibling, a shorter path closes all",
+         Response()
+             .key("/show/l/e", "1")
+             .key("/show/l/e/sub", "a")
+             .item("/show/l/e/sub/x", "ax")
+             .key("/show/l/e", "2")
+             .item("/show/l/e/y", "2y")
+             .item("/show/l/z", "z")
+             .item("/show/l/e", "leaf"),
+         R"({
+  "l": {
+    "e": [
+      {
+        "e": "1",
+        "sub": [
+          {
+            "sub": "a",
+            "x": "ax"
+          }
+        ]
+      },
+      {
+        "e": "2",
+        "y": "2y"
+      },
+      "leaf"
+    ],
+    "z": "z"
+  }
+}
+)"},
+        {"entries: an attribute outside the innermost goes to an outer one, and down "
+         "through a list into its last entry",
+         Response()
+             .key("/show/l/e", "1")
+             .key("/show/l/e/sub", "a")
+             .item("/show/l/e/other", "o")
+             .item("/show/l/e/sub/late", "s"),
+         R"({
+  "l": {
+    "e": [
+      {
+        "e": "1",
+        "sub": [
+          {
+            "sub": "a",
+            "late": "s"
+          }
+        ],
+        "other": "o"
+      }
+    ]
+  }
+}
+)"},
+        {"keyword: objects only, for a key too, which opens no entry",
+         Response()
+             .key("/show/l/e", "1")
+             .key("/show/l/e/ntp", "keyword")
+             .item("/show/l/e/ntp/server", "s")
+             .item("/show/k", "keyword"),
+         R"({
+  "l": {
+    "e": [
+      {
+        "e": "1",
+        "ntp": {
+          "server": "s"
+        }
+      }
+    ]
+  },
+  "k": {}
+}
+)"},
+        {"a key whose last two tokens are equal names its list once",
+         Response()
+             .key("/show/vlans/vlan/vlan", "5")
+             .item("/show/vlans/vlan/name", "a")
+             .key("/show/vlans/vlan/vlan", "6")
+             .null_value_item("/show/vlans/vlan/name")
+             .key("/show/x/x", "1"),
+         R"({
+  "vlans": {
+    "vlan": [
+      {
+        "vlan": "5",
+        "name": "a"
+      },
+      {
+        "vlan": "6",
+        "name": null
+      }
+    ]
+  },
+  "x": [
+    {
+      "x": "1"
+    }
+  ]
+}
+)"},
+        {"a name given twice: values, a list and values, an object and a value",
+         Response()
+             .item("/show/speed", "10")
+             .item("/show/speed", "100")
+             .item("/show/o/a", "1")
+             .item("/show/o", "v")
+             .key("/show/l", "k")
+             .item("/show/l", "v")
+             .item("/show/speed", "1000"),
+         R"({
+  "speed": [
+    "10",
+    "100",
+    "1000"
+  ],
+  "o": [
+    {
+      "a": "1"
+    },
+    "v"
+  ],
+  "l": [
+    {
+      "l": "k"
+    },
+    "v"
+  ]
+}
+)"},
+        {"going down through a value, and through an array of values",
+         Response()
+             .item("/show/a", "v")
+             .item("/show/a/b", "1")
+             .item("/show/a/c", "2")
+             .item("/show/s", "1")
+             .item("/show/s", "2")
+             .item("/show/s/t", "3"),
+         R"({
+  "a": [
+    "v",
+    {
+      "b": "1",
+      "c": "2"
+    }
+  ],
+  "s": [
+    "1",
+    "2",
+    {
+      "t": "3"
+    }
+  ]
+}
+)"},
+        {"order of first appearance; a container met again is the same",
+         Response()
+             .item("/show/b/x", "1")
+             .item("/show/a", "2")
+             .item("/show/b/y", "3")
+             .item("/show/b/x", "4"),
+         "{\n  \"b\": {\n    \"x\": [\n      \"1\",\n      \"4\"\n    ],\n    \"y\": \"3\"\n"
+         "  },\n  \"a\": \"2\"\n}\n"},
+    };
+    expect_documents(cases);
+}
+
+// Each string as Python's json.dumps(..., ensure_ascii=False) writes the
+// bytes decoded with "replace".
+TEST_F(Json, StringsAndNames)
+{
+    struct StringCase {
+        const char *what;
+        std::string bytes;
+        std::string written;
+    };
+    const std::vector<StringCase> cases = {
+        {"quote and backslash", "q\"b\\s", "\"q\\\"b\\\\s\""},
+        {"control bytes; 0x7f as it is", "\x01\b\t\n\f\r\x1f\x7f",
+         "\"\\u0001\\b\\t\\n\\f\\r\\u001f\x7f\""},
+        {"format texts are data", "%s%n%d", "\"%s%n%d\""},
+        {"valid UTF-8 as it is", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
+         "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\""},
+        {"a lone continuation byte", "a\x80z", "\"a\xef\xbf\xbdz\""},
+        {"a truncated sequence at the end", "\xe2\x82", "\"\xef\xbf\xbd\""},
+        {"a truncated sequence before ASCII", "\xf0\x9f\x98!", "\"\xef\xbf\xbd!\""},
+        {"an overlong form: two replacements", "\xc0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+        {"an overlong three bytes", "\xe0\x80\xaf",
+         "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+        {"a surrogate", "\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+        {"past U+10FFFF", "\xf4\x90\x80\x80",
+         "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+        {"bytes that never begin a sequence", "\xf5" "A\xff", "\"\xef\xbf\xbd" "A\xef\xbf\xbd\""},
+    };
+    for (const StringCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(json(Response().item("/show/v", c.bytes)), "{\n  \"v\": " + c.written + "\n}\n");
+        EXPECT_EQ(json(Response().item("/show/" + c.bytes, "v")),
+                  "{\n  " + c.written + ": \"v\"\n}\n");
+    }
+}
+
+TEST_F(Json, ModeFlagsStayAsTheyAre)
+{
+    g_auto_layout = 0;
+    g_path_context = 1;
+    EXPECT_EQ(json(Response().toggle_layout().toggle_context().item("/show/a", "1")),
+              "{\n  \"a\": \"1\"\n}\n");
+    EXPECT_EQ(g_auto_layout, 0);
+    EXPECT_EQ(g_path_context, 1);
+}
+
+// Large containers stay linear: 100k names in one object, a list of 100k
+// entries (each a lookup in the same large table).  Read back whole.
+TEST_F(Json, LargeContainers)
+{
+    Response rsp;
+    const int n = 100000;
+    for (int i = 0; i < n; i++)
+        rsp.item("/show/names/n" + std::to_string(i), std::to_string(i));
+    for (int i = 0; i < n; i++)
+        rsp.key("/show/list/entry", std::to_string(i)).item("/show/list/entry/v", "x");
+    std::string out = testhost::show_json(rsp);
+    EXPECT_TRUE(testhost::violations().empty());
+    nlohmann::json doc = nlohmann::json::parse(out);
+    ASSERT_EQ(doc["names"].size(), static_cast<size_t>(n));
+    EXPECT_EQ(doc["names"]["n99999"], "99999");
+    ASSERT_EQ(doc["list"]["entry"].size(), static_cast<size_t>(n));
+    EXPECT_EQ(doc["list"]["entry"][n - 1]["entry"], std::to_string(n - 1));
+    EXPECT_EQ(doc["list"]["entry"][n - 1]["v"], "x");
+}
+
+// A path of 2000 tokens nests 2000 objects, each line indented two spaces
+// a level (the text grows with the square of the depth).
+TEST_F(Json, VeryDeepPath)
+{
+    std::string path;
+    const int depth = 2000;
+    for (int i = 0; i < depth; i++)
+        path += "/a";
+    std::string out = testhost::show_json(Response().item(path, "v"));
+    EXPECT_TRUE(testhost::violations().empty());
+    EXPECT_EQ(out.compare(0, 11, "{\n  \"a\": {\n"), 0);
+    EXPECT_NE(out.find(std::string(2 * depth, ' ') + "\"a\": \"v\"\n"), std::string::npos);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2 * depth + 1);
+    EXPECT_EQ(out.substr(out.size() - 3), "\n}\n");
+}
+
+}  // namespace

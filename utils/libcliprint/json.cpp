@@ -1,0 +1,568 @@
+// json.cpp - the JSON view of a response.
+//
+// Map of this unit:
+//   1. TextBlocks: the texts the document keeps.
+//   2. JsonDocument: objects, arrays and members; lookup by name.
+//   3. Writing: strings with their escapes, the document's form.
+//   4. The driver: where each attribute goes, the open list entries.
+//
+// Costs: a member is found by name through one hash table shared by every
+// object (key: object and name), so an object of 100k names and a list of
+// 1M entries both cost O(1) on average per step.  Arrays and member lists
+// are linked through the nodes: appending never moves or rescans anything.
+// The writer walks the document with a stack of its own, so a document as
+// deep as its longest path is written without deep recursion.
+#include "json.h"
+
+#include "cli_host.h"
+#include "output.h"
+#include "texts.h"
+#include "tokens.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace libcliprn {
+
+/* ==== 1. TextBlocks ======================================================== */
+
+TextBlocks::~TextBlocks()
+{
+    for (char *block : blocks_)
+        std::free(block);
+}
+
+char *TextBlocks::new_block(size_t size)
+{
+    blocks_.reserve(blocks_.size() + 1);  // so that the push below cannot throw
+    char *block = static_cast<char *>(std::malloc(size));
+    if (!block)
+        throw std::bad_alloc();
+    blocks_.push_back(block);
+    return block;
+}
+
+std::string_view TextBlocks::keep(std::string_view s)
+{
+    if (s.empty())
+        return std::string_view("", 0);  // never a null pointer for memcpy
+    if (s.size() >= kOwnBlockFrom) {
+        char *copy = new_block(s.size());
+        std::memcpy(copy, s.data(), s.size());
+        return std::string_view(copy, s.size());
+    }
+    if (s.size() > room_) {
+        free_ = new_block(kBlockSize);
+        room_ = kBlockSize;
+    }
+    char *copy = free_;
+    std::memcpy(copy, s.data(), s.size());
+    free_ += s.size();
+    room_ -= s.size();
+    return std::string_view(copy, s.size());
+}
+
+/* ==== 2. JsonDocument ====================================================== */
+
+namespace {
+
+// FNV-1a over the name, mixed with the object's index.
+uint32_t name_hash(uint32_t object, std::string_view name)
+{
+    uint64_t h = 0xcbf29ce484222325ULL ^ (static_cast<uint64_t>(object) * 0x9e3779b97f4a7c15ULL);
+    for (char c : name) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ULL;
+    }
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+// Appends `item` to the chain from `first` to `last`; `next_of(i)` is the
+// link of item i.
+template <class NextOf>
+void append_to_chain(uint32_t *first, uint32_t *last, uint32_t item, NextOf next_of)
+{
+    if (*last == UINT32_MAX)
+        *first = item;
+    else
+        next_of(*last) = item;
+    *last = item;
+}
+
+}  // namespace
+
+JsonDocument::JsonDocument()
+{
+    new_object();  // the root, kRoot
+    slots_.assign(64, kNone);
+}
+
+JsonDocument::Index JsonDocument::new_value(Kind kind, std::string_view text)
+{
+    if (values_.size() >= kNone)
+        throw std::length_error("JSON document too large");
+    Value v;
+    v.kind = kind;
+    v.text = text;
+    values_.push_back(v);
+    return static_cast<Index>(values_.size() - 1);
+}
+
+void JsonDocument::append_element(Index array, Index element)
+{
+    Value &a = values_[array];
+    append_to_chain(&a.first, &a.last, element, [&](Index i) -> Index & { return values_[i].next; });
+}
+
+JsonDocument::Index JsonDocument::find_member(Index object, std::string_view name,
+                                              uint32_t hash) const
+{
+    size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        Index m = slots_[at];
+        if (m == kNone)
+            return kNone;
+        const Member &member = members_[m];
+        if (member.hash == hash && member.object == object && member.name == name)
+            return m;
+    }
+}
+
+void JsonDocument::index_member(Index member)
+{
+    size_t mask = slots_.size() - 1;
+    size_t at = members_[member].hash & mask;
+    while (slots_[at] != kNone)
+        at = (at + 1) & mask;
+    slots_[at] = member;
+}
+
+void JsonDocument::grow_index()
+{
+    slots_.assign(slots_.size() * 2, kNone);
+    for (Index m = 0; m < members_.size(); m++)
+        index_member(m);
+}
+
+JsonDocument::Index JsonDocument::add_member(Index object, std::string_view name,
+                                             uint32_t hash, Index value)
+{
+    if (members_.size() >= kNone)
+        throw std::length_error("JSON document too large");
+    if (2 * (members_.size() + 1) > slots_.size())
+        grow_index();  // at most half full: probes stay short
+    Member member;
+    member.name = texts_.keep(name);
+    member.object = object;
+    member.value = value;
+    member.hash = hash;
+    members_.push_back(member);
+    Index m = static_cast<Index>(members_.size() - 1);
+    index_member(m);
+    Value &o = values_[object];
+    append_to_chain(&o.first, &o.last, m, [&](Index i) -> Index & { return members_[i].next; });
+    return m;
+}
+
+// Gives `name` in `object` one more value: the member's first, or one more
+// element of the array it becomes.
+void JsonDocument::put(Index object, std::string_view name, Index value)
+{
+    uint32_t hash = name_hash(object, name);
+    Index m = find_member(object, name, hash);
+    if (m == kNone) {
+        add_member(object, name, hash, value);
+        return;
+    }
+    Index held = members_[m].value;
+    if (values_[held].kind == Kind::Array) {
+        append_element(held, value);
+        return;
+    }
+    Index array = new_value(Kind::Array);
+    append_element(array, held);
+    append_element(array, value);
+    members_[m].value = array;
+}
+
+JsonDocument::Ref JsonDocument::enter(Ref object, std::string_view name)
+{
+    uint32_t hash = name_hash(object, name);
+    Index m = find_member(object, name, hash);
+    if (m == kNone) {
+        Index child = new_object();
+        add_member(object, name, hash, child);
+        return child;
+    }
+    Index held = members_[m].value;
+    if (values_[held].kind == Kind::Object)
+        return held;
+    if (values_[held].kind == Kind::Array) {
+        Index last = values_[held].last;
+        if (last != kNone && values_[last].kind == Kind::Object)
+            return last;
+    }
+    Index child = new_object();
+    put(object, name, child);
+    return child;
+}
+
+void JsonDocument::give(Ref object, std::string_view name, const char *value, size_t len)
+{
+    Index v = value ? new_value(Kind::String, texts_.keep(std::string_view(value, len)))
+                    : new_value(Kind::Null);
+    put(object, name, v);
+}
+
+JsonDocument::Ref JsonDocument::add_entry(Ref object, std::string_view name)
+{
+    Index entry = new_object();
+    uint32_t hash = name_hash(object, name);
+    if (find_member(object, name, hash) == kNone) {
+        Index list = new_value(Kind::Array);
+        append_element(list, entry);
+        add_member(object, name, hash, list);
+    } else {
+        put(object, name, entry);
+    }
+    return entry;
+}
+
+/* ==== 3. Writing =========================================================== */
+
+namespace {
+
+// Bytes written as they are inside a JSON string: printable ASCII other
+// than the quote and the backslash.
+struct PlainBytes {
+    bool plain[256] = {};
+    constexpr PlainBytes()
+    {
+        for (int c = 0x20; c < 0x80; c++)
+            plain[c] = c != '"' && c != '\\';
+    }
+};
+constexpr PlainBytes kPlain;
+
+bool in_range(const unsigned char *s, size_t n, size_t i, unsigned lo, unsigned hi)
+{
+    return i < n && s[i] >= lo && s[i] <= hi;
+}
+
+// The length of the UTF-8 sequence at s[0] (a byte of 0x80 or more) when
+// it is well formed; else 0, and *bad is the length of its maximal invalid
+// subpart (the lead byte and the continuation bytes it validly takes), the
+// bytes one U+FFFD replaces.
+size_t utf8_sequence(const unsigned char *s, size_t n, size_t *bad)
+{
+    unsigned lead = s[0];
+    size_t need;
+    unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 3;
+        if (lead == 0xE0)
+            lo = 0xA0;  // no overlong forms
+        else if (lead == 0xED)
+            hi = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 4;
+        if (lead == 0xF0)
+            lo = 0x90;
+        else if (lead == 0xF4)
+            hi = 0x8F;  // nothing above U+10FFFF
+    } else {
+        *bad = 1;
+        return 0;
+    }
+    if (!in_range(s, n, 1, lo, hi)) {
+        *bad = 1;
+        return 0;
+    }
+    for (size_t i = 2; i < need; i++) {
+        if (!in_range(s, n, i, 0x80, 0xBF)) {
+            *bad = i;
+            return 0;
+        }
+    }
+    return need;
+}
+
+void write_escape(StagedOutput *out, unsigned char c)
+{
+    switch (c) {
+    case '"': out->add("\\\"", 2); return;
+    case '\\': out->add("\\\\", 2); return;
+    case '\b': out->add("\\b", 2); return;
+    case '\f': out->add("\\f", 2); return;
+    case '\n': out->add("\\n", 2); return;
+    case '\r': out->add("\\r", 2); return;
+    case '\t': out->add("\\t", 2); return;
+    default: {
+        static const char kHex[] = "0123456789abcdef";
+        char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+        out->add(u, sizeof u);
+    }
+    }
+}
+
+// A JSON string of exactly the bytes of `s`: escapes for the quote, the
+// backslash and the bytes below 0x20, valid UTF-8 as it is, and U+FFFD for
+// each maximal invalid subpart of what is not.
+void write_string(StagedOutput *out, std::string_view text)
+{
+    static const char kReplacement[] = "\xEF\xBF\xBD";
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+    size_t n = text.size();
+    size_t run = 0;  // start of the bytes not yet written
+    size_t i = 0;
+    out->add("\"", 1);
+    while (i < n) {
+        if (kPlain.plain[s[i]]) {
+            i++;
+            continue;
+        }
+        if (s[i] >= 0x80) {
+            size_t bad = 0;
+            if (size_t len = utf8_sequence(s + i, n - i, &bad)) {
+                i += len;
+                continue;
+            }
+            out->add(text.data() + run, i - run);
+            out->add(kReplacement, 3);
+            i += bad;
+        } else {
+            out->add(text.data() + run, i - run);
+            write_escape(out, s[i]);
+            i++;
+        }
+        run = i;
+    }
+    out->add(text.data() + run, n - run);
+    out->add("\"", 1);
+}
+
+void new_line(StagedOutput *out, size_t depth)
+{
+    out->add("\n", 1);
+    out->end_line();
+    out->add_repeated(' ', width_of(2 * depth));
+}
+
+}  // namespace
+
+void JsonDocument::write(StagedOutput *out) const
+{
+    // One frame per open container: its next member or element.
+    struct Frame {
+        Index container;
+        Index next;
+        bool first;
+    };
+    std::vector<Frame> open;
+    auto write_value = [&](Index v) {
+        const Value &value = values_[v];
+        switch (value.kind) {
+        case Kind::String:
+            write_string(out, value.text);
+            return;
+        case Kind::Null:
+            out->add("null", 4);
+            return;
+        case Kind::Object:
+        case Kind::Array:
+            bool object = value.kind == Kind::Object;
+            if (value.first == kNone) {
+                out->add(object ? "{}" : "[]", 2);
+                return;
+            }
+            out->add(object ? "{" : "[", 1);
+            open.push_back(Frame{v, value.first, true});
+            return;
+        }
+    };
+
+    write_value(kRoot);
+    while (!open.empty()) {
+        Frame &top = open.back();
+        bool object = values_[top.container].kind == Kind::Object;
+        if (top.next == kNone) {
+            open.pop_back();
+            new_line(out, open.size());
+            out->add(object ? "}" : "]", 1);
+            continue;
+        }
+        if (!top.first)
+            out->add(",", 1);
+        top.first = false;
+        new_line(out, open.size());
+        Index v;
+        if (object) {
+            const Member &member = members_[top.next];
+            write_string(out, member.name);
+            out->add(": ", 2);
+            v = member.value;
+            top.next = member.next;
+        } else {
+            v = top.next;
+            top.next = values_[v].next;
+        }
+        write_value(v);  // may push a frame: `top` is not used after it
+    }
+    out->add("\n", 1);
+    out->end_line();
+}
+
+/* ==== 4. The driver ======================================================= */
+
+namespace {
+
+// Places the attributes of one response in its document.  A key opens a
+// list entry; the attributes after it go into the innermost open entry
+// whose path is a proper prefix of theirs, at the tokens that follow it.
+// The open entries' paths nest, each a prefix of the next, so the
+// innermost one's path holds them all.
+class JsonView {
+public:
+    // One attribute: its tokens (at least one), its value (null for JSON
+    // null), its key flag.
+    void add(std::vector<std::string_view> *tokens, const char *value, size_t len, bool is_key)
+    {
+        bool keyword = value && std::string_view(value, len) == kKeywordValue;
+        if (keyword && is_view_word(tokens->back()))
+            return;  // it chooses a view; it is not data
+        if (is_key && !keyword && tokens->size() >= 2 &&
+            (*tokens)[tokens->size() - 1] == (*tokens)[tokens->size() - 2])
+            tokens->pop_back();  // /vlans/vlan/vlan is the list vlan
+        close_entries_outside(*tokens);
+
+        JsonDocument::Ref object = open_ == 0 ? JsonDocument::kRoot : entries_[open_ - 1].object;
+        size_t first = open_ == 0 ? 0 : entries_[open_ - 1].tokens;
+        size_t down_to = keyword ? tokens->size() : tokens->size() - 1;
+        for (size_t i = first; i < down_to; i++)
+            object = doc_.enter(object, (*tokens)[i]);
+        if (keyword)
+            return;
+        std::string_view last = tokens->back();
+        if (!is_key) {
+            doc_.give(object, last, value, len);
+            return;
+        }
+        JsonDocument::Ref entry = doc_.add_entry(object, last);
+        doc_.give(entry, last, value, len);
+        open_entry(entry, *tokens);
+    }
+
+    const JsonDocument &document() const { return doc_; }
+
+private:
+    struct OpenEntry {
+        JsonDocument::Ref object;
+        size_t tokens;  // of its path
+        size_t bytes;   // of its path in open_path_
+    };
+
+    // Whether the path of open entry `e` is a proper prefix of `tokens`.
+    bool encloses(const OpenEntry &e, const std::vector<std::string_view> &tokens) const
+    {
+        if (tokens.size() <= e.tokens)
+            return false;
+        std::string_view path(open_path_.data(), e.bytes);
+        size_t at = 0;
+        for (size_t i = 0; i < e.tokens; i++) {
+            std::string_view t = tokens[i];
+            if (path.size() - at < t.size() || path.compare(at, t.size(), t) != 0)
+                return false;
+            at += t.size();
+            bool more = i + 1 < e.tokens;
+            if (more && (at == path.size() || path[at] != '/'))
+                return false;
+            if (!more && at != path.size())
+                return false;
+            at++;
+        }
+        return true;
+    }
+
+    // Closes the open entries, innermost first, that do not enclose `tokens`.
+    void close_entries_outside(const std::vector<std::string_view> &tokens)
+    {
+        while (open_ > 0 && !encloses(entries_[open_ - 1], tokens))
+            open_--;
+    }
+
+    // Its path is `tokens` joined with "/", which no token holds.
+    void open_entry(JsonDocument::Ref object, const std::vector<std::string_view> &tokens)
+    {
+        open_path_.clear();
+        for (size_t i = 0; i < tokens.size(); i++) {
+            if (i > 0)
+                open_path_ += '/';
+            open_path_.append(tokens[i].data(), tokens[i].size());
+        }
+        OpenEntry e{object, tokens.size(), open_path_.size()};
+        if (open_ < entries_.size())
+            entries_[open_] = e;
+        else
+            entries_.push_back(e);
+        open_++;
+    }
+
+    JsonDocument doc_;
+    std::vector<OpenEntry> entries_;  // the first open_ are open
+    size_t open_ = 0;
+    std::string open_path_;  // the innermost open entry's path
+};
+
+// Splits `path` as the drivers do, keeping every token; a path with no
+// token is the single name "".  The tokens point into `path`.
+void split_every_token(const char *path, std::vector<std::string_view> *tokens)
+{
+    tokens->clear();
+    for_each_path_token(path, [&](std::string_view piece) {
+        tokens->push_back(piece);
+        return true;
+    });
+    if (tokens->empty())
+        tokens->push_back(std::string_view("", 0));
+}
+
+bool is_marker(int id)
+{
+    return id == CLI_ATTR_NEWLINE || id == CLI_ATTR_TOGGLE_CONTEXT || id == CLI_ATTR_TOGGLE_LAYOUT;
+}
+
+}  // namespace
+
+void show_json(void *rsp)
+{
+    JsonView view;
+    std::vector<std::string_view> tokens;  // of the current attribute, in the host's path
+    for (;;) {
+        int handle = 0;
+        int aux = 0;
+        int id = cmd_rsp_attr_getnext(rsp, &handle, &aux);
+        if (id == CLI_ATTR_END)
+            break;
+        if (is_marker(id))
+            continue;  // the JSON view has no layout to change
+        int is_key = 0;
+        const char *path = cmd_path_get(0, id, &is_key);
+        const char *value = cmd_attr_2str(id, handle);
+        size_t len = value ? std::strlen(value) : 0;
+        if (value && is_unknown_value(value, len))
+            value = nullptr;
+        split_every_token(path, &tokens);
+        view.add(&tokens, value, len, is_key != 0);
+    }
+    // The document's text is held and written in pieces: a line at a time
+    // where the stream shows lines as they end, else up to 4 KiB at a time.
+    StagedOutput out;
+    view.document().write(&out);
+}
+
+}  // namespace libcliprn
