@@ -1,7 +1,7 @@
 // cliprn - prints response files the way libcliprn prints a shell's show
 // responses.
 //
-//   cliprn [--table] FILE...
+//   cliprn [--table | --json] FILE...
 //
 // Every FILE ("-" is standard input) is read and checked whole before
 // anything is printed, so a bad file leaves standard output empty.  Then
@@ -35,15 +35,17 @@ constexpr int kExitOk = 0;
 constexpr int kExitWriteFailed = 1;
 constexpr int kExitBadInput = 2;
 
-constexpr const char *kUsage = "usage: cliprn [--table] FILE...\n";
+constexpr const char *kUsage = "usage: cliprn [--table | --json] FILE...\n";
 
 constexpr const char *kHelp =
     "Prints each response FILE as libcliprn prints a shell's show response:\n"
     "as an indented listing (responses that open with a brief or summary\n"
-    "keyword become tables), or as tables with --table.  \"-\" reads standard\n"
-    "input.  Every file is checked before anything is printed.\n"
+    "keyword become tables), as tables with --table, or as one JSON document\n"
+    "a file with --json.  \"-\" reads standard input.  Every file is checked\n"
+    "before anything is printed.\n"
     "\n"
     "  --table     print with the table driver\n"
+    "  --json      print each file as a JSON document\n"
     "  --help      print this help and exit\n"
     "  --version   print the version and exit\n"
     "\n"
@@ -53,7 +55,7 @@ constexpr const char *kHelp =
     "See cliprn(1).\n";
 
 struct Options {
-    bool as_table = false;
+    cliprn::View view = cliprn::View::Listing;
     std::vector<std::string> files;
 };
 
@@ -63,10 +65,11 @@ enum class Action { Run, Exit };
 // Long options only; getopt_long gives "--opt=VALUE" and "--opt VALUE", a
 // unique abbreviation of a name, and "--" to end the options, as
 // util-linux tools do.  Each option's value is a code above any character.
-enum OptionCode { kOptTable = 256, kOptHelp, kOptVersion };
+enum OptionCode { kOptTable = 256, kOptJson, kOptHelp, kOptVersion };
 
 constexpr struct option kLongOptions[] = {
     {"table", no_argument, nullptr, kOptTable},
+    {"json", no_argument, nullptr, kOptJson},
     {"help", no_argument, nullptr, kOptHelp},
     {"version", no_argument, nullptr, kOptVersion},
     {nullptr, 0, nullptr, 0},
@@ -90,6 +93,15 @@ std::string offending_option(char **argv)
     return argv[optind - 1];
 }
 
+// Sets the view an option asks for; false when another was asked for.
+bool choose_view(cliprn::View view, Options *opts)
+{
+    if (opts->view != cliprn::View::Listing && opts->view != view)
+        return false;
+    opts->view = view;
+    return true;
+}
+
 Action parse_options(int argc, char **argv, Options *opts, int *status)
 {
     opterr = 0;  // one message of our own instead of getopt's
@@ -99,7 +111,9 @@ Action parse_options(int argc, char **argv, Options *opts, int *status)
     while ((code = getopt_long(argc, argv, ":", kLongOptions, nullptr)) != -1) {
         switch (code) {
         case kOptTable:
-            opts->as_table = true;
+        case kOptJson:
+            if (!choose_view(code == kOptTable ? cliprn::View::Table : cliprn::View::Json, opts))
+                return usage_error("--table and --json do not go together", status);
             break;
         case kOptHelp:
             std::fputs(kUsage, stdout);
@@ -195,7 +209,7 @@ int run(int argc, char **argv)
         return kExitBadInput;
 
     for (Response &items : responses)
-        cliprn::show_response(items, opts.as_table);
+        cliprn::show_response(items, opts.view);
 
     // The library never flushes; the program does, once, to see whether
     // everything reached its destination.

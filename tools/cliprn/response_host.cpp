@@ -56,14 +56,21 @@ ResponseItem *attribute(int id)
 
 }  // namespace
 
-void show_response(std::vector<ResponseItem> &items, bool as_table)
+void show_response(std::vector<ResponseItem> &items, View view)
 {
     Cursor cursor{&items, 0};
     g_served = &items;
-    if (as_table)
-        cli_generic_show_table(&cursor);
-    else
+    switch (view) {
+    case View::Listing:
         cli_generic_show_plain(&cursor);
+        break;
+    case View::Table:
+        cli_generic_show_table(&cursor);
+        break;
+    case View::Json:
+        cli_generic_show_json(&cursor);
+        break;
+    }
     g_served = nullptr;
 }
 

@@ -10,11 +10,14 @@
 
 namespace cliprn {
 
-// Prints `items` with one driver call: cli_generic_show_table when
-// `as_table`, else cli_generic_show_plain.  The library's mode flags are
-// left as the response leaves them, so a toggle carries over to the next
-// call, as in a shell.
-void show_response(std::vector<ResponseItem> &items, bool as_table);
+// The driver a response is printed with.
+enum class View { Listing, Table, Json };
+
+// Prints `items` with one driver call: cli_generic_show_plain,
+// cli_generic_show_table or cli_generic_show_json.  The library's mode
+// flags are left as the response leaves them, so a toggle carries over to
+// the next call, as in a shell.
+void show_response(std::vector<ResponseItem> &items, View view);
 
 }  // namespace cliprn
 
