@@ -1,7 +1,7 @@
 /*
  * A host written in C99: it includes both public headers, defines the three
  * host functions over a small fixed response, and prints a token list, the
- * mode flags and the response's listing.  The test compares its output with
+ * mode flags, the response's listing and its JSON document.  The test compares its output with
  * c_host.out byte for byte.
  *
  * Built twice: linked with the library, and (CLIPRN_TEST_DLOPEN) as a host
@@ -21,6 +21,7 @@ static void (*dl_path_to_tokens)(const char *, token_stack *);
 static void (*dl_print_token_stack)(token_stack *);
 static void (*dl_free_token_stack)(token_stack *);
 static void (*dl_cli_generic_show_plain)(void *);
+static void (*dl_cli_generic_show_json)(void *);
 static int *dl_g_auto_layout;
 static int *dl_g_path_context;
 
@@ -50,6 +51,7 @@ static int load_library(const char *file)
            find(lib, "print_token_stack", &dl_print_token_stack) &&
            find(lib, "free_token_stack", &dl_free_token_stack) &&
            find(lib, "cli_generic_show_plain", &dl_cli_generic_show_plain) &&
+           find(lib, "cli_generic_show_json", &dl_cli_generic_show_json) &&
            find(lib, "g_auto_layout", &dl_g_auto_layout) &&
            find(lib, "g_path_context", &dl_g_path_context);
 }
@@ -149,5 +151,7 @@ int main(int argc, char **argv)
     rsp.next = 0;
     LIB_FUNCTION(cli_generic_show_plain)(&rsp);
     printf("g_path_context=%d\n", LIB_FLAG(g_path_context));
+    rsp.next = 0;
+    LIB_FUNCTION(cli_generic_show_json)(&rsp);
     return 0;
 }

@@ -144,7 +144,8 @@ long resident_anon_kib()
 
 class Soak : public ::testing::Test {
 protected:
-    // One round: each driver on each response, the big table now and then.
+    // One round: each driver on each response, the big table now and then
+    // (in the JSON view too).
     void round(int n)
     {
         testhost::show_plain_discarded(listing_);
@@ -155,11 +156,17 @@ protected:
         expect_protocol();
         testhost::show_table_discarded(listing_as_table_);
         expect_protocol();
-        calls_ += 4;
+        testhost::show_json_discarded(listing_);
+        expect_protocol();
+        testhost::show_json_discarded(nested_json_);
+        expect_protocol();
+        calls_ += 6;
         if (n % kBigTableEvery == 0) {
             testhost::show_table_discarded(big_);
             expect_protocol();
-            calls_++;
+            testhost::show_json_discarded(big_);
+            expect_protocol();
+            calls_ += 2;
         }
     }
 
@@ -168,7 +175,8 @@ protected:
     {
         return testhost::show_plain(listing_) + testhost::show_plain(brief_) +
                testhost::show_table(nested_) + testhost::show_table(listing_as_table_) +
-               testhost::show_table(big_);
+               testhost::show_table(big_) + testhost::show_json(listing_) +
+               testhost::show_json(nested_json_) + testhost::show_json(big_);
     }
 
     void expect_protocol()
@@ -181,6 +189,8 @@ protected:
     Response listing_as_table_ = mixed_listing().markers_are_attributes();
     Response brief_ = brief_listing();
     Response nested_ = nested_tables();
+    // The JSON view knows the markers, as the listing does.
+    Response nested_json_ = nested_tables().markers_are_attributes(false);
     Response big_ = big_table();
     long calls_ = 0;
 };
