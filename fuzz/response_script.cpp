@@ -265,9 +265,7 @@ Response with_markers_read_after_first(const Response &rsp)
     return out;
 }
 
-}  // namespace
-
-std::vector<Response> decode(std::string_view input, bool markers_are_attributes)
+std::vector<Response> decode_records(std::string_view input, bool markers_are_attributes)
 {
     Decoder decoder(markers_are_attributes);
     while (!input.empty()) {
@@ -275,7 +273,19 @@ std::vector<Response> decode(std::string_view input, bool markers_are_attributes
         decoder.record(input.substr(0, nl));
         input = nl == std::string_view::npos ? std::string_view() : input.substr(nl + 1);
     }
-    std::vector<Response> responses = decoder.finish();
+    return decoder.finish();
+}
+
+}  // namespace
+
+std::vector<Response> decode_as_written(std::string_view input)
+{
+    return decode_records(input, false);
+}
+
+std::vector<Response> decode(std::string_view input, bool markers_are_attributes)
+{
+    std::vector<Response> responses = decode_records(input, markers_are_attributes);
     if (!markers_are_attributes)
         for (Response &rsp : responses)
             if (hands_over(rsp))

@@ -38,6 +38,10 @@ namespace fuzzscript {
 // (see hands_over) are attributes too, after the first attribute.
 std::vector<testhost::Response> decode(std::string_view input, bool markers_are_attributes);
 
+// The responses as the script writes them, markers always markers: for the
+// JSON view, which knows the markers and hands nothing over.
+std::vector<testhost::Response> decode_as_written(std::string_view input);
+
 // True when the listing driver hands `rsp` to the table driver: the first
 // attribute's last path token is "brief" or "summary" and its value is
 // exactly "keyword".

@@ -342,6 +342,21 @@ TEST_F(Json, StringsAndNames)
     }
 }
 
+// Names are compared as they are written: two paths whose bytes differ
+// only in invalid UTF-8 name one member, so that no object holds a name
+// twice (a reader would keep one and drop the other).
+TEST_F(Json, NamesThatPrintTheSameAreOneMember)
+{
+    EXPECT_EQ(json(Response()
+                       .key("/show/\xc8l/e", "1")
+                       .item("/show/\xa7l/e/x", "2")
+                       .item("/show/\xa7l", "3")
+                       .item("/show/\xef\xbf\xbdl", "4")),
+              "{\n  \"\xef\xbf\xbdl\": [\n    {\n      \"e\": [\n        {\n"
+              "          \"e\": \"1\",\n          \"x\": \"2\"\n        }\n      ]\n    },\n"
+              "    \"3\",\n    \"4\"\n  ]\n}\n");
+}
+
 TEST_F(Json, ModeFlagsStayAsTheyAre)
 {
     g_auto_layout = 0;

@@ -247,6 +247,8 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlain;
 
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
 bool in_range(const unsigned char *s, size_t n, size_t i, unsigned lo, unsigned hi)
 {
     return i < n && s[i] >= lo && s[i] <= hi;
@@ -315,7 +317,6 @@ void write_escape(StagedOutput *out, unsigned char c)
 // each maximal invalid subpart of what is not.
 void write_string(StagedOutput *out, std::string_view text)
 {
-    static const char kReplacement[] = "\xEF\xBF\xBD";
     const auto *s = reinterpret_cast<const unsigned char *>(text.data());
     size_t n = text.size();
     size_t run = 0;  // start of the bytes not yet written
@@ -333,7 +334,7 @@ void write_string(StagedOutput *out, std::string_view text)
                 continue;
             }
             out->add(text.data() + run, i - run);
-            out->add(kReplacement, 3);
+            out->add(kReplacement, sizeof kReplacement - 1);
             i += bad;
         } else {
             out->add(text.data() + run, i - run);
@@ -518,6 +519,36 @@ private:
     std::string open_path_;  // the innermost open entry's path
 };
 
+// Sets *repaired to `text` with each maximal invalid subpart of UTF-8
+// replaced by U+FFFD, as the writer prints it; false, *repaired untouched,
+// when `text` is valid UTF-8.
+bool repair_utf8(std::string_view text, std::string *repaired)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+    size_t n = text.size();
+    size_t run = 0;  // start of the bytes not yet copied
+    bool any = false;
+    for (size_t i = 0; i < n;) {
+        size_t bad = 0;
+        if (s[i] < 0x80) {
+            i++;
+        } else if (size_t len = utf8_sequence(s + i, n - i, &bad)) {
+            i += len;
+        } else {
+            if (!any)
+                repaired->clear();
+            any = true;
+            repaired->append(text.data() + run, i - run);
+            repaired->append(kReplacement, sizeof kReplacement - 1);
+            i += bad;
+            run = i;
+        }
+    }
+    if (any)
+        repaired->append(text.data() + run, n - run);
+    return any;
+}
+
 // Splits `path` as the drivers do, keeping every token; a path with no
 // token is the single name "".  The tokens point into `path`.
 void split_every_token(const char *path, std::vector<std::string_view> *tokens)
@@ -541,7 +572,11 @@ bool is_marker(int id)
 void show_json(void *rsp)
 {
     JsonView view;
-    std::vector<std::string_view> tokens;  // of the current attribute, in the host's path
+    std::vector<std::string_view> tokens;  // of the current attribute
+    // A path that is not UTF-8 is read as it is written, so that names that
+    // print the same are the same member: a document never holds a name
+    // twice in one object, which would make readers drop all but one.
+    std::string repaired_path;
     for (;;) {
         int handle = 0;
         int aux = 0;
@@ -556,7 +591,9 @@ void show_json(void *rsp)
         size_t len = value ? std::strlen(value) : 0;
         if (value && is_unknown_value(value, len))
             value = nullptr;
-        split_every_token(path, &tokens);
+        if (path && repair_utf8(path, &repaired_path))
+            path = repaired_path.c_str();
+        split_every_token(path, &tokens);  // tokens point into `path`
         view.add(&tokens, value, len, is_key != 0);
     }
     // The document's text is held and written in pieces: a line at a time
