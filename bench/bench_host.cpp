@@ -28,6 +28,7 @@ void run(const Response &rsp, void (*driver)(void *))
 
 void show_plain(const Response &rsp) { run(rsp, cli_generic_show_plain); }
 void show_table(const Response &rsp) { run(rsp, cli_generic_show_table); }
+void show_json(const Response &rsp) { run(rsp, cli_generic_show_json); }
 
 std::string capture_stdout(const std::function<void()> &body)
 {

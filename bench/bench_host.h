@@ -32,10 +32,11 @@ private:
     std::vector<Attribute> attributes_;
 };
 
-// Runs a driver over the whole response: cli_generic_show_plain or
-// cli_generic_show_table.
+// Runs a driver over the whole response: cli_generic_show_plain,
+// cli_generic_show_table or cli_generic_show_json.
 void show_plain(const Response &rsp);
 void show_table(const Response &rsp);
+void show_json(const Response &rsp);
 
 // Runs `body` with stdout going to memory and returns the bytes written.
 std::string capture_stdout(const std::function<void()> &body);

@@ -1,6 +1,7 @@
-// Benchmarks of the listing and the tables against what a shell would
-// write by hand.  For each workload and size there are three variants:
-//   library  the response printed by cli_generic_show_plain/_table;
+// Benchmarks of the listing, the tables and the JSON view against what a
+// shell would write by hand.  For each workload and size there are three
+// variants:
+//   library  the response printed by cli_generic_show_plain/_table/_json;
 //   printf   the same bytes from hand-written printf calls;
 //   fwrite   the finished text written line by line (the floor).
 // Output goes to /dev/null through stdout.  Before timing anything the
@@ -33,6 +34,7 @@ const Kind kKinds[] = {
     {"table_brief", bench::make_brief_table, {1000, 10000, 100000, 1000000}},
     {"table_wide", bench::make_wide_table, {1000, 10000, 100000, 1000000}},
     {"table_joined_cell", bench::make_joined_cell, {1000, 10000, 100000}},
+    {"json", bench::make_json, {1000, 10000, 100000, 1000000}},
 };
 
 // The workload of the benchmark running now; the variants of one size run

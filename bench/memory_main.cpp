@@ -95,6 +95,7 @@ int main()
         {"listing", bench::make_listing},
         {"table_brief", bench::make_brief_table},
         {"table_wide", bench::make_wide_table},
+        {"json", bench::make_json},
     };
     const size_t sizes[] = {1000, 10000, 100000, 1000000};
     FILE *report = stdout;

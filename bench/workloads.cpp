@@ -202,7 +202,57 @@ private:
         item(24, down ? "down" : "up");
     }
 
+protected:
     size_t entries_ = 0;
+};
+
+// The same response as a JSON document.  The hand-written baseline knows
+// that no value needs an escape, as a shell printing its own JSON would.
+class JsonListing : public Listing {
+public:
+    using Listing::Listing;
+
+    void show() const override { benchhost::show_json(rsp_); }
+
+    void print_by_hand() const override
+    {
+        std::printf("{\n  \"interfaces\": {\n    \"interface\": [");
+        for (size_t e = 0; e < entries_; e++) {
+            const std::string *v = &values_[e * kInterfaceFieldCount];
+            std::printf(e == 0 ? "\n" : ",\n");
+            std::printf("      {\n        \"interface\": \"%s\",\n", v[0].c_str());
+            std::printf("        \"description\": \"%s\",\n", v[1].c_str());
+            std::printf("        \"admin-status\": \"%s\",\n", v[2].c_str());
+            std::printf("        \"oper-status\": \"%s\",\n", v[3].c_str());
+            std::printf("        \"speed\": \"%s\",\n", v[4].c_str());
+            std::printf("        \"mtu\": \"%s\",\n", v[5].c_str());
+            std::printf("        \"mac-address\": \"%s\",\n", v[6].c_str());
+            if (v[7] == kUnknown)
+                std::printf("        \"duplex\": null,\n");
+            else
+                std::printf("        \"duplex\": \"%s\",\n", v[7].c_str());
+            std::printf("        \"link-mode\": \"%s\",\n", v[8].c_str());
+            std::printf("        \"statistics\": {\n");
+            std::printf("          \"in-octets\": \"%s\",\n", v[9].c_str());
+            std::printf("          \"out-octets\": \"%s\",\n", v[10].c_str());
+            std::printf("          \"in-packets\": \"%s\",\n", v[11].c_str());
+            std::printf("          \"out-packets\": \"%s\",\n", v[12].c_str());
+            std::printf("          \"in-errors\": \"%s\",\n", v[13].c_str());
+            std::printf("          \"out-errors\": \"%s\",\n", v[14].c_str());
+            std::printf("          \"in-drops\": \"%s\",\n", v[15].c_str());
+            std::printf("          \"out-drops\": \"%s\",\n", v[16].c_str());
+            std::printf("          \"carrier-transitions\": \"%s\"\n        },\n", v[17].c_str());
+            std::printf("        \"flags\": \"%s\",\n", v[18].c_str());
+            std::printf("        \"unit\": [\n          {\n            \"unit\": \"%s\",\n",
+                        v[19].c_str());
+            std::printf("            \"address\": \"%s\",\n", v[20].c_str());
+            std::printf("            \"vlan-id\": \"%s\",\n", v[21].c_str());
+            std::printf("            \"family\": \"%s\",\n", v[22].c_str());
+            std::printf("            \"mtu\": \"%s\",\n", v[23].c_str());
+            std::printf("            \"state\": \"%s\"\n          }\n        ]\n      }", v[24].c_str());
+        }
+        std::printf(entries_ == 0 ? "]\n  }\n}\n" : "\n    ]\n  }\n}\n");
+    }
 };
 
 /* ---- tables -------------------------------------------------------------- */
@@ -392,6 +442,11 @@ private:
 std::unique_ptr<Workload> make_listing(size_t attributes)
 {
     return std::make_unique<Listing>(attributes);
+}
+
+std::unique_ptr<Workload> make_json(size_t attributes)
+{
+    return std::make_unique<JsonListing>(attributes);
 }
 
 std::unique_ptr<Workload> make_brief_table(size_t attributes)

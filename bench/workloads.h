@@ -36,6 +36,8 @@ protected:
 // "show interfaces": an entry of 25 attributes per interface (keys nested
 // two deep, items joined into lines, a value longer than the terminal).
 std::unique_ptr<Workload> make_listing(size_t attributes);
+// The "show interfaces" response as a JSON document.
+std::unique_ptr<Workload> make_json(size_t attributes);
 // "show interfaces brief": 5 attributes a row, one segment a table.
 std::unique_ptr<Workload> make_brief_table(size_t attributes);
 // Interface counters as a table: 20 attributes a row, several segments.

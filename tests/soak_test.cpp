@@ -7,6 +7,9 @@
 // Resident anonymous memory is read from /proc/self/status.  After the
 // warm-up the allocator has every size class the rounds use, so freed
 // blocks are reused and a library that releases everything adds nothing.
+// The JSON view's blocks grow by doubling (a few sizes up to 64 KiB each
+// call), so the allocator's free lists take some thousand rounds to settle
+// (some 50 KiB, then nothing): the warm-up covers that.
 // The check allows kNoiseKiB of growth (a few pages were seen on a loaded
 // machine), for the allocator moving its free blocks about; a leak of even
 // the smallest block (32 bytes with its header) once a round grows the
@@ -32,7 +35,7 @@ using testhost::Response;
 constexpr int kWarmupRounds = 20;
 constexpr int kRounds = 200;
 #else
-constexpr int kWarmupRounds = 2000;
+constexpr int kWarmupRounds = 10000;
 constexpr int kRounds = 70000;
 #endif
 constexpr int kBigTableEvery = 100;  // rounds between two calls on the big table

@@ -19,6 +19,7 @@
 #include "texts.h"
 #include "tokens.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -55,8 +56,10 @@ std::string_view TextBlocks::keep(std::string_view s)
         return std::string_view(copy, s.size());
     }
     if (s.size() > room_) {
-        free_ = new_block(kBlockSize);
-        room_ = kBlockSize;
+        size_t size = std::max(next_size_, s.size());
+        free_ = new_block(size);
+        room_ = size;
+        next_size_ = std::min(2 * next_size_, kBlockSize);
     }
     char *copy = free_;
     std::memcpy(copy, s.data(), s.size());
@@ -69,15 +72,22 @@ std::string_view TextBlocks::keep(std::string_view s)
 
 namespace {
 
-// FNV-1a over the name, mixed with the object's index.
-uint32_t name_hash(uint32_t object, std::string_view name)
+// The hash of `name` in `object`: the name's own hash mixed with the
+// object's index, every bit depending on both.
+uint32_t member_hash(uint32_t object, const JsonName &name)
 {
-    uint64_t h = 0xcbf29ce484222325ULL ^ (static_cast<uint64_t>(object) * 0x9e3779b97f4a7c15ULL);
-    for (char c : name) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x100000001b3ULL;
-    }
-    return static_cast<uint32_t>(h ^ (h >> 32));
+    uint32_t h = name.hash ^ (object * 0x9e3779b9u);
+    h ^= h >> 16;
+    h *= 0x85ebca6bu;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35u;
+    return h ^ (h >> 16);
+}
+
+// The bit of a member's hash in its object's set of names.
+uint64_t name_bit(uint32_t hash)
+{
+    return uint64_t{1} << (hash >> 26);  // the top 6 bits: the table uses the low ones
 }
 
 // Appends `item` to the chain from `first` to `last`; `next_of(i)` is the
@@ -97,16 +107,20 @@ void append_to_chain(uint32_t *first, uint32_t *last, uint32_t item, NextOf next
 JsonDocument::JsonDocument()
 {
     new_object();  // the root, kRoot
-    slots_.assign(64, kNone);
 }
 
 JsonDocument::Index JsonDocument::new_value(Kind kind, std::string_view text)
 {
-    if (values_.size() >= kNone)
+    if (values_.size() >= kNone || text.size() > UINT32_MAX)
         throw std::length_error("JSON document too large");
     Value v;
     v.kind = kind;
-    v.text = text;
+    if (kind == Kind::Object) {
+        v.names = 0;
+    } else {
+        v.text = text.data();
+        v.len = static_cast<uint32_t>(text.size());
+    }
     values_.push_back(v);
     return static_cast<Index>(values_.size() - 1);
 }
@@ -120,61 +134,88 @@ void JsonDocument::append_element(Index array, Index element)
 JsonDocument::Index JsonDocument::find_member(Index object, std::string_view name,
                                               uint32_t hash) const
 {
+    const Value &o = values_[object];
+    if (o.count <= kScannedMembers) {
+        // Most names looked up are new to the object: its set of hash bits
+        // tells most of them without a scan.
+        if ((o.names & name_bit(hash)) == 0)
+            return kNone;
+        for (Index m = o.first; m != kNone; m = members_[m].next)
+            if (is_named(members_[m], name, hash))
+                return m;
+        return kNone;
+    }
     size_t mask = slots_.size() - 1;
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
-        Index m = slots_[at];
-        if (m == kNone)
+        const Slot &slot = slots_[at];
+        if (slot.member == kNone)
             return kNone;
-        const Member &member = members_[m];
-        if (member.hash == hash && member.object == object && member.name == name)
-            return m;
+        if (slot.hash == hash && members_[slot.member].object == object &&
+            is_named(members_[slot.member], name, hash))
+            return slot.member;
     }
 }
 
-void JsonDocument::index_member(Index member)
+void JsonDocument::index_slot(Slot slot)
 {
     size_t mask = slots_.size() - 1;
-    size_t at = members_[member].hash & mask;
-    while (slots_[at] != kNone)
+    size_t at = slot.hash & mask;
+    while (slots_[at].member != kNone)
         at = (at + 1) & mask;
-    slots_[at] = member;
+    slots_[at] = slot;
 }
 
-void JsonDocument::grow_index()
+// Puts a member of a large object into the hash table, which it keeps at
+// most half full so that probes stay short.
+void JsonDocument::index_member(Index member)
 {
-    slots_.assign(slots_.size() * 2, kNone);
-    for (Index m = 0; m < members_.size(); m++)
-        index_member(m);
+    if (2 * (indexed_ + 1) > slots_.size()) {
+        std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()));
+        old.swap(slots_);
+        for (const Slot &slot : old)
+            if (slot.member != kNone)
+                index_slot(slot);
+    }
+    index_slot(Slot{member, members_[member].hash});
+    indexed_++;
 }
 
 JsonDocument::Index JsonDocument::add_member(Index object, std::string_view name,
                                              uint32_t hash, Index value)
 {
-    if (members_.size() >= kNone)
+    if (members_.size() >= kNone || name.size() > UINT32_MAX)
         throw std::length_error("JSON document too large");
-    if (2 * (members_.size() + 1) > slots_.size())
-        grow_index();  // at most half full: probes stay short
+    std::string_view kept = texts_.keep(name);
     Member member;
-    member.name = texts_.keep(name);
+    member.name = kept.data();
+    member.name_len = static_cast<uint32_t>(kept.size());
     member.object = object;
     member.value = value;
     member.hash = hash;
     members_.push_back(member);
     Index m = static_cast<Index>(members_.size() - 1);
-    index_member(m);
     Value &o = values_[object];
     append_to_chain(&o.first, &o.last, m, [&](Index i) -> Index & { return members_[i].next; });
+    o.count++;
+    o.names |= name_bit(hash);
+    if (o.count == kScannedMembers + 1) {
+        // Too large to scan from now on: all its members go to the table.
+        for (Index i = o.first; i != kNone; i = members_[i].next)
+            index_member(i);
+    } else if (o.count > kScannedMembers + 1) {
+        index_member(m);
+    }
     return m;
 }
 
 // Gives `name` in `object` one more value: the member's first, or one more
 // element of the array it becomes.
-void JsonDocument::put(Index object, std::string_view name, Index value)
+void JsonDocument::put(Index object, const JsonName &name, Index value)
 {
-    uint32_t hash = name_hash(object, name);
-    Index m = find_member(object, name, hash);
+    uint32_t hash = member_hash(object, name);
+    Index m = find_member(object, name.text, hash);
     if (m == kNone) {
-        add_member(object, name, hash, value);
+        add_member(object, name.text, hash, value);
         return;
     }
     Index held = members_[m].value;
@@ -188,13 +229,13 @@ void JsonDocument::put(Index object, std::string_view name, Index value)
     members_[m].value = array;
 }
 
-JsonDocument::Ref JsonDocument::enter(Ref object, std::string_view name)
+JsonDocument::Ref JsonDocument::enter(Ref object, const JsonName &name)
 {
-    uint32_t hash = name_hash(object, name);
-    Index m = find_member(object, name, hash);
+    uint32_t hash = member_hash(object, name);
+    Index m = find_member(object, name.text, hash);
     if (m == kNone) {
         Index child = new_object();
-        add_member(object, name, hash, child);
+        add_member(object, name.text, hash, child);
         return child;
     }
     Index held = members_[m].value;
@@ -210,21 +251,21 @@ JsonDocument::Ref JsonDocument::enter(Ref object, std::string_view name)
     return child;
 }
 
-void JsonDocument::give(Ref object, std::string_view name, const char *value, size_t len)
+void JsonDocument::give(Ref object, const JsonName &name, const char *value, size_t len)
 {
     Index v = value ? new_value(Kind::String, texts_.keep(std::string_view(value, len)))
                     : new_value(Kind::Null);
     put(object, name, v);
 }
 
-JsonDocument::Ref JsonDocument::add_entry(Ref object, std::string_view name)
+JsonDocument::Ref JsonDocument::add_entry(Ref object, const JsonName &name)
 {
     Index entry = new_object();
-    uint32_t hash = name_hash(object, name);
-    if (find_member(object, name, hash) == kNone) {
+    uint32_t hash = member_hash(object, name);
+    if (find_member(object, name.text, hash) == kNone) {
         Index list = new_value(Kind::Array);
         append_element(list, entry);
-        add_member(object, name, hash, list);
+        add_member(object, name.text, hash, list);
     } else {
         put(object, name, entry);
     }
@@ -248,6 +289,23 @@ struct PlainBytes {
 constexpr PlainBytes kPlain;
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+// Whether the 8 bytes at `p` are all plain, tested together: none below
+// 0x20, none from 0x80, no quote and no backslash.
+bool all_plain(const char *p)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    // A byte of (v - 1) & ~v has its high bit set where v's byte was 0,
+    // (x - 0x20) borrows for bytes below 0x20; bytes from 0x80 are ruled
+    // out first, which keeps every subtraction byte-wise exact.
+    auto zero_byte = [&](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    uint64_t special = (x & kHighs) | ((x - 0x20 * kOnes) & ~x & kHighs) |
+                       zero_byte(x ^ ('"' * kOnes)) | zero_byte(x ^ ('\\' * kOnes));
+    return special == 0;
+}
 
 bool in_range(const unsigned char *s, size_t n, size_t i, unsigned lo, unsigned hi)
 {
@@ -323,6 +381,10 @@ void write_string(StagedOutput *out, std::string_view text)
     size_t i = 0;
     out->add("\"", 1);
     while (i < n) {
+        if (n - i >= 8 && all_plain(text.data() + i)) {
+            i += 8;
+            continue;
+        }
         if (kPlain.plain[s[i]]) {
             i++;
             continue;
@@ -347,10 +409,12 @@ void write_string(StagedOutput *out, std::string_view text)
     out->add("\"", 1);
 }
 
-void new_line(StagedOutput *out, size_t depth)
+// Ends a line, as the held output's end_line() does, and indents the next.
+void new_line(StagedOutput *out, bool by_line, size_t depth)
 {
     out->add("\n", 1);
-    out->end_line();
+    if (by_line)
+        out->flush();
     out->add_repeated(' ', width_of(2 * depth));
 }
 
@@ -365,11 +429,13 @@ void JsonDocument::write(StagedOutput *out) const
         bool first;
     };
     std::vector<Frame> open;
+    // The stream cannot change its buffering while the document is written.
+    const bool by_line = StagedOutput::stream_shows_lines();
     auto write_value = [&](Index v) {
         const Value &value = values_[v];
         switch (value.kind) {
         case Kind::String:
-            write_string(out, value.text);
+            write_string(out, std::string_view(value.text, value.len));
             return;
         case Kind::Null:
             out->add("null", 4);
@@ -393,18 +459,18 @@ void JsonDocument::write(StagedOutput *out) const
         bool object = values_[top.container].kind == Kind::Object;
         if (top.next == kNone) {
             open.pop_back();
-            new_line(out, open.size());
+            new_line(out, by_line, open.size());
             out->add(object ? "}" : "]", 1);
             continue;
         }
         if (!top.first)
             out->add(",", 1);
         top.first = false;
-        new_line(out, open.size());
+        new_line(out, by_line, open.size());
         Index v;
         if (object) {
             const Member &member = members_[top.next];
-            write_string(out, member.name);
+            write_string(out, std::string_view(member.name, member.name_len));
             out->add(": ", 2);
             v = member.value;
             top.next = member.next;
@@ -422,6 +488,15 @@ void JsonDocument::write(StagedOutput *out) const
 
 namespace {
 
+// The tokens of one attribute, at least one.
+struct TokenRun {
+    const JsonName *token;
+    size_t size;
+
+    const JsonName &operator[](size_t i) const { return token[i]; }
+    const JsonName &back() const { return token[size - 1]; }
+};
+
 // Places the attributes of one response in its document.  A key opens a
 // list entry; the attributes after it go into the innermost open entry
 // whose path is a proper prefix of theirs, at the tokens that follow it.
@@ -429,33 +504,32 @@ namespace {
 // innermost one's path holds them all.
 class JsonView {
 public:
-    // One attribute: its tokens (at least one), its value (null for JSON
-    // null), its key flag.
-    void add(std::vector<std::string_view> *tokens, const char *value, size_t len, bool is_key)
+    // One attribute: its tokens, its value (null for JSON null), its key flag.
+    void add(TokenRun tokens, const char *value, size_t len, bool is_key)
     {
         bool keyword = value && std::string_view(value, len) == kKeywordValue;
-        if (keyword && is_view_word(tokens->back()))
+        if (keyword && is_view_word(tokens.back().text))
             return;  // it chooses a view; it is not data
-        if (is_key && !keyword && tokens->size() >= 2 &&
-            (*tokens)[tokens->size() - 1] == (*tokens)[tokens->size() - 2])
-            tokens->pop_back();  // /vlans/vlan/vlan is the list vlan
-        close_entries_outside(*tokens);
+        if (is_key && !keyword && tokens.size >= 2 &&
+            tokens[tokens.size - 1].text == tokens[tokens.size - 2].text)
+            tokens.size--;  // /vlans/vlan/vlan is the list vlan
+        close_entries_outside(tokens);
 
         JsonDocument::Ref object = open_ == 0 ? JsonDocument::kRoot : entries_[open_ - 1].object;
         size_t first = open_ == 0 ? 0 : entries_[open_ - 1].tokens;
-        size_t down_to = keyword ? tokens->size() : tokens->size() - 1;
+        size_t down_to = keyword ? tokens.size : tokens.size - 1;
         for (size_t i = first; i < down_to; i++)
-            object = doc_.enter(object, (*tokens)[i]);
+            object = doc_.enter(object, tokens[i]);
         if (keyword)
             return;
-        std::string_view last = tokens->back();
+        const JsonName &last = tokens.back();
         if (!is_key) {
             doc_.give(object, last, value, len);
             return;
         }
         JsonDocument::Ref entry = doc_.add_entry(object, last);
         doc_.give(entry, last, value, len);
-        open_entry(entry, *tokens);
+        open_entry(entry, tokens);
     }
 
     const JsonDocument &document() const { return doc_; }
@@ -468,14 +542,14 @@ private:
     };
 
     // Whether the path of open entry `e` is a proper prefix of `tokens`.
-    bool encloses(const OpenEntry &e, const std::vector<std::string_view> &tokens) const
+    bool encloses(const OpenEntry &e, TokenRun tokens) const
     {
-        if (tokens.size() <= e.tokens)
+        if (tokens.size <= e.tokens)
             return false;
         std::string_view path(open_path_.data(), e.bytes);
         size_t at = 0;
         for (size_t i = 0; i < e.tokens; i++) {
-            std::string_view t = tokens[i];
+            std::string_view t = tokens[i].text;
             if (path.size() - at < t.size() || path.compare(at, t.size(), t) != 0)
                 return false;
             at += t.size();
@@ -490,22 +564,22 @@ private:
     }
 
     // Closes the open entries, innermost first, that do not enclose `tokens`.
-    void close_entries_outside(const std::vector<std::string_view> &tokens)
+    void close_entries_outside(TokenRun tokens)
     {
         while (open_ > 0 && !encloses(entries_[open_ - 1], tokens))
             open_--;
     }
 
     // Its path is `tokens` joined with "/", which no token holds.
-    void open_entry(JsonDocument::Ref object, const std::vector<std::string_view> &tokens)
+    void open_entry(JsonDocument::Ref object, TokenRun tokens)
     {
         open_path_.clear();
-        for (size_t i = 0; i < tokens.size(); i++) {
+        for (size_t i = 0; i < tokens.size; i++) {
             if (i > 0)
                 open_path_ += '/';
-            open_path_.append(tokens[i].data(), tokens[i].size());
+            open_path_.append(tokens[i].text.data(), tokens[i].text.size());
         }
-        OpenEntry e{object, tokens.size(), open_path_.size()};
+        OpenEntry e{object, tokens.size, open_path_.size()};
         if (open_ < entries_.size())
             entries_[open_] = e;
         else
@@ -549,18 +623,75 @@ bool repair_utf8(std::string_view text, std::string *repaired)
     return any;
 }
 
-// Splits `path` as the drivers do, keeping every token; a path with no
-// token is the single name "".  The tokens point into `path`.
-void split_every_token(const char *path, std::vector<std::string_view> *tokens)
-{
-    tokens->clear();
-    for_each_path_token(path, [&](std::string_view piece) {
-        tokens->push_back(piece);
-        return true;
-    });
-    if (tokens->empty())
-        tokens->push_back(std::string_view("", 0));
-}
+// The paths of a response, each split once: a show response repeats the
+// same few paths in every entry, so most attributes find theirs here (a
+// length, a hash of a few bytes and one comparison).  A path is split as
+// the drivers split it, but every token is kept; a path with no token is
+// the single name "".  A path that is not UTF-8 is read as it is written,
+// so that names that print the same are the same member: a document never
+// holds a name twice in one object (readers would keep only one).
+class SplitPaths {
+public:
+    // The tokens of `host_path` (null reads as ""), valid until the next call.
+    TokenRun split(const char *host_path)
+    {
+        const char *path = host_path ? host_path : "";
+        size_t len = std::strlen(path);
+        size_t first = path_hash(path, len) >> 58;  // 6 bits: kSplits
+        Split *free_place = nullptr;
+        for (size_t k = 0; k < kProbes; k++) {
+            Split &s = splits_[(first + k) % kSplits];
+            if (!s.used) {
+                if (!free_place)
+                    free_place = &s;
+            } else if (s.holds(path, len)) {
+                return s.run();
+            }
+        }
+        if (!free_place) {  // the places it may take are full: one in turn
+            turn_ = (turn_ + 1) % kProbes;
+            free_place = &splits_[(first + turn_) % kSplits];
+        }
+        free_place->take(path, len);
+        return free_place->run();
+    }
+
+private:
+    static constexpr size_t kSplits = 64;
+    static constexpr size_t kProbes = 4;  // places a path may take
+
+    struct Split {
+        bool used = false;
+        std::string host;  // the path as the host gave it
+        std::string text;  // the path as it is read, which the tokens point into
+        std::vector<JsonName> tokens;
+
+        bool holds(const char *path, size_t len) const
+        {
+            return host.size() == len && std::memcmp(host.data(), path, len) == 0;
+        }
+        TokenRun run() const { return TokenRun{tokens.data(), tokens.size()}; }
+
+        void take(const char *path, size_t len)
+        {
+            used = false;  // until complete
+            host.assign(path, len);
+            if (!repair_utf8(host, &text))
+                text = host;
+            tokens.clear();
+            for_each_path_token(text.c_str(), [&](std::string_view piece) {
+                tokens.emplace_back(piece);
+                return true;
+            });
+            if (tokens.empty())
+                tokens.emplace_back(std::string_view("", 0));
+            used = true;
+        }
+    };
+
+    Split splits_[kSplits];
+    size_t turn_ = 0;
+};
 
 bool is_marker(int id)
 {
@@ -572,11 +703,7 @@ bool is_marker(int id)
 void show_json(void *rsp)
 {
     JsonView view;
-    std::vector<std::string_view> tokens;  // of the current attribute
-    // A path that is not UTF-8 is read as it is written, so that names that
-    // print the same are the same member: a document never holds a name
-    // twice in one object, which would make readers drop all but one.
-    std::string repaired_path;
+    SplitPaths paths;
     for (;;) {
         int handle = 0;
         int aux = 0;
@@ -591,10 +718,7 @@ void show_json(void *rsp)
         size_t len = value ? std::strlen(value) : 0;
         if (value && is_unknown_value(value, len))
             value = nullptr;
-        if (path && repair_utf8(path, &repaired_path))
-            path = repaired_path.c_str();
-        split_every_token(path, &tokens);  // tokens point into `path`
-        view.add(&tokens, value, len, is_key != 0);
+        view.add(paths.split(path), value, len, is_key != 0);
     }
     // The document's text is held and written in pieces: a line at a time
     // where the stream shows lines as they end, else up to 4 KiB at a time.

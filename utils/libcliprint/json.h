@@ -9,7 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace libcliprn {
@@ -40,6 +44,83 @@ private:
     std::vector<char *> blocks_;
     char *free_ = nullptr;  // the free room of the current block
     size_t room_ = 0;
+    size_t next_size_ = 1024;  // blocks double up to kBlockSize: a small response takes little
+};
+
+// An array of plain records in blocks of 64 KiB that never move once
+// full: growing copies at most the first block, and blocks of this size
+// come back from the allocator's free lists on the next call.  The first
+// block starts small and grows, so a small response takes little memory.
+// A reference to a record lasts only until the next push_back.
+template <class T>
+class Blocks {
+public:
+    static_assert(std::is_trivially_copyable_v<T>, "records are copied as bytes");
+    Blocks() = default;
+    Blocks(const Blocks &) = delete;
+    Blocks &operator=(const Blocks &) = delete;
+    ~Blocks()
+    {
+        for (T *block : blocks_)
+            std::free(block);
+    }
+
+    size_t size() const { return size_; }
+    T &operator[](size_t i) { return blocks_[i >> kShift][i & kMask]; }
+    const T &operator[](size_t i) const { return blocks_[i >> kShift][i & kMask]; }
+
+    void push_back(const T &item)
+    {
+        if (size_ == room_)
+            grow();
+        std::memcpy(&(*this)[size_], &item, sizeof item);
+        size_++;
+    }
+
+private:
+    static constexpr size_t kShift = 16 - (sizeof(T) <= 32 ? 5 : 6);  // 64 KiB a block
+    static constexpr size_t kMask = (size_t{1} << kShift) - 1;
+    static constexpr size_t kFirstRoom = 64;
+
+    void grow()
+    {
+        if (room_ < kMask + 1) {  // the first block doubles until it is full size
+            size_t room = room_ == 0 ? kFirstRoom : 2 * room_;
+            blocks_.reserve(1);  // so that the push below cannot throw
+            T *first = static_cast<T *>(
+                std::realloc(blocks_.empty() ? nullptr : blocks_[0], room * sizeof(T)));
+            if (!first)
+                throw std::bad_alloc();
+            if (blocks_.empty())
+                blocks_.push_back(first);
+            blocks_[0] = first;
+            room_ = room;
+            return;
+        }
+        blocks_.reserve(blocks_.size() + 1);  // so that the push below cannot throw
+        T *block = static_cast<T *>(std::malloc(sizeof(T) << kShift));
+        if (!block)
+            throw std::bad_alloc();
+        blocks_.push_back(block);
+        room_ += kMask + 1;
+    }
+
+    std::vector<T *> blocks_;
+    size_t size_ = 0;
+    size_t room_ = 0;  // records the blocks can hold
+};
+
+// A member's name with a hash of its bytes, made once for each token of a
+// path and used for every attribute that path serves.
+struct JsonName {
+    explicit JsonName(std::string_view name) : text(name), hash(0x811c9dc5u)
+    {
+        for (char c : name)  // FNV-1a
+            hash = (hash ^ static_cast<unsigned char>(c)) * 0x01000193u;
+    }
+
+    std::string_view text;
+    uint32_t hash;
 };
 
 // A JSON document of objects, arrays, strings and nulls, rooted in an
@@ -57,14 +138,14 @@ public:
     // object the member holds; for an array, its last element when that is
     // an object, else a new object appended to it; for a string or null, a
     // new object, the member becoming [value, {}].  A new member when none.
-    Ref enter(Ref object, std::string_view name);
+    Ref enter(Ref object, const JsonName &name);
 
     // Gives `name` the string `value` (JSON null when `value` is null).
-    void give(Ref object, std::string_view name, const char *value, size_t len);
+    void give(Ref object, const JsonName &name, const char *value, size_t len);
 
     // Appends a new object to the list `name` (an array even with one
     // entry) and returns it.
-    Ref add_entry(Ref object, std::string_view name);
+    Ref add_entry(Ref object, const JsonName &name);
 
     // Writes the document, two spaces of indentation a level, and a newline.
     void write(StagedOutput *out) const;
@@ -72,6 +153,10 @@ public:
 private:
     using Index = uint32_t;
     static constexpr Index kNone = UINT32_MAX;
+    // An object of at most this many members is searched along its chain of
+    // members, which were made together and lie close: no random access
+    // into a large table.  A larger one has its members in the hash table.
+    static constexpr Index kScannedMembers = 32;
     enum class Kind : uint8_t { Object, Array, String, Null };
 
     struct Value {
@@ -79,28 +164,44 @@ private:
         Index next = kNone;   // the following element of the array holding it
         Index first = kNone;  // an object's members or an array's elements
         Index last = kNone;
-        std::string_view text;  // a string's bytes
+        Index count = 0;      // an object's members
+        uint32_t len = 0;     // a string's bytes
+        union {
+            const char *text;  // a string
+            uint64_t names;    // an object: bit (hash % 64) set for each member
+        };
     };
     struct Member {
-        std::string_view name;
+        const char *name;
+        uint32_t name_len;
         Index object;  // the object it belongs to
         Index value;
         Index next = kNone;  // the object's following member
         uint32_t hash;
+    };
+    struct Slot {
+        Index member = kNone;  // kNone: free
+        uint32_t hash = 0;
     };
 
     Index new_value(Kind kind, std::string_view text = {});
     Index new_object() { return new_value(Kind::Object); }
     void append_element(Index array, Index element);
     Index find_member(Index object, std::string_view name, uint32_t hash) const;
+    bool is_named(const Member &member, std::string_view name, uint32_t hash) const
+    {
+        return member.hash == hash && member.name_len == name.size() &&
+               std::string_view(member.name, member.name_len) == name;
+    }
     Index add_member(Index object, std::string_view name, uint32_t hash, Index value);
-    void put(Index object, std::string_view name, Index value);
+    void put(Index object, const JsonName &name, Index value);
     void index_member(Index member);
-    void grow_index();
+    void index_slot(Slot slot);
 
-    std::vector<Value> values_;
-    std::vector<Member> members_;
-    std::vector<Index> slots_;  // open addressing over members_; kNone is free
+    Blocks<Value> values_;
+    Blocks<Member> members_;
+    std::vector<Slot> slots_;  // open addressing over the members of large objects
+    size_t indexed_ = 0;       // members in slots_
     TextBlocks texts_;
 };
 

@@ -103,7 +103,8 @@ public:
         len_ = 0;
     }
 
-private:
+    // Whether end_line() writes the text: a writer of many lines with
+    // nothing else written in between may ask once and flush() itself.
     static bool stream_shows_lines()
     {
 #if defined(__GLIBC__)
@@ -114,6 +115,8 @@ private:
         return true;
 #endif
     }
+
+private:
     static void flush_from(StagedOutput *out);
 
     static inline thread_local StagedOutput *innermost_ = nullptr;

@@ -86,6 +86,23 @@ void write_token_stack(const token_stack *ts);
 
 void report_too_many_tokens(const char *path);
 
+// A hash of a path for the drivers' path caches (its high bits are the
+// best mixed): the length and up to 8 bytes from the end and from the
+// middle, as the paths of one response differ mostly in their last pieces.
+inline uint64_t path_hash(const char *path, size_t len)
+{
+    uint64_t tail = 0;
+    uint64_t middle = 0;
+    if (len >= 8) {
+        std::memcpy(&tail, path + len - 8, 8);
+        std::memcpy(&middle, path + (len - 8) / 2, 8);
+    } else {
+        std::memcpy(&tail, path, len);
+    }
+    uint64_t h = (tail * 0x9e3779b97f4a7c15ULL) ^ (middle * 0xc2b2ae3d27d4eb4fULL) ^ len;
+    return h * 0x9e3779b97f4a7c15ULL;
+}
+
 // One path as a driver keeps it: the host's text, then a copy of it whose
 // slashes became terminators, and the token list pointing into that copy.
 class PathCopy {
@@ -156,18 +173,7 @@ private:
 
     static size_t hash(const char *path, size_t len)
     {
-        // The length and up to 8 bytes from the end and from the middle:
-        // the paths of one response differ mostly in their last pieces.
-        uint64_t tail = 0;
-        uint64_t middle = 0;
-        if (len >= 8) {
-            std::memcpy(&tail, path + len - 8, 8);
-            std::memcpy(&middle, path + (len - 8) / 2, 8);
-        } else {
-            std::memcpy(&tail, path, len);
-        }
-        uint64_t h = (tail * 0x9e3779b97f4a7c15ULL) ^ (middle * 0xc2b2ae3d27d4eb4fULL) ^ len;
-        return static_cast<size_t>((h * 0x9e3779b97f4a7c15ULL) >> 58);  // 6 bits: kCopies
+        return static_cast<size_t>(path_hash(path, len) >> 58);  // 6 bits: kCopies
     }
 
     // The copy that holds `path` (*found set), or else the one to take it:
