@@ -1,5 +1,6 @@
 // Heap use of the library per workload and size: allocations per attribute
-// and the peak of the bytes it holds at once during one call.  The program
+// and the peak of the bytes it holds at once during one call, in all and
+// per attribute (what grows with the response, as the JSON view's does).  The program
 // replaces malloc and friends with counting wrappers around glibc's own
 // allocator, so every allocation of the library (and of the C++ runtime on
 // its behalf) is seen.  Run apart from the timing benchmarks.
@@ -100,8 +101,8 @@ int main()
     const size_t sizes[] = {1000, 10000, 100000, 1000000};
     FILE *report = stdout;
     benchhost::send_stdout_to_null();
-    std::fprintf(report, "%-12s %10s %14s %16s\n", "workload", "attributes", "allocs/attr",
-                "peak heap bytes");
+    std::fprintf(report, "%-12s %10s %14s %16s %15s\n", "workload", "attributes", "allocs/attr",
+                "peak heap bytes", "peak bytes/attr");
     for (const Kind &kind : kinds) {
         for (size_t size : sizes) {
             std::unique_ptr<bench::Workload> w = kind.make(size);
@@ -110,8 +111,9 @@ int main()
             g_counting = true;
             w->show();
             g_counting = false;
-            std::fprintf(report, "%-12s %10zu %14.2f %16zu\n", kind.name, w->attributes(),
-                         double(g_allocations) / double(w->attributes()), g_peak);
+            std::fprintf(report, "%-12s %10zu %14.2f %16zu %15.1f\n", kind.name, w->attributes(),
+                         double(g_allocations) / double(w->attributes()), g_peak,
+                         double(g_peak) / double(w->attributes()));
         }
     }
     return 0;

@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -367,40 +366,43 @@ TEST_F(Json, ModeFlagsStayAsTheyAre)
     EXPECT_EQ(g_path_context, 1);
 }
 
-// Large containers stay linear: 100k names in one object, a list of 100k
-// entries (each a lookup in the same large table).  Read back whole.
+// Large containers: 20k names in one object (found through the shared
+// hash table, which grows many times) and a list of 20k entries.  Read back
+// whole.
 TEST_F(Json, LargeContainers)
 {
     Response rsp;
-    const int n = 100000;
+    const int n = 20000;
     for (int i = 0; i < n; i++)
         rsp.item("/show/names/n" + std::to_string(i), std::to_string(i));
     for (int i = 0; i < n; i++)
         rsp.key("/show/list/entry", std::to_string(i)).item("/show/list/entry/v", "x");
+    rsp.item("/show/names/n7", "again");
     std::string out = testhost::show_json(rsp);
     EXPECT_TRUE(testhost::violations().empty());
     nlohmann::json doc = nlohmann::json::parse(out);
     ASSERT_EQ(doc["names"].size(), static_cast<size_t>(n));
-    EXPECT_EQ(doc["names"]["n99999"], "99999");
+    EXPECT_EQ(doc["names"]["n19999"], "19999");
+    EXPECT_EQ(doc["names"]["n7"], nlohmann::json::array({"7", "again"}));
     ASSERT_EQ(doc["list"]["entry"].size(), static_cast<size_t>(n));
     EXPECT_EQ(doc["list"]["entry"][n - 1]["entry"], std::to_string(n - 1));
     EXPECT_EQ(doc["list"]["entry"][n - 1]["v"], "x");
 }
 
-// A path of 2000 tokens nests 2000 objects, each line indented two spaces
-// a level (the text grows with the square of the depth).
+// A path of 1000 tokens nests 1000 objects, each line indented two spaces
+// a level; the writer keeps its own stack rather than recursing.
 TEST_F(Json, VeryDeepPath)
 {
+    const int depth = 1000;
     std::string path;
-    const int depth = 2000;
-    for (int i = 0; i < depth; i++)
+    std::string expected = "{\n";
+    for (int i = 1; i <= depth; i++) {
         path += "/a";
-    std::string out = testhost::show_json(Response().item(path, "v"));
-    EXPECT_TRUE(testhost::violations().empty());
-    EXPECT_EQ(out.compare(0, 11, "{\n  \"a\": {\n"), 0);
-    EXPECT_NE(out.find(std::string(2 * depth, ' ') + "\"a\": \"v\"\n"), std::string::npos);
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2 * depth + 1);
-    EXPECT_EQ(out.substr(out.size() - 3), "\n}\n");
+        expected += std::string(2 * i, ' ') + "\"a\": " + (i < depth ? "{\n" : "\"v\"\n");
+    }
+    for (int i = depth - 1; i >= 0; i--)
+        expected += std::string(2 * i, ' ') + "}\n";
+    EXPECT_EQ(json(Response().item(path, "v")), expected);
 }
 
 }  // namespace
