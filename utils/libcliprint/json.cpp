@@ -6,12 +6,16 @@
 //   3. Writing: strings with their escapes, the document's form.
 //   4. The driver: where each attribute goes, the open list entries.
 //
-// Costs: a member is found by name through one hash table shared by every
-// object (key: object and name), so an object of 100k names and a list of
-// 1M entries both cost O(1) on average per step.  Arrays and member lists
-// are linked through the nodes: appending never moves or rescans anything.
-// The writer walks the document with a stack of its own, so a document as
-// deep as its longest path is written without deep recursion.
+// Costs: every step is O(1) on average, so the time grows linearly with
+// the response.  A member is found by name along its object's own members
+// while the object has at most 32 (behind a 64-bit set of their hash bits,
+// which answers most lookups of a new name at once), and through one hash
+// table shared by all larger objects (key: object and name), so an object
+// of 100k names costs no more per name than one of ten.  Arrays and member
+// lists are linked through the nodes: appending never moves or rescans
+// anything.  Paths are split once per distinct path.  The writer walks the
+// document with a stack of its own, so a document as deep as its longest
+// path is written without deep recursion.
 #include "json.h"
 
 #include "cli_host.h"
@@ -38,7 +42,7 @@ TextBlocks::~TextBlocks()
 
 char *TextBlocks::new_block(size_t size)
 {
-    blocks_.reserve(blocks_.size() + 1);  // so that the push below cannot throw
+    make_room_for_one(&blocks_);
     char *block = static_cast<char *>(std::malloc(size));
     if (!block)
         throw std::bad_alloc();
@@ -298,9 +302,9 @@ bool all_plain(const char *p)
     constexpr uint64_t kHighs = 0x8080808080808080ULL;
     uint64_t x;
     std::memcpy(&x, p, 8);
-    // A byte of (v - 1) & ~v has its high bit set where v's byte was 0,
-    // (x - 0x20) borrows for bytes below 0x20; bytes from 0x80 are ruled
-    // out first, which keeps every subtraction byte-wise exact.
+    // (v - 0x01..) & ~v & 0x80.. is nonzero exactly when some byte of v is
+    // 0, (x - 0x20..) & ~x & 0x80.. when some byte of x is below 0x20 (a
+    // borrow may mark a further byte, but only after a byte that counts).
     auto zero_byte = [&](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
     uint64_t special = (x & kHighs) | ((x - 0x20 * kOnes) & ~x & kHighs) |
                        zero_byte(x ^ ('"' * kOnes)) | zero_byte(x ^ ('\\' * kOnes));
@@ -370,7 +374,7 @@ void write_escape(StagedOutput *out, unsigned char c)
     }
 }
 
-// A JSON string of exactly the bytes of `s`: escapes for the quote, the
+// A JSON string of exactly the bytes of `text`: escapes for the quote, the
 // backslash and the bytes below 0x20, valid UTF-8 as it is, and U+FFFD for
 // each maximal invalid subpart of what is not.
 void write_string(StagedOutput *out, std::string_view text)
@@ -441,15 +445,16 @@ void JsonDocument::write(StagedOutput *out) const
             out->add("null", 4);
             return;
         case Kind::Object:
-        case Kind::Array:
+        case Kind::Array: {
             bool object = value.kind == Kind::Object;
-            if (value.first == kNone) {
+            if (value.first == kNone) {  // arrays never are; objects may be
                 out->add(object ? "{}" : "[]", 2);
                 return;
             }
             out->add(object ? "{" : "[", 1);
             open.push_back(Frame{v, value.first, true});
             return;
+        }
         }
     };
 

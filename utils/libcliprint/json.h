@@ -20,6 +20,14 @@ namespace libcliprn {
 
 class StagedOutput;
 
+// Grows `v` geometrically so that one push_back after this cannot throw.
+template <class T>
+void make_room_for_one(std::vector<T> *v)
+{
+    if (v->size() == v->capacity())
+        v->reserve(2 * v->size() + 1);
+}
+
 // cli_generic_show_json: prints the response as one JSON document.
 void show_json(void *rsp);
 
@@ -86,7 +94,7 @@ private:
     {
         if (room_ < kMask + 1) {  // the first block doubles until it is full size
             size_t room = room_ == 0 ? kFirstRoom : 2 * room_;
-            blocks_.reserve(1);  // so that the push below cannot throw
+            make_room_for_one(&blocks_);  // so that the push below cannot throw
             T *first = static_cast<T *>(
                 std::realloc(blocks_.empty() ? nullptr : blocks_[0], room * sizeof(T)));
             if (!first)
@@ -97,7 +105,7 @@ private:
             room_ = room;
             return;
         }
-        blocks_.reserve(blocks_.size() + 1);  // so that the push below cannot throw
+        make_room_for_one(&blocks_);  // so that the push below cannot throw
         T *block = static_cast<T *>(std::malloc(sizeof(T) << kShift));
         if (!block)
             throw std::bad_alloc();
