@@ -7,8 +7,13 @@
 //   read_json_document    parses, then turns a failure into its message
 //
 // The parser is RapidJSON's SAX reader: it hands over member names in
-// document order and numbers as their text, keeps no tree, and runs
-// iteratively, so no nesting can overflow the stack.  It reads up to the
+// document order and numbers as their text and keeps no tree.  It runs in
+// situ, on a scratch copy of the document that it decodes strings into, so
+// it needs no stack of its own (the stack of RapidJSON 1.1 does pointer
+// arithmetic on a null pointer when first used) and every text it hands
+// over points into the copy, which gives its place in the document.  It
+// recurses once per level of nesting; the handler refuses to open a level
+// past kMaxJsonDepth, which bounds that recursion.  It reads up to the
 // first NUL byte, which JSON never holds; a NUL byte before the end of the
 // text is refused here.
 #include "json_input.h"
@@ -18,7 +23,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <unordered_map>
 
 namespace cliprn {
@@ -100,7 +104,7 @@ constexpr std::string_view kKeyword = "keyword";
 constexpr std::string_view kNullValue = "null:unknown-val";
 
 // Why the event handler stopped the parse.
-enum class Failure { None, RootNotContainer, NulInString, TooDeep, TooLarge };
+enum class Failure { None, RootNotContainer, NulInString, LoneSurrogate, TooDeep, TooLarge };
 
 // ---- Reading the events -----------------------------------------------------
 
@@ -126,13 +130,16 @@ struct Frame {
 
 class DocumentReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DocumentReader> {
 public:
-    DocumentReader(JsonResponseBuilder *builder, std::string_view list_name)
-        : builder_(builder), list_name_(list_name)
+    // `scratch` is the copy the parser reads and decodes in.
+    DocumentReader(JsonResponseBuilder *builder, std::string_view list_name, const char *scratch)
+        : builder_(builder), list_name_(list_name), scratch_(scratch)
     {
     }
 
     Failure failure() const { return failure_; }
     const char *root_kind() const { return root_kind_; }
+    // The opening quote of the string refused by check_text.
+    size_t refused_string() const { return refused_string_; }
 
     bool Null() { return scalar(kNullValue, "null"); }
     bool Bool(bool b) { return scalar(b ? "true" : "false", b ? "true" : "false"); }
@@ -142,15 +149,13 @@ public:
     }
     bool String(const char *text, rapidjson::SizeType length, bool)
     {
-        if (std::memchr(text, '\0', length) != nullptr)
-            return fail(Failure::NulInString);
-        return scalar(std::string_view(text, length), "a string");
+        return check_text(text, length) && scalar(std::string_view(text, length), "a string");
     }
 
     bool Key(const char *text, rapidjson::SizeType length, bool)
     {
-        if (std::memchr(text, '\0', length) != nullptr)
-            return fail(Failure::NulInString);
+        if (!check_text(text, length))
+            return false;
         Frame &top = frames_.back();
         start_member_path(top.path_length, std::string_view(text, length));
         if (top.kind == Frame::Entry && top.empty)
@@ -216,6 +221,24 @@ public:
     }
 
 private:
+    // A decoded string or name: the library takes zero-terminated texts,
+    // and a lone low surrogate escape (\uDC00 to \uDFFF, which the parser
+    // decodes without complaint, unlike a lone high one) is not UTF-8.
+    // `start` points into the scratch copy, just after the opening quote.
+    bool check_text(const char *start, rapidjson::SizeType length)
+    {
+        std::string_view text(start, length);
+        refused_string_ = static_cast<size_t>(start - scratch_) - 1;
+        if (text.find('\0') != std::string_view::npos)
+            return fail(Failure::NulInString);
+        for (size_t at = text.find('\xED'); at != std::string_view::npos;
+             at = text.find('\xED', at + 1)) {
+            if (at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0xA0)
+                return fail(Failure::LoneSurrogate);
+        }
+        return true;
+    }
+
     // path_ becomes PREFIX/NAME, PREFIX being its first `prefix_length`
     // bytes; a "/" in the name becomes "_" to keep the name one token.
     void start_member_path(size_t prefix_length, std::string_view name)
@@ -284,6 +307,8 @@ private:
 
     JsonResponseBuilder *builder_;
     std::string_view list_name_;
+    const char *scratch_;
+    size_t refused_string_ = 0;
     std::string path_;  // the path being built
     std::vector<Frame> frames_;
     Failure failure_ = Failure::None;
@@ -361,33 +386,27 @@ size_t start_of_word(const std::string &text, size_t start, size_t offset)
     return offset;
 }
 
-// Whether an odd number of backslashes stands before `at`.
-bool escaped(const std::string &text, size_t at)
+// The value of the four hex digits at `at`.
+unsigned hex4(const std::string &text, size_t at)
 {
-    size_t backslashes = 0;
-    while (backslashes < at && text[at - 1 - backslashes] == '\\')
-        ++backslashes;
-    return backslashes % 2 == 1;
+    return static_cast<unsigned>(std::stoul(text.substr(at, 4), nullptr, 16));
 }
 
-// The "\u0000" escape in the string that ends just before `end`: the
-// opening quote is the first quote backwards that no backslash escapes.
-size_t nul_escape_before(const std::string &text, size_t end)
+// The escape that made a well-formed string unusable, in the string that
+// opens at `open`: the first "\u0000" or lone low surrogate.
+size_t bad_escape_in(const std::string &text, size_t open)
 {
-    size_t open = end - 1;  // the closing quote
-    do {
-        if (open == 0)
-            return end - 1;  // not reached for a well-formed string
-        open = text.rfind('"', open - 1);
-        if (open == std::string::npos)
-            return end - 1;
-    } while (escaped(text, open));
-    for (size_t i = open + 1; i + 1 < end; ++i) {
+    for (size_t i = open + 1; i + 1 < text.size() && text[i] != '"'; ++i) {
         if (text[i] != '\\')
             continue;
-        if (text.compare(i + 1, 5, "u0000") == 0)
+        if (text[i + 1] != 'u') {
+            ++i;  // skip the escaped character
+            continue;
+        }
+        unsigned code = hex4(text, i + 2);
+        if (code == 0 || (code >= 0xDC00 && code <= 0xDFFF))
             return i;
-        ++i;  // skip the escaped character
+        i += code >= 0xD800 && code <= 0xDBFF ? 11 : 5;  // a pair is two escapes
     }
     return open;
 }
@@ -418,11 +437,14 @@ bool read_json_document(const std::string &text, std::string_view file_name,
                        ? kByteOrderMark.size() : 0;
     size_t nul = text.find('\0', start);
 
+    // The scratch copy, zero-terminated, laid out as the text.
+    std::vector<char> scratch(text.begin(), text.end());
+    scratch.push_back('\0');
     JsonResponseBuilder builder(response);
-    DocumentReader reader(&builder, list_name);
-    rapidjson::StringStream stream(text.c_str() + start);
+    DocumentReader reader(&builder, list_name, scratch.data());
+    rapidjson::InsituStringStream stream(scratch.data() + start);
     rapidjson::Reader parser;
-    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag |
+    constexpr unsigned kFlags = rapidjson::kParseInsituFlag |
                                 rapidjson::kParseNumbersAsStringsFlag |
                                 rapidjson::kParseValidateEncodingFlag;
     rapidjson::ParseResult result = parser.Parse<kFlags>(stream, reader);
@@ -439,10 +461,15 @@ bool read_json_document(const std::string &text, std::string_view file_name,
                    " (expected an object or an array)";
             break;
         case Failure::NulInString:
-            offset = nul_escape_before(text, offset);
+            offset = bad_escape_in(text, reader.refused_string());
             what = "string holds U+0000 (a value or name cannot hold NUL)";
             break;
+        case Failure::LoneSurrogate:
+            offset = bad_escape_in(text, reader.refused_string());
+            what = error_message(rapidjson::kParseErrorStringUnicodeSurrogateInvalid, '\\');
+            break;
         case Failure::TooDeep:
+            offset -= 1;  // the parser has taken the bracket
             what = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
             break;
         case Failure::TooLarge:

@@ -24,7 +24,8 @@
 // or a byte of a multi-byte character counts one).  Refused: JSON that is
 // not well formed (RFC 8259; strings must be UTF-8), a root that is
 // neither object nor array, a string or name holding U+0000 (the library
-// takes zero-terminated texts), nesting deeper than kMaxJsonDepth levels.
+// takes zero-terminated texts) or a lone surrogate escape (not UTF-8),
+// nesting deeper than kMaxJsonDepth levels.
 // A UTF-8 byte order mark at the start is skipped.
 #ifndef CLIPRN_JSON_INPUT_H
 #define CLIPRN_JSON_INPUT_H
