@@ -4,7 +4,8 @@
 //   - taken or refused as an independent parser (nlohmann-json) judges the
 //     bytes, with the reader's own refusals added: a root that is neither
 //     object nor array, a string holding U+0000, nesting past the limit
-//     (numbers near 1.8e308 aside, where the two parsers differ);
+//     (numbers near 1.8e308 aside, where the two parsers differ), and any
+//     NUL byte refused;
 //   - refused: the message has that form and LINE:COL is a place in the
 //     input (or just after its end);
 //   - taken: every path starts with "/show", no item comes from nothing,
@@ -123,10 +124,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Numbers near the range of a double are where the two parsers differ:
     // each refuses some that the other takes.
     bool too_big = !taken && error.find("number too big") != std::string::npos;
-    Verdict verdict = judge(text);
-    if (!too_big && verdict != Verdict::Overflow)
-        require(taken == (verdict == Verdict::Valid),
-                "taken exactly when the independent parser takes it");
+    // nlohmann-json ends its input at a NUL byte; JSON holds none.
+    if (text.find('\0') != std::string::npos) {
+        require(!taken, "a NUL byte is refused");
+    } else {
+        Verdict verdict = judge(text);
+        if (!too_big && verdict != Verdict::Overflow)
+            require(taken == (verdict == Verdict::Valid),
+                    "taken exactly when the independent parser takes it");
+    }
     if (!taken) {
         require_place(text, error);
         return 0;

@@ -437,9 +437,16 @@ bool read_json_document(const std::string &text, std::string_view file_name,
                        ? kByteOrderMark.size() : 0;
     size_t nul = text.find('\0', start);
 
-    // The scratch copy, zero-terminated, laid out as the text.
-    std::vector<char> scratch(text.begin(), text.end());
-    scratch.push_back('\0');
+    // The scratch copy, laid out as the text.  RapidJSON's UTF-8 check
+    // takes the continuation bytes of a multi-byte character without
+    // looking for the end, so a lead byte last in the text would have it
+    // read past a single terminator: it gets one NUL for each of the up to
+    // three bytes it may take, plus the terminator.
+    constexpr size_t kTerminators = 4;
+    std::vector<char> scratch;
+    scratch.reserve(text.size() + kTerminators);
+    scratch.assign(text.begin(), text.end());
+    scratch.insert(scratch.end(), kTerminators, '\0');
     JsonResponseBuilder builder(response);
     DocumentReader reader(&builder, list_name, scratch.data());
     rapidjson::InsituStringStream stream(scratch.data() + start);

@@ -173,6 +173,7 @@ TEST(JsonInput, EveryRefusalSaysWhatAndWhere)
         {"lone low surrogate", R"({"a": "\ud83d\ude00\n\udc00"})",
          "1:22: invalid surrogate pair in a \\u escape"},
         {"invalid UTF-8", "{\"a\": \"x\xC3(\"}", "1:9: invalid UTF-8 in a string"},
+        {"UTF-8 cut short at the end", "{\"a\": \"\xF0", "1:8: invalid UTF-8 in a string"},
         {"overlong UTF-8", "{\"a\": \"\xC0\xAF\"}", "1:8: invalid UTF-8 in a string"},
         {"no fraction digit", R"({"a": 1.})", "1:9: expected a digit after the decimal point"},
         {"no exponent digit", R"({"a": 1e})", "1:9: expected a digit in the exponent"},
