@@ -1,17 +1,19 @@
-// cliprn - prints response files the way libcliprn prints a shell's show
-// responses.
+// cliprn - prints response files, or JSON documents, the way libcliprn
+// prints a shell's show responses.
 //
-//   cliprn [--table | --json] FILE...
+//   cliprn [--table | --json] [--from-json [--list NAME]] FILE...
 //
 // Every FILE ("-" is standard input) is read and checked whole before
-// anything is printed, so a bad file leaves standard output empty.  Then
-// each file is served to the library as one response, one driver call per
+// anything is printed, so a bad file leaves standard output empty.  With
+// --from-json every FILE is a JSON document, turned into a response as
+// json_input.h describes.  Then each file is served to the library as one response, one driver call per
 // file, in the order given: a mode toggled in one file stays in force for
 // the next, as in a shell.
 //
 // Exit status: 0 when everything was printed; 2 for a bad option, a file
-// that cannot be read or a bad file (a message on standard error, nothing
+// that cannot be read or a bad file or document (a message on standard error, nothing
 // on standard output); 1 when standard output could not be written.
+#include "json_input.h"
 #include "response_file.h"
 #include "response_host.h"
 
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <exception>
 #include <getopt.h>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,7 +38,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitWriteFailed = 1;
 constexpr int kExitBadInput = 2;
 
-constexpr const char *kUsage = "usage: cliprn [--table | --json] FILE...\n";
+constexpr const char *kUsage =
+    "usage: cliprn [--table | --json] [--from-json [--list NAME]] FILE...\n";
 
 constexpr const char *kHelp =
     "Prints each response FILE as libcliprn prints a shell's show response:\n"
@@ -44,18 +48,26 @@ constexpr const char *kHelp =
     "a file with --json.  \"-\" reads standard input.  Every file is checked\n"
     "before anything is printed.\n"
     "\n"
-    "  --table     print with the table driver\n"
-    "  --json      print each file as a JSON document\n"
-    "  --help      print this help and exit\n"
-    "  --version   print the version and exit\n"
+    "  --table       print with the table driver\n"
+    "  --json        print each response as one JSON document\n"
+    "  --from-json   read each FILE as a JSON document (an object or an array)\n"
+    "  --list NAME   with --from-json, the list a root array is read as\n"
+    "                (default \"entry\")\n"
+    "  --help        print this help and exit\n"
+    "  --version     print the version and exit\n"
     "\n"
     "A response file holds one item a line:\n"
     "  key PATH VALUE | attr PATH VALUE | newline | toggle-context | toggle-layout\n"
     "VALUE is the rest of the line, or \"quoted\" with \\\" \\\\ \\n \\t \\xHH escapes.\n"
+    "A JSON document's members become paths under /show: an object nests,\n"
+    "an array of objects is a list whose entries are keyed by their first\n"
+    "member, and a \"/\" in a name becomes \"_\".\n"
     "See cliprn(1).\n";
 
 struct Options {
     cliprn::View view = cliprn::View::Listing;
+    bool from_json = false;
+    const char *list_name = nullptr;  // --list, null when not given
     std::vector<std::string> files;
 };
 
@@ -65,11 +77,13 @@ enum class Action { Run, Exit };
 // Long options only; getopt_long gives "--opt=VALUE" and "--opt VALUE", a
 // unique abbreviation of a name, and "--" to end the options, as
 // util-linux tools do.  Each option's value is a code above any character.
-enum OptionCode { kOptTable = 256, kOptJson, kOptHelp, kOptVersion };
+enum OptionCode { kOptTable = 256, kOptJson, kOptFromJson, kOptList, kOptHelp, kOptVersion };
 
 constexpr struct option kLongOptions[] = {
     {"table", no_argument, nullptr, kOptTable},
     {"json", no_argument, nullptr, kOptJson},
+    {"from-json", no_argument, nullptr, kOptFromJson},
+    {"list", required_argument, nullptr, kOptList},
     {"help", no_argument, nullptr, kOptHelp},
     {"version", no_argument, nullptr, kOptVersion},
     {nullptr, 0, nullptr, 0},
@@ -115,6 +129,12 @@ Action parse_options(int argc, char **argv, Options *opts, int *status)
             if (!choose_view(code == kOptTable ? cliprn::View::Table : cliprn::View::Json, opts))
                 return usage_error("--table and --json do not go together", status);
             break;
+        case kOptFromJson:
+            opts->from_json = true;
+            break;
+        case kOptList:
+            opts->list_name = optarg;
+            break;
         case kOptHelp:
             std::fputs(kUsage, stdout);
             std::fputs(kHelp, stdout);
@@ -134,6 +154,10 @@ Action parse_options(int argc, char **argv, Options *opts, int *status)
     }
     for (int i = optind; i < argc; ++i)
         opts->files.emplace_back(argv[i]);
+    if (opts->list_name != nullptr && !opts->from_json)
+        return usage_error("option '--list' goes with --from-json", status);
+    if (opts->list_name != nullptr && *opts->list_name == '\0')
+        return usage_error("option '--list' needs a non-empty NAME", status);
     if (opts->files.empty())
         return usage_error("no FILE given", status);
     return Action::Run;
@@ -169,30 +193,54 @@ bool read_file(const std::string &name, std::string *text)
     return ok;
 }
 
-// The items of one checked response file.
-using Response = std::vector<cliprn::ResponseItem>;
+using ResponsePtr = std::unique_ptr<cliprn::Response>;
+
+// Reads a response file; null after printing the problem.
+ResponsePtr load_response_file(const std::string &text, const std::string &shown)
+{
+    std::vector<cliprn::ResponseItem> items;
+    std::string error;
+    if (!cliprn::parse_response(text, shown, &items, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return nullptr;
+    }
+    // Attribute ids are item indexes and must fit an int.
+    if (items.size() > static_cast<size_t>(INT_MAX)) {
+        std::fprintf(stderr, "%s: too many items\n", shown.c_str());
+        return nullptr;
+    }
+    return std::make_unique<cliprn::FileResponse>(std::move(items));
+}
+
+// Reads a JSON document; null after printing the problem.
+ResponsePtr load_json_document(const std::string &text, const std::string &shown,
+                               const Options &opts)
+{
+    auto response = std::make_unique<cliprn::JsonResponse>();
+    std::string error;
+    std::string_view list_name =
+        opts.list_name != nullptr ? opts.list_name : cliprn::kDefaultListName;
+    if (!cliprn::read_json_document(text, shown, list_name, response.get(), &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return nullptr;
+    }
+    return response;
+}
 
 // Reads and checks every file; prints the first problem and returns false.
-bool load_all(const std::vector<std::string> &files, std::vector<Response> *responses)
+bool load_all(const Options &opts, std::vector<ResponsePtr> *responses)
 {
-    for (const std::string &name : files) {
+    for (const std::string &name : opts.files) {
         std::string text;
         if (!read_file(name, &text))
             return false;
-        Response items;
-        std::string error;
         // Messages about standard input name it the way compilers do.
         const std::string shown = name == "-" ? "<stdin>" : name;
-        if (!cliprn::parse_response(text, shown, &items, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+        ResponsePtr response = opts.from_json ? load_json_document(text, shown, opts)
+                                              : load_response_file(text, shown);
+        if (response == nullptr)
             return false;
-        }
-        // Attribute ids are item indexes and must fit an int.
-        if (items.size() > static_cast<size_t>(INT_MAX)) {
-            std::fprintf(stderr, "%s: too many items\n", shown.c_str());
-            return false;
-        }
-        responses->push_back(std::move(items));
+        responses->push_back(std::move(response));
     }
     return true;
 }
@@ -204,12 +252,12 @@ int run(int argc, char **argv)
     if (parse_options(argc, argv, &opts, &status) == Action::Exit)
         return status;
 
-    std::vector<Response> responses;
-    if (!load_all(opts.files, &responses))
+    std::vector<ResponsePtr> responses;
+    if (!load_all(opts, &responses))
         return kExitBadInput;
 
-    for (Response &items : responses)
-        cliprn::show_response(items, opts.view);
+    for (ResponsePtr &response : responses)
+        cliprn::show_response(*response, opts.view);
 
     // The library never flushes; the program does, once, to see whether
     // everything reached its destination.

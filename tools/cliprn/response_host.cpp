@@ -1,9 +1,9 @@
 // response_host.cpp - serves a parsed response through the host functions.
 //
-// Attribute ids are the indexes of the items in the file (0, 1, ...), so
+// Attribute ids are the indexes of the items (0, 1, ...), so
 // they never collide with CLI_ATTR_END or the marker ids, which are
 // negative.  The handle stored with an id is the id again.  The path and
-// value strings handed out are the items' own, and stay valid for the
+// value strings handed out are the response's own, and stay valid for the
 // whole run, longer than the library may use them.
 #include "response_host.h"
 
@@ -15,13 +15,13 @@ namespace {
 
 // The position in the response being served; `rsp` of the driver call.
 struct Cursor {
-    std::vector<ResponseItem> *items;
+    Response *response;
     size_t next;
 };
 
 // The response of the driver call in progress: cmd_path_get and
 // cmd_attr_2str are not given `rsp`, only the id.
-std::vector<ResponseItem> *g_served = nullptr;
+Response *g_served = nullptr;
 
 // What a marker or an unknown id reads as when the table driver, which
 // knows no markers, asks for its path and value: no path (no tokens) and
@@ -45,21 +45,22 @@ int marker_id(ItemKind kind)
     return CLI_ATTR_END;  // not a marker
 }
 
-// The attribute with id `id`, or null for a marker or an unknown id.
-ResponseItem *attribute(int id)
+// Whether `id` is an attribute of the response being served (not a marker
+// or an unknown id).
+bool is_attribute(int id)
 {
     if (g_served == nullptr || id < 0 || static_cast<size_t>(id) >= g_served->size())
-        return nullptr;
-    ResponseItem &item = (*g_served)[static_cast<size_t>(id)];
-    return item.kind == ItemKind::Key || item.kind == ItemKind::Attr ? &item : nullptr;
+        return false;
+    ItemKind kind = g_served->kind(static_cast<size_t>(id));
+    return kind == ItemKind::Key || kind == ItemKind::Attr;
 }
 
 }  // namespace
 
-void show_response(std::vector<ResponseItem> &items, View view)
+void show_response(Response &response, View view)
 {
-    Cursor cursor{&items, 0};
-    g_served = &items;
+    Cursor cursor{&response, 0};
+    g_served = &response;
     switch (view) {
     case View::Listing:
         cli_generic_show_plain(&cursor);
@@ -77,15 +78,14 @@ void show_response(std::vector<ResponseItem> &items, View view)
 }  // namespace cliprn
 
 using cliprn::Cursor;
-using cliprn::ResponseItem;
 
 extern "C" int cmd_rsp_attr_getnext(void *rsp, int *handle, int *aux)
 {
     Cursor *cursor = static_cast<Cursor *>(rsp);
-    if (cursor == nullptr || cursor->next >= cursor->items->size())
+    if (cursor == nullptr || cursor->next >= cursor->response->size())
         return CLI_ATTR_END;
     size_t index = cursor->next++;
-    int id = cliprn::marker_id((*cursor->items)[index].kind);
+    int id = cliprn::marker_id(cursor->response->kind(index));
     if (id == CLI_ATTR_END)
         id = static_cast<int>(index);
     if (handle != nullptr)
@@ -97,14 +97,15 @@ extern "C" int cmd_rsp_attr_getnext(void *rsp, int *handle, int *aux)
 
 extern "C" char *cmd_path_get(int /*zero*/, int id, int *is_key)
 {
-    ResponseItem *item = cliprn::attribute(id);
+    bool known = cliprn::is_attribute(id);
+    size_t index = static_cast<size_t>(id);
     if (is_key != nullptr)
-        *is_key = item != nullptr && item->kind == cliprn::ItemKind::Key;
-    return item != nullptr ? item->path.data() : cliprn::g_no_path;
+        *is_key = known && cliprn::g_served->kind(index) == cliprn::ItemKind::Key;
+    return known ? cliprn::g_served->path(index) : cliprn::g_no_path;
 }
 
 extern "C" char *cmd_attr_2str(int id, int /*handle*/)
 {
-    ResponseItem *item = cliprn::attribute(id);
-    return item != nullptr ? item->value.data() : cliprn::g_no_value;
+    return cliprn::is_attribute(id) ? cliprn::g_served->value(static_cast<size_t>(id))
+                                    : cliprn::g_no_value;
 }
