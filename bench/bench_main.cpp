@@ -97,16 +97,15 @@ void run_fwrite(benchmark::State &state, const Kind *kind)
 }
 
 #ifdef CLIPRN_BENCH_SMARTCOLS
-constexpr size_t kRowsPerTable = 100;  // as libcliprn starts a new table
-
 void run_smartcols(benchmark::State &state, const Kind *kind, bool one_table)
 {
     const bench::Workload &w = workload_for(*kind, state.range(0));
     if (g_current.cells.rows == 0)
         g_current.cells = w.table_cells();
     const bench::TableCells &cells = g_current.cells;
+    const size_t rows_per_table = one_table ? cells.rows : bench::kLibraryTableRows;
     for (auto _ : state)
-        if (!bench::print_with_smartcols(cells, one_table ? cells.rows : kRowsPerTable))
+        if (!bench::print_with_smartcols(cells, rows_per_table))
             state.SkipWithError("libsmartcols failed");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(w.attributes()));
 }

@@ -40,8 +40,6 @@ namespace {
 using bench::Kind;
 using bench::kKinds;
 
-constexpr size_t kRowsPerTable = 100;  // as libcliprn starts a new table
-
 FILE *g_report = nullptr;  // the original stdout; stdout itself is /dev/null
 
 // Runs `body` with callgrind counting it alone and dumps the count as `name`.
@@ -74,7 +72,7 @@ void run_variants(const Kind &kind, long size, bool counted)
     if (std::strcmp(kind.name, bench::kSmartcolsKind) == 0) {
         const bench::TableCells cells = w->table_cells();
         run("smartcols", [&] {
-            if (!bench::print_with_smartcols(cells, kRowsPerTable))
+            if (!bench::print_with_smartcols(cells, bench::kLibraryTableRows))
                 std::abort();
         });
     }

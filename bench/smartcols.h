@@ -12,6 +12,9 @@ namespace bench {
 
 // The workload printed side by side with libsmartcols.
 constexpr const char *kSmartcolsKind = "table_brief";
+// The rows of one table the library prints before it starts the next, as
+// libsmartcols is given them to print the same tables.
+constexpr size_t kLibraryTableRows = 100;
 
 // Prints the cells to stdout as a shell using libsmartcols would: a table
 // of `rows_per_table` rows at a time (the last may hold fewer), each
