@@ -4,6 +4,10 @@
 //   library  the response printed by cli_generic_show_plain/_table/_json;
 //   printf   the same bytes from hand-written printf calls;
 //   fwrite   the finished text written line by line (the floor).
+// The brief table is also printed by libsmartcols when it is built in:
+//   smartcols             the same cells, a libsmartcols table of 100 rows
+//                         at a time (the tables libcliprn prints);
+//   smartcols_one_table   the same cells as a single libsmartcols table.
 // Output goes to /dev/null through stdout.  Before timing anything the
 // program checks, at the smallest size, that the library and the printf
 // baseline write the same bytes (--verify_size=N checks another size too).
@@ -17,25 +21,16 @@
 #include <vector>
 
 #include "bench_host.h"
+#include "kinds.h"
 #include "workloads.h"
+#ifdef CLIPRN_BENCH_SMARTCOLS
+#include "smartcols.h"
+#endif
 
 namespace {
 
-using Maker = std::unique_ptr<bench::Workload> (*)(size_t);
-
-struct Kind {
-    const char *name;
-    Maker make;
-    std::vector<long> sizes;
-};
-
-const Kind kKinds[] = {
-    {"listing", bench::make_listing, {1000, 10000, 100000, 1000000}},
-    {"table_brief", bench::make_brief_table, {1000, 10000, 100000, 1000000}},
-    {"table_wide", bench::make_wide_table, {1000, 10000, 100000, 1000000}},
-    {"table_joined_cell", bench::make_joined_cell, {1000, 10000, 100000}},
-    {"json", bench::make_json, {1000, 10000, 100000, 1000000}},
-};
+using bench::Kind;
+using bench::kKinds;
 
 // The workload of the benchmark running now; the variants of one size run
 // one after another and share it, and only one is kept at a time.
@@ -45,6 +40,7 @@ struct Current {
     std::unique_ptr<bench::Workload> workload;
     std::string text;                                // printf baseline's output
     std::vector<std::pair<size_t, size_t>> lines;    // offset and length of each line
+    bench::TableCells cells;                         // for libsmartcols
 } g_current;
 
 const bench::Workload &workload_for(const Kind &kind, long size)
@@ -101,26 +97,34 @@ void run_fwrite(benchmark::State &state, const Kind *kind)
                             static_cast<int64_t>(c.workload->attributes()));
 }
 
-// Compares the library's output with the printf baseline's; reports the
-// first difference.
-bool same_output(const Kind &kind, long size)
+#ifdef CLIPRN_BENCH_SMARTCOLS
+void run_smartcols(benchmark::State &state, const Kind *kind, bool one_table)
 {
-    std::unique_ptr<bench::Workload> w = kind.make(static_cast<size_t>(size));
-    std::string lib = benchhost::capture_stdout([&] { w->show(); });
-    std::string hand = benchhost::capture_stdout([&] { w->print_by_hand(); });
-    if (lib == hand)
-        return true;
-    size_t at = 0;
-    while (at < lib.size() && at < hand.size() && lib[at] == hand[at])
-        at++;
-    size_t from = at < 80 ? 0 : at - 80;
-    std::fprintf(stderr,
-                 "%s/%ld: the printf baseline differs from the library at byte %zu "
-                 "(library %zu bytes, baseline %zu)\nlibrary:  ...%s\nbaseline: ...%s\n",
-                 kind.name, size, at, lib.size(), hand.size(), lib.substr(from, 160).c_str(),
-                 hand.substr(from, 160).c_str());
-    return false;
+    const bench::Workload &w = workload_for(*kind, state.range(0));
+    if (g_current.cells.rows == 0)
+        g_current.cells = w.table_cells();
+    const bench::TableCells &cells = g_current.cells;
+    const size_t rows_per_table = one_table ? cells.rows : bench::kLibraryTableRows;
+    for (auto _ : state)
+        if (!bench::print_with_smartcols(cells, rows_per_table))
+            state.SkipWithError("libsmartcols failed");
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(w.attributes()));
 }
+
+void register_smartcols(const Kind &kind, long size)
+{
+    if (std::strcmp(kind.name, bench::kSmartcolsKind) != 0)
+        return;
+    const std::string name = kind.name;
+    benchmark::RegisterBenchmark((name + "/smartcols").c_str(), run_smartcols, &kind, false)
+        ->Arg(size);
+    benchmark::RegisterBenchmark((name + "/smartcols_one_table").c_str(), run_smartcols, &kind,
+                                 true)
+        ->Arg(size);
+}
+#else
+void register_smartcols(const Kind &, long) {}
+#endif
 
 // Takes --verify_size=N out of the arguments; 0 when absent.
 long take_verify_size(int *argc, char **argv)
@@ -145,9 +149,9 @@ int main(int argc, char **argv)
     long verify_size = take_verify_size(&argc, argv);
     bool same = true;
     for (const Kind &kind : kKinds) {
-        same = same_output(kind, kind.sizes.front()) && same;
+        same = bench::same_output(kind, kind.sizes.front()) && same;
         if (verify_size > 0)
-            same = same_output(kind, verify_size) && same;
+            same = bench::same_output(kind, verify_size) && same;
     }
     if (!same)
         return 1;
@@ -161,6 +165,7 @@ int main(int argc, char **argv)
                 ->Arg(size);
             benchmark::RegisterBenchmark((name + "/fwrite").c_str(), run_fwrite, &kind)
                 ->Arg(size);
+            register_smartcols(kind, size);
         }
     }
     benchmark::Initialize(&argc, argv);

@@ -322,12 +322,27 @@ void print_tables_by_hand(const std::vector<std::string> &headings, const std::s
     }
 }
 
+TableCells displayed_cells(const std::vector<std::string> &headings, const std::string *cells,
+                           size_t rows)
+{
+    TableCells t{headings, {}, rows};
+    t.cells.reserve(rows * headings.size());
+    for (size_t i = 0; i < rows * headings.size(); i++)
+        t.cells.push_back(shown(cells[i]));
+    return t;
+}
+
 // A table response: one key and ncols - 1 items a row, every row complete.
 class Table : public Generated {
 public:
     void print_by_hand() const override
     {
         print_tables_by_hand(headings_, values_.data() + first_cell_, rows_);
+    }
+
+    TableCells table_cells() const override
+    {
+        return displayed_cells(headings_, values_.data() + first_cell_, rows_);
     }
 
 protected:
@@ -432,6 +447,7 @@ public:
 
     void show() const override { benchhost::show_table(rsp_); }
     void print_by_hand() const override { print_tables_by_hand(headings_, model_.data(), 1); }
+    TableCells table_cells() const override { return displayed_cells(headings_, model_.data(), 1); }
 
 private:
     std::vector<std::string> model_;

@@ -12,6 +12,15 @@
 
 namespace bench {
 
+// A table workload's cells as the shell holds them, for printing them with
+// another table library: `rows` rows of headings.size() texts, row after
+// row, each as displayed ("-" for the host's unknown value).
+struct TableCells {
+    std::vector<std::string> headings;
+    std::vector<const char *> cells;
+    size_t rows = 0;
+};
+
 class Workload {
 public:
     virtual ~Workload() = default;
@@ -20,6 +29,9 @@ public:
     virtual void show() const = 0;
     // Prints the same bytes with hand-written printf calls.
     virtual void print_by_hand() const = 0;
+    // The cells of a table workload; no rows for a listing.  Point into
+    // the workload.
+    virtual TableCells table_cells() const { return {}; }
 
     // Attributes in the response, the brief keyword not counted.
     size_t attributes() const { return attributes_; }

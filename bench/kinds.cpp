@@ -1,0 +1,32 @@
+#include "kinds.h"
+
+#include <cstdio>
+#include <string>
+
+#include "bench_host.h"
+
+namespace bench {
+
+// Compares the library's output with the printf baseline's; reports the
+// first difference.
+bool same_output(const Kind &kind, long size)
+{
+    std::unique_ptr<Workload> w = kind.make(static_cast<size_t>(size));
+    std::string lib = benchhost::capture_stdout([&] { w->show(); });
+    std::string hand = benchhost::capture_stdout([&] { w->print_by_hand(); });
+    if (lib == hand)
+        return true;
+    size_t at = 0;
+    while (at < lib.size() && at < hand.size() && lib[at] == hand[at])
+        at++;
+    size_t from = at < 80 ? 0 : at - 80;
+    std::fprintf(stderr,
+                 "%s/%ld: the printf baseline differs from the library at byte %zu "
+                 "(library %zu bytes, baseline %zu)\nlibrary:  ...%s\nbaseline: ...%s\n",
+                 kind.name, size, at, lib.size(), hand.size(), lib.substr(from, 160).c_str(),
+                 hand.substr(from, 160).c_str());
+    return false;
+}
+
+
+}  // namespace bench
