@@ -8,8 +8,9 @@
 // warm-up the allocator has every size class the rounds use, so freed
 // blocks are reused and a library that releases everything adds nothing.
 // The JSON view's blocks grow by doubling (a few sizes up to 64 KiB each
-// call), so the allocator's free lists take some thousand rounds to settle
-// (some 50 KiB, then nothing): the warm-up covers that.
+// call), so the allocator's free lists take longer to settle: some 60 KiB
+// over the first 10,000 rounds, a few pages over the 60,000 after (seen on
+// this machine).  The warm-up covers the first part.
 // The check allows kNoiseKiB of growth (a few pages were seen on a loaded
 // machine), for the allocator moving its free blocks about; a leak of even
 // the smallest block (32 bytes with its header) once a round grows the
