@@ -370,7 +370,7 @@ std::string error_message(rapidjson::ParseErrorCode code, unsigned char at)
 }
 
 // The first byte that is not JSON white space, from `from`.
-size_t skip_space(const std::string &text, size_t from)
+size_t skip_space(std::string_view text, size_t from)
 {
     size_t at = text.find_first_not_of(" \t\n\r", from);
     return at == std::string::npos ? text.size() : at;
@@ -378,7 +378,7 @@ size_t skip_space(const std::string &text, size_t from)
 
 // The parser refuses a misspelt true, false or null after reading its
 // letters; the message points at the word's first letter instead.
-size_t start_of_word(const std::string &text, size_t start, size_t offset)
+size_t start_of_word(std::string_view text, size_t start, size_t offset)
 {
     auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     while (offset > start && is_letter(text[offset - 1]))
@@ -387,14 +387,14 @@ size_t start_of_word(const std::string &text, size_t start, size_t offset)
 }
 
 // The value of the four hex digits at `at`.
-unsigned hex4(const std::string &text, size_t at)
+unsigned hex4(std::string_view text, size_t at)
 {
-    return static_cast<unsigned>(std::stoul(text.substr(at, 4), nullptr, 16));
+    return static_cast<unsigned>(std::stoul(std::string(text.substr(at, 4)), nullptr, 16));
 }
 
 // The escape that made a well-formed string unusable, in the string that
 // opens at `open`: the first "\u0000" or lone low surrogate.
-size_t bad_escape_in(const std::string &text, size_t open)
+size_t bad_escape_in(std::string_view text, size_t open)
 {
     for (size_t i = open + 1; i + 1 < text.size() && text[i] != '"'; ++i) {
         if (text[i] != '\\')
@@ -412,7 +412,7 @@ size_t bad_escape_in(const std::string &text, size_t open)
 }
 
 // "FILE:LINE:COL: what" for the byte at `offset`.
-std::string located(std::string_view file_name, const std::string &text, size_t offset,
+std::string located(std::string_view file_name, std::string_view text, size_t offset,
                     const std::string &what)
 {
     size_t line = 1;
@@ -429,7 +429,7 @@ std::string located(std::string_view file_name, const std::string &text, size_t 
 
 }  // namespace
 
-bool read_json_document(const std::string &text, std::string_view file_name,
+bool read_json_document(std::string_view text, std::string_view file_name,
                         std::string_view list_name, JsonResponse *response, std::string *error)
 {
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

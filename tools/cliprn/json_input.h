@@ -71,7 +71,7 @@ private:
 // Reads `text` (a whole document) into *response.  On failure returns false
 // and sets *error to "FILE:LINE:COL: what" (no newline), FILE being
 // `file_name`; *response is then unspecified.
-bool read_json_document(const std::string &text, std::string_view file_name,
+bool read_json_document(std::string_view text, std::string_view file_name,
                         std::string_view list_name, JsonResponse *response, std::string *error);
 
 }  // namespace cliprn

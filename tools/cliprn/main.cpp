@@ -13,6 +13,7 @@
 // Exit status: 0 when everything was printed; 2 for a bad option, a file
 // that cannot be read or a bad file or document (a message on standard error, nothing
 // on standard output); 1 when standard output could not be written.
+#include "file_text.h"
 #include "json_input.h"
 #include "response_file.h"
 #include "response_host.h"
@@ -163,64 +164,34 @@ Action parse_options(int argc, char **argv, Options *opts, int *status)
     return Action::Run;
 }
 
-// Reads the whole of `stream` into *text; false with errno set on failure.
-bool read_stream(std::FILE *stream, std::string *text)
-{
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, stream)) > 0)
-        text->append(buf, n);
-    return !std::ferror(stream);
-}
-
-// Reads the file `name` ("-" for standard input).  On failure prints
-// "NAME: cannot read: REASON" and returns false.
-bool read_file(const std::string &name, std::string *text)
-{
-    bool ok;
-    if (name == "-") {
-        ok = read_stream(stdin, text);
-    } else {
-        std::FILE *f = std::fopen(name.c_str(), "rb");
-        ok = f != nullptr && read_stream(f, text);
-        int saved = errno;
-        if (f != nullptr)
-            std::fclose(f);
-        errno = saved;
-    }
-    if (!ok)
-        std::fprintf(stderr, "%s: cannot read: %s\n", name.c_str(), std::strerror(errno));
-    return ok;
-}
-
 using ResponsePtr = std::unique_ptr<cliprn::Response>;
 
 // Reads a response file; null after printing the problem.
-ResponsePtr load_response_file(const std::string &text, const std::string &shown)
+ResponsePtr load_response_file(cliprn::FileText text, const std::string &shown)
 {
-    std::vector<cliprn::ResponseItem> items;
+    cliprn::ResponseIndex index;
     std::string error;
-    if (!cliprn::parse_response(text, shown, &items, &error)) {
+    if (!cliprn::parse_response_in_place(text.data(), text.size(), shown, &index, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return nullptr;
     }
     // Attribute ids are item indexes and must fit an int.
-    if (items.size() > static_cast<size_t>(INT_MAX)) {
+    if (index.items.size() > static_cast<size_t>(INT_MAX)) {
         std::fprintf(stderr, "%s: too many items\n", shown.c_str());
         return nullptr;
     }
-    return std::make_unique<cliprn::FileResponse>(std::move(items));
+    return std::make_unique<cliprn::FileResponse>(std::move(text), std::move(index));
 }
 
 // Reads a JSON document; null after printing the problem.
-ResponsePtr load_json_document(const std::string &text, const std::string &shown,
+ResponsePtr load_json_document(const cliprn::FileText &text, const std::string &shown,
                                const Options &opts)
 {
     auto response = std::make_unique<cliprn::JsonResponse>();
     std::string error;
     std::string_view list_name =
         opts.list_name != nullptr ? opts.list_name : cliprn::kDefaultListName;
-    if (!cliprn::read_json_document(text, shown, list_name, response.get(), &error)) {
+    if (!cliprn::read_json_document(text.view(), shown, list_name, response.get(), &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return nullptr;
     }
@@ -231,13 +202,16 @@ ResponsePtr load_json_document(const std::string &text, const std::string &shown
 bool load_all(const Options &opts, std::vector<ResponsePtr> *responses)
 {
     for (const std::string &name : opts.files) {
-        std::string text;
-        if (!read_file(name, &text))
+        cliprn::FileText text;
+        std::string error;
+        if (!text.read(name, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
             return false;
+        }
         // Messages about standard input name it the way compilers do.
         const std::string shown = name == "-" ? "<stdin>" : name;
         ResponsePtr response = opts.from_json ? load_json_document(text, shown, opts)
-                                              : load_response_file(text, shown);
+                                              : load_response_file(std::move(text), shown);
         if (response == nullptr)
             return false;
         responses->push_back(std::move(response));

@@ -8,6 +8,7 @@
 #ifndef CLIPRN_RESPONSE_H
 #define CLIPRN_RESPONSE_H
 
+#include "file_text.h"
 #include "response_file.h"
 
 #include <cstddef>
@@ -26,17 +27,31 @@ public:
     virtual char *value(size_t index) = 0;
 };
 
-// The items of a response file.
+// A response file parsed in place: its text, whose paths and values the
+// parser ended with zero bytes, and the index of its items.  About 12
+// bytes an item beside the text.
 class FileResponse final : public Response {
 public:
-    explicit FileResponse(std::vector<ResponseItem> items) : items_(std::move(items)) {}
-    size_t size() const override { return items_.size(); }
-    ItemKind kind(size_t index) const override { return items_[index].kind; }
-    char *path(size_t index) override { return items_[index].path.data(); }
-    char *value(size_t index) override { return items_[index].value.data(); }
+    FileResponse(FileText text, ResponseIndex index)
+        : text_(std::move(text)), index_(std::move(index))
+    {
+    }
+    size_t size() const override { return index_.items.size(); }
+    ItemKind kind(size_t index) const override { return index_.items[index].kind; }
+    char *path(size_t index) override { return text_at(index, index_.items[index].path); }
+    char *value(size_t index) override { return text_at(index, index_.items[index].value); }
 
 private:
-    std::vector<ResponseItem> items_;
+    char *text_at(size_t index, uint32_t offset)
+    {
+        static char no_text[] = "";
+        ItemKind kind = index_.items[index].kind;
+        bool attribute = kind == ItemKind::Key || kind == ItemKind::Attr;
+        return attribute ? text_.data() + offset : no_text;
+    }
+
+    FileText text_;
+    ResponseIndex index_;
 };
 
 }  // namespace cliprn

@@ -8,7 +8,9 @@
 // in a value.
 #include "response_file.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace cliprn {
 namespace {
@@ -236,27 +238,72 @@ bool parse_item(std::string_view text, ResponseItem *item, LineError *err)
 
 }  // namespace
 
-bool parse_response(std::string_view text, std::string_view file_name,
-                    std::vector<ResponseItem> *items, std::string *error)
+bool parse_response_in_place(char *text, size_t size, std::string_view file_name,
+                             ResponseIndex *index, std::string *error)
 {
-    items->clear();
+    index->items.clear();
+    if (size >= kMaxOffset) {
+        *error = std::string(file_name) + ": too large (a response file holds less than 4 GiB)";
+        return false;
+    }
+    // At most one item a line: room for them all at once, instead of the
+    // copies a growing index would make (pages it leaves unused are never
+    // touched).
+    index->items.reserve(static_cast<size_t>(std::count(text, text + size, '\n')) + 1);
+    // One scratch item for every line: its texts keep their capacity, so
+    // a file of any length costs no allocation per item.
+    ResponseItem item{ItemKind::Attr, {}, {}};
     size_t line_no = 0;
-    while (!text.empty()) {
+    size_t at = 0;
+    while (at < size) {
         ++line_no;
-        size_t eol = text.find('\n');
-        std::string_view line = text.substr(0, eol);
-        text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+        std::string_view rest(text + at, size - at);
+        size_t eol = rest.find('\n');
+        std::string_view line = rest.substr(0, eol);
+        size_t line_at = at;
+        at = eol == std::string_view::npos ? size : at + eol + 1;
 
         size_t first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos || line[first] == '#')
             continue;  // blank or comment
-        ResponseItem item{ItemKind::Attr, {}, {}};
         LineError err;
         if (!parse_item(line.substr(first), &item, &err)) {
             *error = std::string(file_name) + ":" + std::to_string(line_no) + ": " + err.what;
             return false;
         }
-        items->push_back(std::move(item));
+        IndexedItem entry{item.kind, 0, 0};
+        if (item.kind == ItemKind::Key || item.kind == ItemKind::Attr) {
+            // The path stands where it was written, ended where its space
+            // was; the value, decoded, where its field begins: never
+            // longer than its field, it ends at or before the line's end
+            // (the byte after the text for the last line).
+            size_t path_at = line_at + first + line.substr(first).find(' ') + 1;
+            size_t value_at = path_at + item.path.size() + 1;
+            text[value_at - 1] = '\0';
+            std::memcpy(text + value_at, item.value.data(), item.value.size());
+            text[value_at + item.value.size()] = '\0';
+            entry.path = static_cast<uint32_t>(path_at);
+            entry.value = static_cast<uint32_t>(value_at);
+        }
+        index->items.push_back(entry);
+    }
+    return true;
+}
+
+bool parse_response(std::string_view text, std::string_view file_name,
+                    std::vector<ResponseItem> *items, std::string *error)
+{
+    items->clear();
+    std::string copy(text);
+    copy.push_back('\0');  // room for the last value's end
+    ResponseIndex index;
+    if (!parse_response_in_place(copy.data(), text.size(), file_name, &index, error))
+        return false;
+    for (const IndexedItem &entry : index.items) {
+        if (entry.kind == ItemKind::Key || entry.kind == ItemKind::Attr)
+            items->push_back({entry.kind, &copy[entry.path], &copy[entry.value]});
+        else
+            items->push_back({entry.kind, {}, {}});
     }
     return true;
 }

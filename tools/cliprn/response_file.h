@@ -19,6 +19,8 @@
 #ifndef CLIPRN_RESPONSE_FILE_H
 #define CLIPRN_RESPONSE_FILE_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +44,29 @@ struct ResponseItem {
 // then unspecified.
 bool parse_response(std::string_view text, std::string_view file_name,
                     std::vector<ResponseItem> *items, std::string *error);
+
+// An item of a file parsed in place: its kind and, for Key and Attr, the
+// offsets of its path and value in the file's text.
+struct IndexedItem {
+    ItemKind kind;
+    uint32_t path;
+    uint32_t value;
+};
+
+struct ResponseIndex {
+    std::vector<IndexedItem> items;
+};
+
+// Offsets are 32 bits: a file parsed in place is smaller than this.
+constexpr size_t kMaxOffset = UINT32_MAX;
+
+// Parses the response file held in text[0, size) as parse_response does,
+// without copying its texts: each path and value becomes a zero-terminated
+// text inside `text` itself, which is rewritten for it, and *index says
+// where.  text[size] must exist (the last value may end there).  A file of
+// kMaxOffset bytes or more is refused.
+bool parse_response_in_place(char *text, size_t size, std::string_view file_name,
+                             ResponseIndex *index, std::string *error);
 
 }  // namespace cliprn
 

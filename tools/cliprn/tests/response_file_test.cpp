@@ -153,3 +153,37 @@ TEST(ResponseFile, ErrorNamesTheFileAndTheFirstBadLine)
                                 &error));
     EXPECT_EQ(error, "dir/x.rsp:4: missing value after the path (write \"\" for an empty value)");
 }
+
+// Parsed in place, each path and value is a zero-terminated text inside the
+// file's own buffer: a quoted value decoded over its field, the last value
+// of a file without a final newline ended in the byte after the text.
+TEST(ResponseFile, InPlaceTextsStandInTheBuffer)
+{
+    std::string text = "  key /a/b \"x\\ty\\\"\"\nnewline\n# c\nattr /c last";
+    std::string buffer = text + '\0';
+    cliprn::ResponseIndex index;
+    std::string error;
+    ASSERT_TRUE(cliprn::parse_response_in_place(buffer.data(), text.size(), "t.rsp", &index,
+                                                &error))
+        << error;
+    ASSERT_EQ(index.items.size(), 3u);
+    const char *base = buffer.data();
+    EXPECT_EQ(index.items[0].kind, ItemKind::Key);
+    EXPECT_STREQ(base + index.items[0].path, "/a/b");
+    EXPECT_STREQ(base + index.items[0].value, "x\ty\"");
+    EXPECT_EQ(index.items[0].path, 6u);
+    EXPECT_EQ(index.items[1].kind, ItemKind::Newline);
+    EXPECT_EQ(index.items[2].kind, ItemKind::Attr);
+    EXPECT_STREQ(base + index.items[2].path, "/c");
+    EXPECT_STREQ(base + index.items[2].value, "last");
+}
+
+TEST(ResponseFile, InPlaceRefusesAFileOf4GiB)
+{
+    char buffer[] = "newline\n";
+    cliprn::ResponseIndex index;
+    std::string error;
+    EXPECT_FALSE(cliprn::parse_response_in_place(buffer, cliprn::kMaxOffset, "big.rsp", &index,
+                                                 &error));
+    EXPECT_EQ(error, "big.rsp: too large (a response file holds less than 4 GiB)");
+}
