@@ -1,12 +1,14 @@
 /*
  * cli_print.cpp - libcliprn's C boundary: the exported functions of
- * cli_print.h and the two mode flags.
+ * cli_print.h, the two mode flags and the output settings' setters.
  *
  * Each function checks its arguments and calls into the unit that does
  * the work; none lets an exception (only bad_alloc can arise) reach the
  * host.  The units, one per subsystem:
  *
  *   texts.h             the texts the library owns
+ *   display.{h,cpp}     the output settings; measuring and escaping texts
+ *                       in the text mode
  *   output.{h,cpp}      where output goes, the held output, the check line
  *   tokens.{h,cpp}      path tokens, the drivers' path cache, reading one
  *                       attribute
@@ -31,6 +33,7 @@
  */
 #include "cli_print.h"
 
+#include "display.h"
 #include "json.h"
 #include "listing.h"
 #include "output.h"
@@ -132,6 +135,21 @@ void cli_generic_show_json(void *rsp)
         show_json(rsp);
     } catch (...) {
     }
+}
+
+void cli_print_set_output(FILE *stream)
+{
+    set_output_stream(stream);
+}
+
+int cli_print_set_width(int columns)
+{
+    return set_screen_width(columns) ? 0 : -1;
+}
+
+int cli_print_set_text(int flags)
+{
+    return set_text_mode(flags) ? 0 : -1;
 }
 
 }  // extern "C"

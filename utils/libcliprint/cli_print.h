@@ -17,19 +17,25 @@
  *   cli_generic_show_json(rsp)    the same response as one JSON document.
  *
  * The drivers pull the response through the host's functions (cli_host.h)
- * and write to the process's buffered `stdout` (whatever stream `stdout`
- * names at the time), which they never flush.  Problems are reported as
- * text in that output; nothing is returned.  One call at a time per
- * process: the mode flags below are process-wide.
+ * and write to the output stream (by default the process's buffered
+ * `stdout`, whatever stream `stdout` names at the time), which they never
+ * flush.  Problems are reported as text in that output; nothing is
+ * returned.  One call at a time per process: the mode flags and the
+ * output settings below are process-wide.
  *
  * Records are plain structs made ready by zeroing them.  Every text a
  * record holds is the record's own malloc'd copy, released with free() by
  * the record's release function.
  *
- * All measures are byte lengths.
+ * Measures (the listing's line measure, a column's width, the padding of
+ * cells) count bytes by default; with CLI_TEXT_UTF8 they count terminal
+ * columns (see cli_print_set_text).  The numbers 72 and 78 below are those
+ * of the default screen width (see cli_print_set_width).
  */
 #ifndef CLI_PRINT_H
 #define CLI_PRINT_H
+
+#include <stdio.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -48,6 +54,48 @@ extern "C" {
 #define CLI_MAX_ROWS 100      /* rows of one table */
 #define CLI_MAX_SPLITS 10     /* segments stored in one table */
 #define CLI_MAX_SPLIT_COLS 20 /* columns of one segment, key column included */
+
+/* ---- Output settings ------------------------------------------------------
+ * Process-wide like the mode flags, never reset by the library: a setting
+ * stays in force for every later call.  The defaults print as the library
+ * always has. */
+
+/* Every driver, print_token_stack and every message of the library write
+ * to `stream` from now on; the library never flushes or closes it.  NULL
+ * (the default) means the stream that `stdout` names at the time of each
+ * call.  The listing and the tables hand their text over a line at a time
+ * when `stream` is line-buffered or unbuffered, up to 4 KiB at a time when
+ * it is fully buffered. */
+CLI_PRINT_API void cli_print_set_output(FILE *stream);
+
+/* The screen width, 78 by default: the listing folds long items at
+ * `columns` and joins items while a line's measure stays within
+ * `columns` - 6 (72 at 78); tables split into segments that fit `columns`.
+ * The 999-byte line cut and every capacity stay as they are.  0 restores
+ * 78.  Returns 0, or -1 for a width outside 20 to 1000 (other than 0),
+ * which leaves the width as it was. */
+CLI_PRINT_API int cli_print_set_width(int columns);
+
+/* Text modes, combined with `|`. */
+#define CLI_TEXT_BYTES 0 /* texts are bytes; every measure counts bytes (default) */
+#define CLI_TEXT_UTF8 1  /* measures count terminal columns of UTF-8 text */
+#define CLI_TEXT_SAFE 2  /* control bytes are written as \xHH */
+
+/* How texts are measured and written.
+ * CLI_TEXT_UTF8: every measure counts terminal columns: a UTF-8 character
+ *   counts its display width (East Asian wide and fullwidth 2, combining
+ *   marks and other zero-width characters 0, other printable characters
+ *   1, as utf8proc gives them; independent of the process's locale); each
+ *   ASCII byte counts 1; each byte that is not part of a valid UTF-8
+ *   sequence counts 1.  The 999-byte cut of a listing line moves back to a
+ *   character boundary.
+ * CLI_TEXT_SAFE: every byte below 0x20 and 0x7F is written as \xHH
+ *   (lower-case hex) and measured as the four characters written; with
+ *   CLI_TEXT_UTF8 as well, the C1 controls U+0080 to U+009F and every byte
+ *   that is not valid UTF-8 are written the same way, byte by byte.  The
+ *   library's own line breaks and separators are written as they are.
+ * Returns 0, or -1 for an unknown bit, which leaves the mode as it was. */
+CLI_PRINT_API int cli_print_set_text(int flags);
 
 /* ---- Path tokens and attribute entries ---------------------------------- */
 

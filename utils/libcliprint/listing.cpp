@@ -7,14 +7,17 @@
  *   2. Display tokens: choose_start (how much of the path is shown) and
  *      display_tokens, the body of get_display_tokens.
  *   3. Lines: LineText composes one attribute's line (cut at 999
- *      characters); effective_length folds it at the terminal width;
- *      write_key_line and write_item hold the layout rules, joining items
- *      with ", " while a line's measure stays within 72 characters.
+ *      bytes, at a character boundary in the UTF-8 mode) and writes it
+ *      (the host's texts escaped with safe text); effective_length folds
+ *      its measure at the screen width; write_key_line and write_item hold
+ *      the layout rules, joining items with ", " while a line's measure
+ *      stays within the screen width less 6 (72 by default).
  *   4. The driver, show_plain: the response's markers, the hand-over of a
  *      brief or summary response to the table driver.
  */
 #include "listing.h"
 
+#include "display.h"
 #include "output.h"
 #include "table.h"
 #include "texts.h"
@@ -28,7 +31,9 @@
 namespace libcliprn {
 namespace {
 
-constexpr int kLineMeasure = 72;      // items are joined while a line stays within
+// Items are joined while a line's measure stays within the screen width
+// less this margin (72 at the default 78).
+constexpr int kJoinMargin = 6;
 constexpr size_t kLineCapacity = 999; // a composed listing line is cut here
 constexpr int kMaxOpenLevels = CLI_MAX_KEY_LEVELS - 1;
 
@@ -219,9 +224,14 @@ class LineText {
 public:
     void append(const char *s, size_t n)
     {
-        n = std::min(n, kLineCapacity - len_);
-        std::memcpy(buf_ + kHeadRoom + len_, s, n);
-        len_ += n;
+        if (cut_)
+            return;
+        size_t kept = line_cut(s, n, kLineCapacity - len_);
+        // Once cut (in the UTF-8 mode a few bytes short of the capacity),
+        // the line takes nothing more.
+        cut_ = kept < n;
+        std::memcpy(buf_ + kHeadRoom + len_, s, kept);
+        len_ += kept;
     }
     void append(const char *s) { append(s, std::strlen(s)); }
     void append_indent(int indent)
@@ -231,6 +241,8 @@ public:
     }
     // Length of the composed text, without what is put around it.
     size_t size() const { return len_; }
+    // Its measure in the text mode.
+    size_t measure() const { return text_measure(buf_ + kHeadRoom, len_); }
 
     bool has_room_before(size_t n) const { return n <= head_; }
     // Puts `n` bytes before the text; the caller checked the room.
@@ -251,7 +263,18 @@ public:
         buf_[kHeadRoom + len_] = '\n';
         tail_ = 1;
     }
-    void write(StagedOutput *out) const { out->add(buf_ + head_, kHeadRoom - head_ + len_ + tail_); }
+    void write(StagedOutput *out) const
+    {
+        if (!safe_text()) {
+            out->add(buf_ + head_, kHeadRoom - head_ + len_ + tail_);
+            return;
+        }
+        // The composed text is the host's (tokens and value); what is put
+        // around it is the listing's own line breaks and separators.
+        out->add(buf_ + head_, kHeadRoom - head_);
+        out->add_host_text(buf_ + kHeadRoom, len_);
+        out->add(buf_ + kHeadRoom + len_, tail_);
+    }
 
 private:
     // A line break and the deepest indentation: 29 levels of two spaces.
@@ -260,6 +283,7 @@ private:
     size_t head_ = kHeadRoom;
     size_t len_ = 0;
     size_t tail_ = 0;
+    bool cut_ = false;
 };
 
 // The line of one attribute: a key's indentation, the displayed tokens each
@@ -284,12 +308,14 @@ void compose_line(const attr_entry *ie, size_t value_len, const prn_state *ps, L
     line->append(ie->value, value_len);
 }
 
-// Length of the last row of a line folded at the terminal width.
+// Measure of the last row of a line of measure `len` folded at the screen
+// width.
 int effective_length(size_t len)
 {
-    if (len <= static_cast<size_t>(kTerminalWidth))
+    size_t columns = static_cast<size_t>(screen_width());
+    if (len <= columns)
         return static_cast<int>(len);
-    return static_cast<int>((len - 1) % kTerminalWidth) + 1;
+    return static_cast<int>((len - 1) % columns) + 1;
 }
 
 void write_key_line(prn_state *ps, LineText &line, StagedOutput *out)
@@ -311,8 +337,8 @@ void write_item(prn_state *ps, LineText &line, StagedOutput *out)
         ps->line_len = 0;
         return;
     }
-    int eff = effective_length(line.size());
-    if (ps->line_len != 0 && eff + ps->line_len <= kLineMeasure) {
+    int eff = effective_length(line.measure());
+    if (ps->line_len != 0 && eff + ps->line_len <= screen_width() - kJoinMargin) {
         line.prepend(", ", 2);
         line.write(out);
         ps->line_len += eff + 2;

@@ -2,14 +2,18 @@
  * output.h - where libcliprn's output goes, the held output that gathers
  * it, and the library's check line.  Private to the library.
  *
- * Everything the library prints goes through C stdio to output_stream(),
- * which it never flushes.  Output made of many short pieces (a listing, a
+ * Everything the library prints goes through C stdio to output_stream()
+ * (the stream the host set, else `stdout`), which it never flushes.  Texts
+ * from the host go through write_host_text or add_host_text, which escape
+ * them with safe text.  Output made of many short pieces (a listing, a
  * table segment) is gathered in a StagedOutput and handed over a line or
  * 4 KiB at a time; any other message first hands over what is held, so
  * the text keeps its order.
  */
 #ifndef LIBCLIPRN_OUTPUT_H
 #define LIBCLIPRN_OUTPUT_H
+
+#include "display.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -21,13 +25,12 @@
 
 namespace libcliprn {
 
-inline constexpr int kTerminalWidth = 78;  // the folding of long items; table segments
-
-// The stream every byte of the library goes to: whatever `stdout` names
-// at the time of the call.
+// The stream every byte of the library goes to: the host's, or else
+// whatever `stdout` names at the time of the call.
 inline std::FILE *output_stream()
 {
-    return stdout;
+    std::FILE *stream = g_settings.stream;
+    return stream ? stream : stdout;
 }
 
 inline void write_bytes(const char *s, size_t n)
@@ -40,6 +43,22 @@ inline void write_text(const char *s)
 {
     if (s)
         write_bytes(s, std::strlen(s));
+}
+
+// A text from the host, written as the text mode says (escaped with safe
+// text).
+inline void write_host_text(const char *s, size_t n)
+{
+    if (safe_text())
+        write_safe_text(s, n, write_bytes);
+    else
+        write_bytes(s, n);
+}
+
+inline void write_host_text(const char *s)
+{
+    if (s)
+        write_host_text(s, std::strlen(s));
 }
 
 // Output made of many short pieces with nothing else written in between
@@ -86,6 +105,14 @@ public:
         len_ += n;
     }
     void add_text(const char *s) { add(s, s ? std::strlen(s) : 0); }
+    // A text from the host: escaped with safe text.
+    void add_host_text(const char *s, size_t n)
+    {
+        if (safe_text())
+            write_safe_text(s, n, [this](const char *piece, size_t len) { add(piece, len); });
+        else
+            add(s, n);
+    }
     void add_repeated(char c, int n)
     {
         while (n > 0) {

@@ -3,10 +3,12 @@
  *
  * Map of this file:
  *   1. Cells: placeholders, headings and join_cell, which puts a value in
- *      a cell or joins it to what the cell holds after a ",".
+ *      a cell or joins it to what the cell holds after a ",".  A column's
+ *      width is the measure (text_measure) of the longest of its heading
+ *      and the texts its cells finally hold.
  *   2. The model: add_column, update_cell, release_table.
  *   3. Segments: fill_segment holds the segment rule (column 0, then the
- *      columns whose text still ends within the terminal width);
+ *      columns whose text still ends within the screen width);
  *      split_into_segments and print_segments lay out and print a table.
  *   4. The driver: TableBuilder fills a table from the response's
  *      attributes (a key starts a row, a key with another path a table);
@@ -14,6 +16,7 @@
  */
 #include "table.h"
 
+#include "display.h"
 #include "output.h"
 #include "texts.h"
 #include "tokens.h"
@@ -44,15 +47,32 @@ int stored_cols(const disp_table *t)
     return std::clamp(t->ncols, 0, CLI_MAX_COLS);
 }
 
-void widen_to(table_col *col, size_t len)
+void widen_to(table_col *col, size_t measure)
 {
-    col->width = std::max(col->width, width_of(len));
+    col->width = std::max(col->width, width_of(measure));
 }
+
+size_t measure_of(const char *text)
+{
+    return text ? text_measure(text, std::strlen(text)) : 0;
+}
+
+constexpr size_t kPlaceholderMeasure = 1;  // "-" takes one column in every text mode
 
 void set_placeholder(table_col *col, int row)
 {
     replace_text(&col->cells[row], copy_text(kPlaceholderText));
-    widen_to(col, 1);
+    widen_to(col, kPlaceholderMeasure);
+}
+
+// The width from scratch: the heading and every cell held.  Needed only
+// when a cell that counted as a placeholder now holds a narrower text.
+void recount_width(table_col *col)
+{
+    col->width = width_of(measure_of(col->header));
+    for (const char *cell : col->cells)
+        if (cell)
+            widen_to(col, measure_of(cell));
 }
 
 const char *value_of(const attr_entry *ie)
@@ -70,14 +90,15 @@ char *make_heading(const attr_entry *ie)
     return header;
 }
 
-// The cell the table driver joined a value to last, its length and the
-// bytes allocated for it.  Repeated values of one attribute arrive one
+// The cell the table driver joined a value to last, its length, its
+// measure and the bytes allocated for it.  Repeated values of one attribute arrive one
 // after another; knowing the cell's length and keeping room to grow makes
 // joining k values cost O(k) in all, not O(k^2).  The record has no place
 // for a length, so the driver keeps it here.
 struct LastJoin {
     const char *text = nullptr;
     size_t len = 0;
+    size_t measure = 0;
     size_t room = 0;
 };
 
@@ -88,17 +109,26 @@ void join_cell(table_col *col, int row, const char *value, LastJoin *last = null
 {
     char **cell = &col->cells[row];
     if (!*cell || same_text(*cell, kPlaceholderText)) {
+        bool counted_placeholder = *cell != nullptr;
         replace_text(cell, copy_text(value));
         size_t len = text_length(*cell);
-        widen_to(col, len);
+        size_t measure = text_measure(value, len);
+        if (counted_placeholder && measure < kPlaceholderMeasure)
+            recount_width(col);
+        else
+            widen_to(col, measure);
         if (last)
-            *last = LastJoin{*cell, len, len + 1};
+            *last = LastJoin{*cell, len, measure, len + 1};
         return;
     }
     bool known = last && last->text == *cell;
     size_t old_len = known ? last->len : std::strlen(*cell);
+    // The measure of a join is the sum of its parts: "," is one column and
+    // joins no character of the one text with the other's.
+    size_t old_measure = known ? last->measure : text_measure(*cell, old_len);
     size_t room = known ? last->room : old_len + 1;
     size_t add_len = std::strlen(value);
+    size_t new_measure = old_measure + 1 + text_measure(value, add_len);
     size_t new_len = old_len + 1 + add_len;
     char *joined = *cell;
     if (new_len + 1 > room) {
@@ -110,9 +140,9 @@ void join_cell(table_col *col, int row, const char *value, LastJoin *last = null
     joined[old_len] = ',';
     std::memcpy(joined + old_len + 1, value, add_len + 1);
     *cell = joined;
-    widen_to(col, new_len);
+    widen_to(col, new_measure);
     if (last)
-        *last = LastJoin{joined, new_len, room};
+        *last = LastJoin{joined, new_len, new_measure, room};
 }
 
 // The cell as printed: a missing copy shows as the placeholder.
@@ -132,15 +162,18 @@ void add_column(disp_table *t, const attr_entry *ie, int row)
         return;
     table_col *col = &t->cols[t->ncols++];
     col->width = 0;
+    // Row `row` gets the value, not a placeholder the value then replaces:
+    // the width counts only what the cells finally hold.
     int nrows = stored_rows(t);
     for (int r = 0; r < nrows; r++)
-        set_placeholder(col, r);
+        if (r != row)
+            set_placeholder(col, r);
     col->header = make_heading(ie);
     col->path = copy_text(ie->path);
     col->is_key = ie->is_key;
     replace_text(&col->cells[row], copy_text(value_of(ie)));
-    widen_to(col, text_length(col->cells[row]));
-    widen_to(col, text_length(col->header));
+    widen_to(col, measure_of(col->cells[row]));
+    widen_to(col, measure_of(col->header));
 }
 
 void update_cell(disp_table *t, const attr_entry *ie, int col, int row)
@@ -171,7 +204,7 @@ void release_table(disp_table *t)
 namespace {
 
 // Lays out the next segment from column `first` on: column 0, then the
-// columns whose text still ends within the terminal width.  A segment with
+// columns whose text still ends within the screen width.  A segment with
 // only column 0 always takes the next column.  Returns the first column
 // left for the following segment.
 int fill_segment(const disp_table *t, int first, table_split *seg)
@@ -183,7 +216,7 @@ int fill_segment(const disp_table *t, int first, table_split *seg)
     int k = first;
     while (k < ncols && seg->ncols < CLI_MAX_SPLIT_COLS) {
         long width = t->cols[k].width;
-        if (seg->ncols > 1 && running + width > kTerminalWidth)
+        if (seg->ncols > 1 && running + width > screen_width())
             break;
         seg->cols[seg->ncols++] = k;
         running += width + kColumnGap;
@@ -195,8 +228,8 @@ int fill_segment(const disp_table *t, int first, table_split *seg)
 void write_padded(StagedOutput *out, const char *text, int width)
 {
     size_t len = text_length(text);
-    out->add(text, len);
-    out->add_repeated(' ', width - width_of(len) + kColumnGap);
+    out->add_host_text(text, len);
+    out->add_repeated(' ', width - width_of(text_measure(text, len)) + kColumnGap);
 }
 
 void print_segment(const disp_table *t, const table_split *seg)
@@ -321,17 +354,15 @@ private:
     // A key with column 0's path begins a new row, as update_table_col
     // does for column 0, except that the row's other cells stay empty
     // (null) rather than each getting a placeholder: most rows fill them,
-    // and a placeholder made now would only be freed again.  Their width is
-    // that of a placeholder all the same, and give_placeholders() gives the
-    // cells still empty theirs before the table is split and printed.
+    // and a placeholder made now would only be freed again.
+    // give_placeholders() gives the cells still empty theirs, and widens
+    // their columns to it, before the table is split and printed.
     void start_row(attr_entry *ie)
     {
         disp_table *t = t_.get();
         int row = t->nrows;
-        for (int j = 1; j < t->ncols; j++) {
+        for (int j = 1; j < t->ncols; j++)
             release_text(&t->cols[j].cells[row]);
-            widen_to(&t->cols[j], std::strlen(kPlaceholderText));
-        }
         join_cell(&t->cols[0], row, value_of(ie));
     }
 
@@ -342,7 +373,7 @@ private:
         for (int j = 0; j < stored_cols(t); j++)
             for (int row = 0; row < nrows; row++)
                 if (!t->cols[j].cells[row])
-                    t->cols[j].cells[row] = copy_text(kPlaceholderText);
+                    set_placeholder(&t->cols[j], row);
     }
 
     void add_item(attr_entry *ie)
@@ -389,7 +420,9 @@ private:
             return;
         dropped_paths_.emplace_back(path);
         write_held_output();
-        std::fprintf(output_stream(), "Too many columns in this table: %s!\n", path);
+        write_text("Too many columns in this table: ");
+        write_host_text(path);
+        write_text("!\n");
     }
 
     std::unique_ptr<disp_table> t_;

@@ -44,7 +44,9 @@ bool split_path(const char *path, token_stack *ts, Keep keep)
 void report_too_many_tokens(const char *path)
 {
     write_held_output();
-    std::fprintf(output_stream(), "Too many tokens in this path: %s!\n", path ? path : "");
+    write_text("Too many tokens in this path: ");
+    write_host_text(path);
+    write_text("!\n");
 }
 
 void split_into_owned_tokens(const char *path, token_stack *ts)
@@ -66,7 +68,7 @@ void write_token_stack(const token_stack *ts)
     for (int i = std::max(ts->start, 0); i <= last; i++) {
         if (ts->tokens[i]) {
             write_text(" ");
-            write_text(ts->tokens[i]);
+            write_host_text(ts->tokens[i]);
         }
     }
     write_text("\n");
