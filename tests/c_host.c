@@ -1,8 +1,9 @@
 /*
  * A host written in C99: it includes both public headers, defines the three
  * host functions over a small fixed response, and prints a token list, the
- * mode flags, the response's listing and its JSON document.  The test compares its output with
- * c_host.out byte for byte.
+ * mode flags, the response's listing and its JSON document, then sets the
+ * output settings and prints a token list with a control byte as safe text.
+ * The test compares its output with c_host.out byte for byte.
  *
  * Built twice: linked with the library, and (CLIPRN_TEST_DLOPEN) as a host
  * that loads the library named by its first argument with dlopen and finds
@@ -22,6 +23,9 @@ static void (*dl_print_token_stack)(token_stack *);
 static void (*dl_free_token_stack)(token_stack *);
 static void (*dl_cli_generic_show_plain)(void *);
 static void (*dl_cli_generic_show_json)(void *);
+static void (*dl_cli_print_set_output)(FILE *);
+static int (*dl_cli_print_set_width)(int);
+static int (*dl_cli_print_set_text)(int);
 static int *dl_g_auto_layout;
 static int *dl_g_path_context;
 
@@ -52,6 +56,9 @@ static int load_library(const char *file)
            find(lib, "free_token_stack", &dl_free_token_stack) &&
            find(lib, "cli_generic_show_plain", &dl_cli_generic_show_plain) &&
            find(lib, "cli_generic_show_json", &dl_cli_generic_show_json) &&
+           find(lib, "cli_print_set_output", &dl_cli_print_set_output) &&
+           find(lib, "cli_print_set_width", &dl_cli_print_set_width) &&
+           find(lib, "cli_print_set_text", &dl_cli_print_set_text) &&
            find(lib, "g_auto_layout", &dl_g_auto_layout) &&
            find(lib, "g_path_context", &dl_g_path_context);
 }
@@ -153,5 +160,20 @@ int main(int argc, char **argv)
     printf("g_path_context=%d\n", LIB_FLAG(g_path_context));
     rsp.next = 0;
     LIB_FUNCTION(cli_generic_show_json)(&rsp);
+
+    /* The settings: the stream given explicitly, a width in and out of
+     * range, the text modes with and without an unknown bit. */
+    LIB_FUNCTION(cli_print_set_output)(stdout);
+    printf("width 132: %d, width 19: %d\n", LIB_FUNCTION(cli_print_set_width)(132),
+           LIB_FUNCTION(cli_print_set_width)(19));
+    printf("text UTF-8 and safe: %d, text 4: %d\n",
+           LIB_FUNCTION(cli_print_set_text)(CLI_TEXT_UTF8 | CLI_TEXT_SAFE),
+           LIB_FUNCTION(cli_print_set_text)(4));
+    LIB_FUNCTION(path_to_tokens)("/show/alarm\a/caf\xc3\xa9", &ts);
+    LIB_FUNCTION(print_token_stack)(&ts);
+    LIB_FUNCTION(free_token_stack)(&ts);
+    LIB_FUNCTION(cli_print_set_text)(CLI_TEXT_BYTES);
+    LIB_FUNCTION(cli_print_set_width)(0);
+    LIB_FUNCTION(cli_print_set_output)(NULL);
     return 0;
 }
