@@ -1,0 +1,130 @@
+// The text modes on their own: measuring a text, cutting it at a character
+// boundary and escaping it as safe text.  Built with the library's display
+// unit compiled in, since these functions are not exported.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "display.h"
+
+namespace {
+
+using namespace libcliprn;
+
+constexpr int kUtf8 = CLI_TEXT_UTF8;
+constexpr int kSafe = CLI_TEXT_SAFE;
+constexpr int kBoth = CLI_TEXT_UTF8 | CLI_TEXT_SAFE;
+
+// Every test starts and ends in the default mode.
+class TextMode : public ::testing::Test {
+protected:
+    void TearDown() override { g_settings = Settings{}; }
+    static void use(int text) { ASSERT_TRUE(set_text_mode(text)); }
+};
+
+std::string safe_written(const std::string &text)
+{
+    std::string out;
+    write_safe_text(text.data(), text.size(),
+                    [&](const char *s, size_t n) { out.append(s, n); });
+    return out;
+}
+
+struct MeasureCase {
+    int text;
+    std::string input;
+    size_t columns;
+};
+
+TEST_F(TextMode, Measure)
+{
+    const MeasureCase cases[] = {
+        {CLI_TEXT_BYTES, "Z\xc3\xbcrich", 7},  // bytes: every byte counts
+        {CLI_TEXT_BYTES, "a\x1b" "b", 3},
+        {kUtf8, "Z\xc3\xbcrich", 6},            // accented Latin
+        {kUtf8, "\xe4\xb8\x8a\xe6\xb5\xb7", 4},  // CJK: 2 each
+        {kUtf8, "\xef\xbc\xa1", 2},              // fullwidth A
+        {kUtf8, "cafe\xcc\x81", 4},              // a combining accent: 0
+        {kUtf8, "\xe2\x80\x8b", 0},              // zero width space
+        {kUtf8, "\xf0\x9f\x98\x80", 2},          // an emoji
+        {kUtf8, "a\xff" "b", 3},                 // an invalid byte: 1
+        {kUtf8, "\xe4\xb8", 2},                  // a sequence cut short: 1 a byte
+        {kUtf8, "\xc0\x80", 2},                  // an overlong form
+        {kUtf8, "\xed\xa0\x80", 3},              // a surrogate
+        {kUtf8, "\x80\x80", 2},                  // stray continuation bytes
+        {kUtf8, "a\x1b\t", 3},                   // ASCII controls count 1, as bytes
+        {kUtf8, std::string(40, 'x') + "\xc3\xa9" + std::string(9, 'y'), 50},
+        {kSafe, "a\x1b[2Jb", 9},                 // ESC is "\x1b"
+        {kSafe, "\t\x07\x7f", 12},
+        {kSafe, "\xc2\x9b\xff", 3},              // bytes mode: only C0 and DEL
+        {kBoth, "\xc2\x9b", 8},                  // C1: both bytes escaped
+        {kBoth, "\xc2\xa0\xff", 5},              // NBSP is 1, the invalid byte 4
+        {kBoth, "\xe4\xb8\x8a\x1b", 6},
+    };
+    for (const MeasureCase &c : cases) {
+        use(c.text);
+        EXPECT_EQ(text_measure(c.input.data(), c.input.size()), c.columns)
+            << "text " << c.text << ": \"" << c.input << "\"";
+    }
+}
+
+struct EscapeCase {
+    int text;
+    std::string input;
+    std::string written;
+};
+
+TEST_F(TextMode, SafeTextEscapesByteByByte)
+{
+    const EscapeCase cases[] = {
+        {kSafe, "plain text", "plain text"},
+        {kSafe, "\x1b]0;title\x07", "\\x1b]0;title\\x07"},
+        {kSafe, "a\tb\x7f", "a\\x09b\\x7f"},
+        {kSafe, "\x1f \x20", "\\x1f  "},
+        {kSafe, "\xc2\x9b\xff", "\xc2\x9b\xff"},  // bytes mode leaves bytes above DEL
+        {kBoth, "\xc2\x9b" "2J", "\\xc2\\x9b2J"},
+        {kBoth, "caf\xc3\xa9 \xe4\xb8\x8a", "caf\xc3\xa9 \xe4\xb8\x8a"},
+        {kBoth, "a\xff\xfe" "b", "a\\xff\\xfeb"},
+        {kBoth, "\xe4\xb8" "x", "\\xe4\\xb8x"},   // a sequence cut short
+        {kBoth, "\xc2\xa0\x1b", "\xc2\xa0\\x1b"},
+    };
+    for (const EscapeCase &c : cases) {
+        use(c.text);
+        std::string written = safe_written(c.input);
+        EXPECT_EQ(written, c.written) << "text " << c.text;
+        // The measure is that of what is written (escapes are plain ASCII).
+        EXPECT_EQ(text_measure(c.input.data(), c.input.size()),
+                  text_measure(written.data(), written.size()));
+    }
+}
+
+struct CutCase {
+    int text;
+    std::string input;
+    size_t room;
+    size_t kept;
+};
+
+TEST_F(TextMode, CutMovesBackToACharacterBoundary)
+{
+    const CutCase cases[] = {
+        {CLI_TEXT_BYTES, "a\xc3\xa9", 2, 2},  // bytes: the cut stays where it is
+        {kUtf8, "abc", 5, 3},                 // room to spare
+        {kUtf8, "abc", 2, 2},
+        {kUtf8, "a\xc3\xa9", 2, 1},            // inside a 2-byte character
+        {kUtf8, "a\xc3\xa9" "b", 3, 3},        // just after it
+        {kUtf8, "a\xe4\xb8\x8a", 2, 1},        // inside a 3-byte character
+        {kUtf8, "a\xe4\xb8\x8a", 3, 1},
+        {kUtf8, "\xf0\x9f\x98\x80", 3, 0},     // inside a 4-byte character
+        {kUtf8, "a\xff\x80\x80", 2, 2},        // invalid bytes stand alone
+        {kUtf8, "a\xe4\xb8" "b", 2, 2},        // a sequence cut short is not a character
+        {kUtf8, "\x80\x80\x80\x80\x80", 4, 4}, // no lead within reach
+    };
+    for (const CutCase &c : cases) {
+        use(c.text);
+        EXPECT_EQ(line_cut(c.input.data(), c.input.size(), c.room), c.kept)
+            << "text " << c.text << ", room " << c.room;
+    }
+}
+
+}  // namespace
