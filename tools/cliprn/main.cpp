@@ -1,18 +1,21 @@
 // cliprn - prints response files, or JSON documents, the way libcliprn
 // prints a shell's show responses.
 //
-//   cliprn [--table | --json] [--from-json [--list NAME]] FILE...
+//   cliprn [--table | --json] [--from-json [--list NAME]] [--width N|auto]
+//          [--utf8] [--safe] FILE...
 //
 // Every FILE ("-" is standard input) is read and checked whole before
 // anything is printed, so a bad file leaves standard output empty.  With
 // --from-json every FILE is a JSON document, turned into a response as
 // json_input.h describes.  Then each file is served to the library as one response, one driver call per
 // file, in the order given: a mode toggled in one file stays in force for
-// the next, as in a shell.
+// the next, as in a shell.  --width, --utf8 and --safe set the library's
+// output settings before the first call (the JSON view takes none of them).
 //
 // Exit status: 0 when everything was printed; 2 for a bad option, a file
 // that cannot be read or a bad file or document (a message on standard error, nothing
 // on standard output); 1 when standard output could not be written.
+#include "cli_print.h"
 #include "file_text.h"
 #include "json_input.h"
 #include "response_file.h"
@@ -21,11 +24,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <getopt.h>
 #include <memory>
 #include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -40,7 +46,13 @@ constexpr int kExitWriteFailed = 1;
 constexpr int kExitBadInput = 2;
 
 constexpr const char *kUsage =
-    "usage: cliprn [--table | --json] [--from-json [--list NAME]] FILE...\n";
+    "usage: cliprn [--table | --json] [--from-json [--list NAME]] [--width N|auto] [--utf8]\n"
+    "              [--safe] FILE...\n";
+
+// The screen widths the library takes, and its default.
+constexpr int kMinWidth = 20;
+constexpr int kMaxWidth = 1000;
+constexpr int kDefaultWidth = 78;
 
 constexpr const char *kHelp =
     "Prints each response FILE as libcliprn prints a shell's show response:\n"
@@ -49,13 +61,17 @@ constexpr const char *kHelp =
     "a file with --json.  \"-\" reads standard input.  Every file is checked\n"
     "before anything is printed.\n"
     "\n"
-    "  --table       print with the table driver\n"
-    "  --json        print each response as one JSON document\n"
-    "  --from-json   read each FILE as a JSON document (an object or an array)\n"
-    "  --list NAME   with --from-json, the list a root array is read as\n"
-    "                (default \"entry\")\n"
-    "  --help        print this help and exit\n"
-    "  --version     print the version and exit\n"
+    "  --table          print with the table driver\n"
+    "  --json           print each response as one JSON document\n"
+    "  --from-json      read each FILE as a JSON document (an object or an array)\n"
+    "  --list NAME      with --from-json, the list a root array is read as\n"
+    "                   (default \"entry\")\n"
+    "  --width N|auto   the screen width, 20 to 1000 (default 78); auto: the\n"
+    "                   terminal's, else $COLUMNS, else 78\n"
+    "  --utf8           measure texts as UTF-8 in terminal columns\n"
+    "  --safe           write control characters as \\xHH\n"
+    "  --help           print this help and exit\n"
+    "  --version        print the version and exit\n"
     "\n"
     "A response file holds one item a line:\n"
     "  key PATH VALUE | attr PATH VALUE | newline | toggle-context | toggle-layout\n"
@@ -69,6 +85,8 @@ struct Options {
     cliprn::View view = cliprn::View::Listing;
     bool from_json = false;
     const char *list_name = nullptr;  // --list, null when not given
+    int width = 0;                    // 0: the library's default
+    int text = CLI_TEXT_BYTES;
     std::vector<std::string> files;
 };
 
@@ -78,13 +96,26 @@ enum class Action { Run, Exit };
 // Long options only; getopt_long gives "--opt=VALUE" and "--opt VALUE", a
 // unique abbreviation of a name, and "--" to end the options, as
 // util-linux tools do.  Each option's value is a code above any character.
-enum OptionCode { kOptTable = 256, kOptJson, kOptFromJson, kOptList, kOptHelp, kOptVersion };
+enum OptionCode {
+    kOptTable = 256,
+    kOptJson,
+    kOptFromJson,
+    kOptList,
+    kOptWidth,
+    kOptUtf8,
+    kOptSafe,
+    kOptHelp,
+    kOptVersion
+};
 
 constexpr struct option kLongOptions[] = {
     {"table", no_argument, nullptr, kOptTable},
     {"json", no_argument, nullptr, kOptJson},
     {"from-json", no_argument, nullptr, kOptFromJson},
     {"list", required_argument, nullptr, kOptList},
+    {"width", required_argument, nullptr, kOptWidth},
+    {"utf8", no_argument, nullptr, kOptUtf8},
+    {"safe", no_argument, nullptr, kOptSafe},
     {"help", no_argument, nullptr, kOptHelp},
     {"version", no_argument, nullptr, kOptVersion},
     {nullptr, 0, nullptr, 0},
@@ -117,6 +148,32 @@ bool choose_view(cliprn::View view, Options *opts)
     return true;
 }
 
+// A width written in decimal digits and within the library's range, or 0.
+int width_from(const char *text)
+{
+    if (text == nullptr || *text < '0' || *text > '9')
+        return 0;
+    errno = 0;
+    char *end = nullptr;
+    long width = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || width < kMinWidth || width > kMaxWidth)
+        return 0;
+    return static_cast<int>(width);
+}
+
+// --width auto: the terminal's width when standard output is one (brought
+// into the library's range), else $COLUMNS when it holds a width in range,
+// else the default.
+int automatic_width()
+{
+    struct winsize size {};
+    if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col < kMinWidth ? kMinWidth
+                                       : size.ws_col > kMaxWidth ? kMaxWidth : size.ws_col;
+    int columns = width_from(std::getenv("COLUMNS"));
+    return columns != 0 ? columns : kDefaultWidth;
+}
+
 Action parse_options(int argc, char **argv, Options *opts, int *status)
 {
     opterr = 0;  // one message of our own instead of getopt's
@@ -135,6 +192,20 @@ Action parse_options(int argc, char **argv, Options *opts, int *status)
             break;
         case kOptList:
             opts->list_name = optarg;
+            break;
+        case kOptWidth:
+            opts->width = std::strcmp(optarg, "auto") == 0 ? automatic_width() : width_from(optarg);
+            if (opts->width == 0)
+                return usage_error("invalid width '" + std::string(optarg) + "' (" +
+                                       std::to_string(kMinWidth) + " to " +
+                                       std::to_string(kMaxWidth) + ", or auto)",
+                                   status);
+            break;
+        case kOptUtf8:
+            opts->text |= CLI_TEXT_UTF8;
+            break;
+        case kOptSafe:
+            opts->text |= CLI_TEXT_SAFE;
             break;
         case kOptHelp:
             std::fputs(kUsage, stdout);
@@ -230,6 +301,9 @@ int run(int argc, char **argv)
     if (!load_all(opts, &responses))
         return kExitBadInput;
 
+    // Both are in range: the library takes them.
+    cli_print_set_width(opts.width);
+    cli_print_set_text(opts.text);
     for (ResponsePtr &response : responses)
         cliprn::show_response(*response, opts.view);
 

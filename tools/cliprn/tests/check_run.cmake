@@ -1,18 +1,25 @@
 # Runs cliprn once and checks what it did, byte for byte:
 #   cmake -DCLIPRN=program -DARGS=a|b -DSTATUS=0 [-DOUT=f1|f2] [-DERR=file]
-#         [-DSTDIN=file] [-DWRAPPER=cmd|arg] -DWORK=scratch-file -P check_run.cmake
+#         [-DSTDIN=file] [-DWRAPPER=cmd|arg] [-DENV=NAME=VALUE|--unset=NAME]
+#         -DWORK=scratch-file -P check_run.cmake
 # OUT: files whose concatenation is the expected stdout (none: empty).
 # ERR: file holding the expected stderr (none: empty).
 # STDIN: the file given as standard input (none: /dev/null).
+# ENV: changes to the environment, as `cmake -E env` takes them.
 # Lists are separated by "|" because CTest splits arguments at ";".
-foreach(var ARGS OUT WRAPPER)
+foreach(var ARGS OUT WRAPPER ENV)
   string(REPLACE "|" ";" ${var} "${${var}}")
 endforeach()
 if(NOT STDIN)
   set(STDIN /dev/null)
 endif()
 
-execute_process(COMMAND ${WRAPPER} ${CLIPRN} ${ARGS}
+set(with_env "")
+if(ENV)
+  set(with_env ${CMAKE_COMMAND} -E env ${ENV})
+endif()
+
+execute_process(COMMAND ${with_env} ${WRAPPER} ${CLIPRN} ${ARGS}
                 INPUT_FILE ${STDIN}
                 OUTPUT_FILE ${WORK}
                 ERROR_VARIABLE err
