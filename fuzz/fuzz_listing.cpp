@@ -1,13 +1,15 @@
 // Fuzzes the listing driver with responses decoded from the input (see
 // response_script.h).  The responses are served one after the other and
 // then once more, so that toggled modes carry into later calls as they do
-// in a long-running shell.
+// in a long-running shell; each input runs with output settings derived
+// from it (fuzz_settings.h).
 #include <cstddef>
 #include <cstdint>
 
 #include "cli_host.h"
 #include "cli_print.h"
 #include "fuzz_check.h"
+#include "fuzz_settings.h"
 #include "response_script.h"
 
 namespace {
@@ -33,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Every input starts from the modes a freshly loaded library has.
     g_auto_layout = 1;
     g_path_context = 0;
+    fuzzcheck::InputSettings settings(data, size);
     std::vector<testhost::Response> responses = fuzzscript::decode(
         std::string_view(reinterpret_cast<const char *>(data), size), false);
     for (int pass = 0; pass < 2; pass++) {

@@ -4,7 +4,8 @@
 // 50 columns, and, with long values, columns wider than the terminal and
 // tables of more than 10 segments.  The input's bytes also give the widths
 // of a table that is split and printed directly, to check its segments
-// against the splitting rule.
+// against the splitting rule.  Each input runs with output settings derived
+// from it (fuzz_settings.h): the segments are checked against its width.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,13 +15,13 @@
 
 #include "cli_print.h"
 #include "fuzz_check.h"
+#include "fuzz_settings.h"
 #include "response_script.h"
 
 namespace {
 
 using fuzzcheck::require;
 
-constexpr int kTerminalWidth = 78;
 constexpr int kGap = 3;
 
 void check_driver(const uint8_t *data, size_t size)
@@ -56,10 +57,10 @@ std::vector<int> widths_from(const uint8_t *data, size_t size)
 // Splits and prints a table of one row whose columns carry the unique
 // headings c0, c1, ..., and checks the segments against the rule: each
 // repeats column 0 and then takes the next columns in order while the
-// text of each still ends within 78 characters (a segment always takes
+// text of each still ends within the screen width (a segment always takes
 // one column beside column 0), at most 20 columns a segment; every
 // column is printed exactly once, past the 10 stored segments too.
-void check_segments(const uint8_t *data, size_t size)
+void check_segments(const uint8_t *data, size_t size, int columns)
 {
     std::vector<int> widths = widths_from(data, size);
     if (widths.empty())
@@ -102,7 +103,7 @@ void check_segments(const uint8_t *data, size_t size)
         for (size_t i = 1; i < cols.size(); i++) {
             require(cols[i] == next++, "a column out of order, lost or printed twice");
             int w = widths[cols[i]];
-            require(i == 1 || running + w <= kTerminalWidth, "a column that does not fit");
+            require(i == 1 || running + w <= columns, "a column that does not fit");
             running += w + kGap;
             line_len += static_cast<size_t>(w + kGap);
         }
@@ -110,7 +111,7 @@ void check_segments(const uint8_t *data, size_t size)
                     row.size() == line_len,
                 "a line not padded to its columns' widths");
         if (next < widths.size() && cols.size() < CLI_MAX_SPLIT_COLS)
-            require(running + widths[next] > kTerminalWidth,
+            require(running + widths[next] > columns,
                     "a column that fits was moved to the next segment");
     }
     require(next == widths.size() || widths.size() == 1, "not every column was printed");
@@ -120,7 +121,8 @@ void check_segments(const uint8_t *data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    fuzzcheck::InputSettings settings(data, size);
     check_driver(data, size);
-    check_segments(data, size);
+    check_segments(data, size, settings.columns());
     return 0;
 }
