@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utf8proc.h>
 
 namespace bench {
 namespace {
@@ -46,6 +47,58 @@ std::string sized(const std::string &text, size_t len)
     while (s.size() < len)
         s += text;
     s.resize(len);
+    return s;
+}
+
+// The terminal columns of UTF-8 text, as a shell that lines up UTF-8 by
+// hand would count them.
+size_t columns_of(const char *text)
+{
+    size_t columns = 0;
+    const auto *s = reinterpret_cast<const utf8proc_uint8_t *>(text);
+    while (*s) {
+        utf8proc_int32_t cp = 0;
+        utf8proc_ssize_t len = utf8proc_iterate(s, -1, &cp);
+        if (len <= 0) {
+            columns++;
+            s++;
+            continue;
+        }
+        columns += static_cast<size_t>(utf8proc_charwidth(cp));
+        s += len;
+    }
+    return columns;
+}
+
+// Mixed text of exactly `columns` terminal columns, from a sample of
+// accented Latin, CJK and a combining accent, ended with ASCII where a
+// wide character would not fit.
+std::string sized_mixed(const std::string &label, size_t columns)
+{
+    static const char *const kPieces[] = {
+        "ZuÌrich ", "ä¸æµ· ", "GenÃ¨ve ", "cafÃ© ",
+        "æ±äº¬ ", "MÃ¼nchen ", "SÃ£o Paulo ",
+    };
+    std::string s = label;
+    size_t used = columns_of(s.c_str());
+    for (size_t k = 0; used < columns; k++) {
+        const char *piece = kPieces[k % (sizeof kPieces / sizeof kPieces[0])];
+        // Character by character, so that the text ends on the column.
+        const auto *p = reinterpret_cast<const utf8proc_uint8_t *>(piece);
+        while (*p && used < columns) {
+            utf8proc_int32_t cp = 0;
+            utf8proc_ssize_t len = utf8proc_iterate(p, -1, &cp);
+            size_t w = static_cast<size_t>(utf8proc_charwidth(cp));
+            if (used + w > columns) {
+                s += ' ';
+                used++;
+                break;
+            }
+            s.append(reinterpret_cast<const char *>(p), static_cast<size_t>(len));
+            used += w;
+            p += len;
+        }
+    }
     return s;
 }
 
@@ -118,7 +171,7 @@ constexpr size_t kInterfaceFieldCount = sizeof kInterfaceFields / sizeof kInterf
 
 class Listing : public Generated {
 public:
-    explicit Listing(size_t attributes)
+    explicit Listing(size_t attributes, bool mixed = false) : mixed_(mixed)
     {
         for (const auto &f : kInterfaceFields)
             add_path(f.path);
@@ -167,14 +220,17 @@ private:
         bool down = seq.below(5) == 0;
         item(0, interface_name(i));
         // A description either fits the terminal or folds once; either way
-        // no item joins it.
+        // no item joins it.  Mixed text has as many columns as ASCII would.
+        auto description = [&](const std::string &label, size_t columns) {
+            return mixed_ ? sized_mixed(label, columns) : sized(label, columns);
+        };
         if (i % 10 == 9)
-            item(1, sized("Aggregated uplink to the core routers of building " +
-                              std::to_string(i) + ", ",
-                          118 + seq.below(24)));
+            item(1, description("Aggregated uplink to the core routers of building " +
+                                    std::to_string(i) + ", ",
+                                118 + seq.below(24)));
         else
-            item(1, sized("Access port " + std::to_string(i) + " to rack switch ",
-                          40 + seq.below(24)));
+            item(1, description("Access port " + std::to_string(i) + " to rack switch ",
+                                40 + seq.below(24)));
         item(2, down ? "down" : "up");
         item(3, down ? "down" : "up");
         item(4, seq.below(2) ? "10000" : "1000");
@@ -204,6 +260,7 @@ private:
 
 protected:
     size_t entries_ = 0;
+    bool mixed_;
 };
 
 // The same response as a JSON document.  The hand-written baseline knows
@@ -266,6 +323,20 @@ void print_padded(const char *text, int width)
     std::printf("%-*s   ", width, text);
 }
 
+// Padding by terminal columns: printf pads by bytes.
+void print_padded_columns(const char *text, int width)
+{
+    std::printf("%s%*s   ", text, width - static_cast<int>(columns_of(text)), "");
+}
+
+// How a table's texts are measured and padded: in bytes, or in columns.
+struct Measure {
+    size_t (*length)(const char *);
+    void (*pad)(const char *, int);
+};
+const Measure kBytes{std::strlen, print_padded};
+const Measure kColumns{columns_of, print_padded_columns};
+
 void print_rule(int width)
 {
     static const char dashes[] = "----------------------------------------------------------------";
@@ -280,7 +351,7 @@ void print_rule(int width)
 // column and fit 78 columns (a column too wide for any still gets one).
 // `cells` holds `rows` rows of headings.size() values.
 void print_tables_by_hand(const std::vector<std::string> &headings, const std::string *cells,
-                          size_t rows)
+                          size_t rows, const Measure &measure = kBytes)
 {
     const size_t ncols = headings.size();
     std::vector<int> width(ncols);
@@ -292,7 +363,7 @@ void print_tables_by_hand(const std::vector<std::string> &headings, const std::s
         for (size_t c = 0; c < ncols; c++) {
             size_t w = headings[c].size();
             for (size_t r = first; r < last; r++)
-                w = std::max(w, std::strlen(shown(cells[r * ncols + c])));
+                w = std::max(w, measure.length(shown(cells[r * ncols + c])));
             width[c] = static_cast<int>(w);
         }
         segments.assign(1, {0});
@@ -307,14 +378,14 @@ void print_tables_by_hand(const std::vector<std::string> &headings, const std::s
         }
         for (const auto &seg : segments) {
             for (size_t c : seg)
-                print_padded(headings[c].c_str(), width[c]);
+                measure.pad(headings[c].c_str(), width[c]);
             std::printf("\n");
             for (size_t c : seg)
                 print_rule(width[c]);
             std::printf("\n");
             for (size_t r = first; r < last; r++) {
                 for (size_t c : seg)
-                    print_padded(shown(cells[r * ncols + c]), width[c]);
+                    measure.pad(shown(cells[r * ncols + c]), width[c]);
                 std::printf("\n");
             }
             std::printf("\n");
@@ -337,7 +408,8 @@ class Table : public Generated {
 public:
     void print_by_hand() const override
     {
-        print_tables_by_hand(headings_, values_.data() + first_cell_, rows_);
+        print_tables_by_hand(headings_, values_.data() + first_cell_, rows_,
+                             mixed_ ? kColumns : kBytes);
     }
 
     TableCells table_cells() const override
@@ -346,6 +418,7 @@ public:
     }
 
 protected:
+    bool mixed_ = false;
     std::vector<std::string> headings_;
     size_t first_cell_ = 0;
     size_t rows_ = 0;
@@ -353,8 +426,9 @@ protected:
 
 class BriefTable : public Table {
 public:
-    explicit BriefTable(size_t attributes)
+    explicit BriefTable(size_t attributes, bool mixed = false)
     {
+        mixed_ = mixed;
         size_t keyword = add_path("/show/interfaces/brief");
         size_t name = add_path("/show/interfaces/interface");
         size_t admin = add_path("/show/interfaces/interface/admin");
@@ -377,7 +451,9 @@ public:
             if (i % 9 == 4)
                 add(description, kUnknown, false);
             else
-                add(description, sized("to rack " + std::to_string(i) + " ", 10 + seq.below(30)),
+                add(description,
+                    mixed ? sized_mixed("to rack " + std::to_string(i) + " ", 10 + seq.below(30))
+                          : sized("to rack " + std::to_string(i) + " ", 10 + seq.below(30)),
                     false);
         }
         link();
@@ -478,6 +554,16 @@ std::unique_ptr<Workload> make_wide_table(size_t attributes)
 std::unique_ptr<Workload> make_joined_cell(size_t attributes)
 {
     return std::make_unique<JoinedCell>(attributes);
+}
+
+std::unique_ptr<Workload> make_listing_mixed(size_t attributes)
+{
+    return std::make_unique<Listing>(attributes, true);
+}
+
+std::unique_ptr<Workload> make_brief_table_mixed(size_t attributes)
+{
+    return std::make_unique<BriefTable>(attributes, true);
 }
 
 }  // namespace bench

@@ -57,6 +57,12 @@ std::unique_ptr<Workload> make_wide_table(size_t attributes);
 // One row whose member cell is joined from `attributes` - 1 values.
 std::unique_ptr<Workload> make_joined_cell(size_t attributes);
 
+// The listing and the brief table with descriptions in mixed UTF-8 text
+// (accented Latin, CJK, a combining accent), laid out in terminal columns:
+// for the CLI_TEXT_UTF8 mode.
+std::unique_ptr<Workload> make_listing_mixed(size_t attributes);
+std::unique_ptr<Workload> make_brief_table_mixed(size_t attributes);
+
 }  // namespace bench
 
 #endif

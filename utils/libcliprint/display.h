@@ -23,7 +23,9 @@
 #include "cli_print.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace libcliprn {
 
@@ -66,11 +68,35 @@ bool set_text_mode(int flags);
 // The measure of `n` bytes in a text mode other than the default.
 size_t measure_in_text_mode(const char *s, size_t n, int text);
 
-// The columns the `n` bytes at `s` take once written.
+// Whether the `n` bytes at `s` are all ASCII: the high bits of every byte
+// gathered a word at a time, the last word read overlapping the one before.
+inline bool is_ascii(const char *s, size_t n)
+{
+    constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+    uint64_t seen = 0;
+    if (n < 8) {
+        for (size_t i = 0; i < n; i++)
+            seen |= static_cast<unsigned char>(s[i]);
+        return (seen & 0x80) == 0;
+    }
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, s + i, 8);
+        seen |= word;
+    }
+    uint64_t last;
+    std::memcpy(&last, s + n - 8, 8);
+    return ((seen | last) & kHighBits) == 0;
+}
+
+// The columns the `n` bytes at `s` take once written.  UTF-8 text that is
+// all ASCII, the common case, takes one column a byte.
 inline size_t text_measure(const char *s, size_t n)
 {
     int text = g_settings.text;
-    return text == CLI_TEXT_BYTES ? n : measure_in_text_mode(s, n, text);
+    if (text == CLI_TEXT_BYTES || (text == CLI_TEXT_UTF8 && is_ascii(s, n)))
+        return n;
+    return measure_in_text_mode(s, n, text);
 }
 
 // A byte written as "\xHH" with safe text: the C0 controls and DEL.

@@ -3,6 +3,8 @@
  *
  *   - StagedOutput::flush_from: nested staged outputs are written oldest
  *     first.
+ *   - write_escaped, StagedOutput::add_escaped: host texts as safe text
+ *     writes them.
  *   - report_failed_check: the check line.
  */
 #include "output.h"
@@ -21,6 +23,16 @@ void StagedOutput::flush_from(StagedOutput *out)
         flush_from(out->outer_);
         out->flush();
     }
+}
+
+void write_escaped(const char *s, size_t n)
+{
+    write_safe_text(s, n, write_bytes);
+}
+
+void StagedOutput::add_escaped(const char *s, size_t n)
+{
+    write_safe_text(s, n, [this](const char *piece, size_t len) { add(piece, len); });
 }
 
 void report_failed_check(const char *expr, const char *func, int line)

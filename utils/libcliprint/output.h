@@ -47,10 +47,13 @@ inline void write_text(const char *s)
 
 // A text from the host, written as the text mode says (escaped with safe
 // text).
+// Safe text's escaping, out of line: the default path stays small.
+void write_escaped(const char *s, size_t n);
+
 inline void write_host_text(const char *s, size_t n)
 {
     if (safe_text())
-        write_safe_text(s, n, write_bytes);
+        write_escaped(s, n);
     else
         write_bytes(s, n);
 }
@@ -109,10 +112,11 @@ public:
     void add_host_text(const char *s, size_t n)
     {
         if (safe_text())
-            write_safe_text(s, n, [this](const char *piece, size_t len) { add(piece, len); });
+            add_escaped(s, n);
         else
             add(s, n);
     }
+    void add_escaped(const char *s, size_t n);  // out of line, as write_escaped
     void add_repeated(char c, int n)
     {
         while (n > 0) {
