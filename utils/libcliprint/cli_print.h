@@ -7,13 +7,15 @@
  *   cli_generic_show_plain(rsp)   an indented listing: keys become heading
  *                                 lines, other attributes become items such
  *                                 as "speed is 100", joined with ", " while
- *                                 a line stays within 72 characters.  A
+ *                                 a line stays within 72 characters (the
+ *                                 screen width less 6).  A
  *                                 response that opens with a "brief" or
  *                                 "summary" keyword is handed to the table
  *                                 driver.
  *   cli_generic_show_table(rsp)   tables: one row per key, one column per
  *                                 attribute path, split into segments that
- *                                 fit a 78-column terminal.
+ *                                 fit a 78-column terminal (the screen
+ *                                 width).
  *   cli_generic_show_json(rsp)    the same response as one JSON document.
  *
  * The drivers pull the response through the host's functions (cli_host.h)
@@ -174,7 +176,7 @@ typedef struct table_col {
     char *header; /* owned: last path token, first letter upper-cased */
     char *path;   /* owned: full path of the attribute that made the column */
     int is_key;   /* key flag of that attribute */
-    int width;    /* length of the longest text in the column, heading included */
+    int width;    /* measure of the longest text the column holds, heading included */
     char *cells[CLI_MAX_ROWS]; /* owned, one per row; "-" marks no value */
 } table_col;
 
@@ -209,8 +211,8 @@ CLI_PRINT_API void update_table_col(disp_table *t, attr_entry *ie, int col, int 
  * pointers to null; the counts are left as they are. */
 CLI_PRINT_API void free_disp_table(disp_table *t);
 
-/* Distributes the columns over segments that repeat column 0 and fit 78
- * columns, greedily and in order; a column too wide to fit beside column 0
+/* Distributes the columns over segments that repeat column 0 and fit the
+ * screen width (78 columns by default), greedily and in order; a column too wide to fit beside column 0
  * gets a segment of its own.  Stores at most CLI_MAX_SPLITS segments; the
  * rest of a wider table is laid out again by print_table.  Allocates
  * nothing. */
