@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "display.h"
 
@@ -65,6 +66,22 @@ TEST_F(TextMode, Measure)
         use(c.text);
         EXPECT_EQ(text_measure(c.input.data(), c.input.size()), c.columns)
             << "text " << c.text << ": \"" << c.input << "\"";
+    }
+}
+
+// The ASCII test reads short texts with overlapping loads: a high bit at
+// any position of any length up to 20 is seen, and no byte past the end is
+// read (the sanitizers and valgrind watch the heap copy).
+TEST_F(TextMode, AsciiTestSeesEveryByte)
+{
+    for (size_t n = 0; n <= 20; n++) {
+        std::vector<char> text(n, 'a');  // exactly n bytes on the heap
+        EXPECT_TRUE(is_ascii(text.data(), n)) << n;
+        for (size_t at = 0; at < n; at++) {
+            text[at] = '\xc3';
+            EXPECT_FALSE(is_ascii(text.data(), n)) << n << ", at " << at;
+            text[at] = 'a';
+        }
     }
 }
 

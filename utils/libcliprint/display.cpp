@@ -44,8 +44,6 @@ bool set_text_mode(int flags)
 
 namespace {
 
-constexpr uint64_t kHighBits = 0x8080808080808080ULL;
-
 // The code point of a C1 control (U+0080 to U+009F), which a terminal may
 // act on as it does on ESC.
 bool is_c1_control(utf8proc_int32_t cp)

@@ -68,25 +68,29 @@ bool set_text_mode(int flags);
 // The measure of `n` bytes in a text mode other than the default.
 size_t measure_in_text_mode(const char *s, size_t n, int text);
 
-// Whether the `n` bytes at `s` are all ASCII: the high bits of every byte
-// gathered a word at a time, the last word read overlapping the one before.
+inline constexpr uint64_t kHighBits = 0x8080808080808080ULL;  // of each byte of a word
+
+// Whether the `n` bytes at `s` are all ASCII: their high bits gathered a
+// word at a time, short texts with a few overlapping loads rather than a
+// loop, since table cells are mostly short and of every length.
 inline bool is_ascii(const char *s, size_t n)
 {
-    constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+    auto load = [s](size_t at, auto word) {
+        std::memcpy(&word, s + at, sizeof word);
+        return static_cast<uint64_t>(word);
+    };
     uint64_t seen = 0;
-    if (n < 8) {
-        for (size_t i = 0; i < n; i++)
-            seen |= static_cast<unsigned char>(s[i]);
-        return (seen & 0x80) == 0;
+    if (n >= 8) {
+        seen = load(n - 8, uint64_t{});
+        for (size_t i = 0; i + 8 < n; i += 8)
+            seen |= load(i, uint64_t{});
+    } else if (n >= 4) {
+        seen = load(0, uint32_t{}) | load(n - 4, uint32_t{});
+    } else if (n > 0) {
+        // Bytes 0, n / 2 and n - 1 are every byte of 1 to 3.
+        seen = load(0, uint8_t{}) | load(n / 2, uint8_t{}) | load(n - 1, uint8_t{});
     }
-    for (size_t i = 0; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, s + i, 8);
-        seen |= word;
-    }
-    uint64_t last;
-    std::memcpy(&last, s + n - 8, 8);
-    return ((seen | last) & kHighBits) == 0;
+    return (seen & kHighBits) == 0;
 }
 
 // The columns the `n` bytes at `s` take once written.  UTF-8 text that is
