@@ -224,19 +224,20 @@ class LineText {
 public:
     void append(const char *s, size_t n)
     {
-        if (cut_)
+        size_t room = capacity_ - len_;
+        if (n > room) {
+            append_cut(s, n, room);
             return;
-        size_t kept = line_cut(s, n, kLineCapacity - len_);
-        // Once cut (in the UTF-8 mode a few bytes short of the capacity),
-        // the line takes nothing more.
-        cut_ = kept < n;
-        std::memcpy(buf_ + kHeadRoom + len_, s, kept);
-        len_ += kept;
+        }
+        // Apart from the cut, so that the short constant texts (" ", "is ")
+        // are copied without a call.
+        std::memcpy(buf_ + kHeadRoom + len_, s, n);
+        len_ += n;
     }
     void append(const char *s) { append(s, std::strlen(s)); }
     void append_indent(int indent)
     {
-        for (int i = 0; i < indent && len_ < kLineCapacity; i++)
+        for (int i = 0; i < indent && len_ < capacity_; i++)
             append("  ", 2);
     }
     // Length of the composed text, without what is put around it.
@@ -277,13 +278,23 @@ public:
     }
 
 private:
+    // The line is cut (in the UTF-8 mode a few bytes short of the
+    // capacity) and takes nothing more.
+    void append_cut(const char *s, size_t n, size_t room)
+    {
+        n = line_cut(s, n, room);
+        std::memcpy(buf_ + kHeadRoom + len_, s, n);
+        len_ += n;
+        capacity_ = len_;
+    }
+
     // A line break and the deepest indentation: 29 levels of two spaces.
     static constexpr size_t kHeadRoom = 2 * CLI_MAX_KEY_LEVELS + 4;
     char buf_[kHeadRoom + kLineCapacity + 1];
     size_t head_ = kHeadRoom;
     size_t len_ = 0;
     size_t tail_ = 0;
-    bool cut_ = false;
+    size_t capacity_ = kLineCapacity;
 };
 
 // The line of one attribute: a key's indentation, the displayed tokens each

@@ -67,7 +67,7 @@ void set_placeholder(table_col *col, int row)
 
 // The width from scratch: the heading and every cell held.  Needed only
 // when a cell that counted as a placeholder now holds a narrower text.
-void recount_width(table_col *col)
+[[gnu::noinline]] void recount_width(table_col *col)
 {
     col->width = width_of(measure_of(col->header));
     for (const char *cell : col->cells)
@@ -225,7 +225,7 @@ int fill_segment(const disp_table *t, int first, table_split *seg)
     return k;
 }
 
-void write_padded(StagedOutput *out, const char *text, int width)
+[[gnu::always_inline]] inline void write_padded(StagedOutput *out, const char *text, int width)
 {
     size_t len = text_length(text);
     out->add_host_text(text, len);
