@@ -8,6 +8,7 @@
 //   smartcols             the same cells, a libsmartcols table of 100 rows
 //                         at a time (the tables libcliprn prints);
 //   smartcols_one_table   the same cells as a single libsmartcols table.
+// The *_utf8 workloads run the library in the CLI_TEXT_UTF8 mode (kinds.h).
 // Output goes to /dev/null through stdout.  Before timing anything the
 // program checks, at the smallest size, that the library and the printf
 // baseline write the same bytes (--verify_size=N checks another size too).
@@ -74,7 +75,7 @@ void run_library(benchmark::State &state, const Kind *kind)
 {
     const bench::Workload &w = workload_for(*kind, state.range(0));
     for (auto _ : state)
-        w.show();
+        bench::show(*kind, w);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(w.attributes()));
 }
 

@@ -66,7 +66,7 @@ void run_variants(const Kind &kind, long size, bool counted)
         else
             body();
     };
-    run("library", [&] { w->show(); });
+    run("library", [&] { bench::show(kind, *w); });
     run("printf", [&] { w->print_by_hand(); });
 #ifdef CLIPRN_BENCH_SMARTCOLS
     if (std::strcmp(kind.name, bench::kSmartcolsKind) == 0) {

@@ -7,12 +7,19 @@
 
 namespace bench {
 
+void show(const Kind &kind, const Workload &w)
+{
+    cli_print_set_text(kind.text);
+    w.show();
+    cli_print_set_text(CLI_TEXT_BYTES);
+}
+
 // Compares the library's output with the printf baseline's; reports the
 // first difference.
 bool same_output(const Kind &kind, long size)
 {
     std::unique_ptr<Workload> w = kind.make(static_cast<size_t>(size));
-    std::string lib = benchhost::capture_stdout([&] { w->show(); });
+    std::string lib = benchhost::capture_stdout([&] { show(kind, *w); });
     std::string hand = benchhost::capture_stdout([&] { w->print_by_hand(); });
     if (lib == hand)
         return true;

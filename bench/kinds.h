@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "cli_print.h"
 #include "workloads.h"
 
 namespace bench {
@@ -16,6 +17,7 @@ struct Kind {
     const char *name;
     std::unique_ptr<Workload> (*make)(size_t attributes);
     std::vector<long> sizes;
+    int text = CLI_TEXT_BYTES;  // the library's text mode (cli_print_set_text)
 };
 
 inline const Kind kKinds[] = {
@@ -24,7 +26,18 @@ inline const Kind kKinds[] = {
     {"table_wide", make_wide_table, {1000, 10000, 100000, 1000000}},
     {"table_joined_cell", make_joined_cell, {1000, 10000, 100000}},
     {"json", make_json, {1000, 10000, 100000, 1000000}},
+    // The UTF-8 mode: on the same ASCII text as the byte mode (the common
+    // case), and on mixed UTF-8 text laid out in terminal columns.
+    {"listing_utf8", make_listing, {1000, 10000, 100000}, CLI_TEXT_UTF8},
+    {"table_brief_utf8", make_brief_table, {1000, 10000, 100000}, CLI_TEXT_UTF8},
+    {"table_wide_utf8", make_wide_table, {1000, 10000, 100000}, CLI_TEXT_UTF8},
+    {"listing_mixed_utf8", make_listing_mixed, {1000, 10000, 100000}, CLI_TEXT_UTF8},
+    {"table_brief_mixed_utf8", make_brief_table_mixed, {1000, 10000, 100000}, CLI_TEXT_UTF8},
 };
+
+// Prints the workload through the library in the kind's text mode, then
+// restores the default mode.
+void show(const Kind &kind, const Workload &w);
 
 // Whether the library and the printf baseline print the same bytes for the
 // workload at `size`; reports the first difference on stderr.
