@@ -112,8 +112,9 @@ enum class Failure { None, RootNotContainer, NulInString, LoneSurrogate, TooDeep
 struct Frame {
     enum Kind { Root, Object, Entry, Array } kind;
     // Root, Object, Entry: the path its members go under (an entry's is
-    // its list's); Array: the path of its list.  A length of the path
-    // being built, which always starts with it.
+    // its list's, and once its key is read, the key's; see
+    // enter_keyed_entry); Array: the path of its list.  A length of the
+    // path being built, which always starts with it.
     size_t path_length;
     // Object, Entry: no member read yet.
     bool empty = true;
@@ -269,7 +270,25 @@ private:
         }
         bool is_key = top.kind == Frame::Entry && top.first_pending;
         top.first_pending = false;
-        return add(is_key, value);
+        if (!add(is_key, value))
+            return false;
+        if (is_key)
+            enter_keyed_entry(top);
+        return true;
+    }
+
+    // The members after an entry's key go under the key's path, where the
+    // JSON view opens the entry, so that it keeps them together: under
+    // PREFIX/NAME/FIRST, or under PREFIX/NAME when the key is named like
+    // its list (PREFIX/NAME/NAME is read as the list NAME).  path_ is the
+    // key's path.
+    void enter_keyed_entry(Frame &entry)
+    {
+        std::string_view list_path(path_.data(), entry.path_length);
+        std::string_view list_name = list_path.substr(list_path.rfind('/') + 1);
+        std::string_view key_name = std::string_view(path_).substr(entry.path_length + 1);
+        if (key_name != list_name)
+            entry.path_length = path_.size();
     }
 
     // An object or array about to open as the value of a member of `top`:

@@ -14,7 +14,9 @@
 //     that holds neither object nor array (the key attribute
 //     PREFIX/NAME/FIRST), else (and when it has no member) by its 1-based
 //     position in the list (the key attribute PREFIX/NAME); the entry's
-//     other members follow under PREFIX/NAME.  Any other element is the
+//     other members follow under its key's path, PREFIX/NAME/FIRST, or
+//     under PREFIX/NAME when FIRST is NAME (the drivers read that key as
+//     the list NAME) or the key is the position.  Any other element is the
 //     attribute PREFIX/NAME with its value (a leaf list), and an array
 //     inside an array is read in place, its elements counted on.
 //   - a "/" in a name is written as "_": a name is one path token.

@@ -67,18 +67,22 @@ TEST(JsonInput, EachRuleMakesItsResponse)
          R"({"system": {"clock": {"tz": "UTC"}, "ntp": {}}, "brief": {}})",
          "attr /show/system/clock/tz UTC\nattr /show/system/ntp keyword\n"
          "attr /show/brief keyword\n"},
-        {"entries keyed by their first member; the rest follows under the list",
+        {"entries keyed by their first member; the rest follows under the key",
          R"({"ifs": {"if": [{"name": "eth0", "mtu": 1500, "cfg": {"on": true}},
                             {"name": "eth1", "unit": [{"id": 0}]}]}})",
-         "key /show/ifs/if/name eth0\nattr /show/ifs/if/mtu 1500\nattr /show/ifs/if/cfg/on true\n"
-         "key /show/ifs/if/name eth1\nkey /show/ifs/if/unit/id 0\n"},
-        {"an entry that starts with its list's name (as the JSON view writes it)",
-         R"({"interfaces": {"interface": [{"interface": "eth0", "unit": [{"unit": "0"}]}]}})",
-         "key /show/interfaces/interface/interface eth0\n"
-         "key /show/interfaces/interface/unit/unit 0\n"},
+         "key /show/ifs/if/name eth0\nattr /show/ifs/if/name/mtu 1500\n"
+         "attr /show/ifs/if/name/cfg/on true\n"
+         "key /show/ifs/if/name eth1\nkey /show/ifs/if/name/unit/id 0\n"},
+        {"an entry keyed by a member named like its list (as the JSON view writes it): "
+         "the rest follows under the list",
+         R"({"interfaces": {"interface": [{"interface": "eth0", "mtu": 1,
+                                           "unit": [{"unit": "0", "vlan": 5}]}]}})",
+         "key /show/interfaces/interface/interface eth0\nattr /show/interfaces/interface/mtu 1\n"
+         "key /show/interfaces/interface/unit/unit 0\n"
+         "attr /show/interfaces/interface/unit/vlan 5\n"},
         {"a first member that is null or a boolean is still the key",
          R"({"l": [{"k": null, "v": 1}, {"k": false}]})",
-         "key /show/l/k null:unknown-val\nattr /show/l/v 1\nkey /show/l/k false\n"},
+         "key /show/l/k null:unknown-val\nattr /show/l/k/v 1\nkey /show/l/k false\n"},
         {"keyed by position: a first member holding an object or array, no member",
          R"({"l": [{"c": {"x": 1}, "y": 2}, {"c": [3, 4]}, {}]})",
          "key /show/l 1\nattr /show/l/c/x 1\nattr /show/l/y 2\n"
