@@ -10,11 +10,13 @@
 //     input (or just after its end);
 //   - taken: every path starts with "/show", no item comes from nothing,
 //     and reading the bytes again gives the same response.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -117,9 +119,14 @@ std::string listed(JsonResponse &response)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::string text(reinterpret_cast<const char *>(data), size);
+    // Parsed in place in a buffer of just the text and its padding, as
+    // cliprn reads a file, so that the sanitizers see any byte read past it.
+    std::vector<char> buffer(size + cliprn::kTextPadding, '\0');
+    std::copy(text.begin(), text.end(), buffer.begin());
     JsonResponse response;
     std::string error;
-    bool taken = cliprn::read_json_document(text, kFileName, "entry", &response, &error);
+    bool taken = cliprn::read_json_document_in_place(buffer.data(), size, kFileName, "entry",
+                                                     &response, &error);
 
     // Numbers near the range of a double are where the two parsers differ:
     // each refuses some that the other takes.

@@ -1,29 +1,67 @@
 // json_input.cpp - reads a JSON document as a response (see json_input.h).
 //
 //   JsonResponseBuilder   appends items to a JsonResponse, each path kept once
+//   DocumentStream        the parser's input: the text, parsed in place
+//   LineCounter           the lines of the text as it was before the parse
 //   DocumentReader        the parser's event handler: a stack of open
 //                         containers turns events into items
 //   error_message, ...    what a refusal says and where it points
-//   read_json_document    parses, then turns a failure into its message
+//   read_json_document_in_place   parses, then turns a failure into its message
 //
 // The parser is RapidJSON's SAX reader: it hands over member names in
 // document order and numbers as their text and keeps no tree.  It runs in
-// situ, on a scratch copy of the document that it decodes strings into, so
-// it needs no stack of its own (the stack of RapidJSON 1.1 does pointer
-// arithmetic on a null pointer when first used) and every text it hands
-// over points into the copy, which gives its place in the document.  It
-// recurses once per level of nesting; the handler refuses to open a level
-// past kMaxJsonDepth, which bounds that recursion.  It reads up to the
-// first NUL byte, which JSON never holds; a NUL byte before the end of the
-// text is refused here.
+// situ, on the text itself, which it decodes strings into: so it takes no
+// memory beside the text and the response, it needs no stack of its own
+// (the stack of RapidJSON 1.1 does pointer arithmetic on a null pointer
+// when first used), and every text it hands over points into the text,
+// which gives its place in the document.  Decoding rewrites the strings it
+// has read, so what a refusal needs of the text as it was is kept before
+// they are rewritten: the lines (JSON holds no raw newline inside a string,
+// and the parser never writes outside one) and the first escape that a
+// string cannot hold.  The parser recurses once per level of nesting; the
+// handler refuses to open a level past kMaxJsonDepth, which bounds that
+// recursion.  It reads up to the first NUL byte, which JSON never holds; a
+// NUL byte before the end of the text is refused here.
 #include "json_input.h"
 
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
+
+namespace cliprn {
+
+// ---- The parser's input -------------------------------------------------------
+
+// The text parsed in place, which also says where the string being decoded
+// starts: a refusal inside a string must not count what the parser has
+// already written into it.
+struct DocumentStream : rapidjson::InsituStringStream {
+    explicit DocumentStream(char *text) : rapidjson::InsituStringStream(text) {}
+
+    // The parser calls this at the start of every string's text (and of
+    // every number, which it leaves as it is).
+    Ch *PutBegin()
+    {
+        put_begin_ = src_;
+        return rapidjson::InsituStringStream::PutBegin();
+    }
+
+    const Ch *put_begin_ = nullptr;
+};
+
+}  // namespace cliprn
+
+// The parser may copy the stream into locals, as it does the stream it
+// derives from, and copy it back when done.
+template <>
+struct rapidjson::StreamTraits<cliprn::DocumentStream> {
+    enum { copyOptimization = 1 };
+};
 
 namespace cliprn {
 
@@ -106,6 +144,57 @@ constexpr std::string_view kNullValue = "null:unknown-val";
 // Why the event handler stopped the parse.
 enum class Failure { None, RootNotContainer, NulInString, LoneSurrogate, TooDeep, TooLarge };
 
+// ---- Lines of the text as it was ------------------------------------------------
+
+// Counts the lines of the text while the parser rewrites it.  The parser
+// writes only inside strings, which hold no raw newline, so the newlines
+// outside strings are all of them: the reader counts up to each string it
+// is handed and passes over the string's decoded text, and what is left of
+// the original after it holds no newline either.
+class LineCounter {
+public:
+    explicit LineCounter(const char *text) : text_(text) {}
+
+    // Counts the newlines up to `end`: text that is the original, or what
+    // is left of the original inside a string.
+    void count_to(size_t end)
+    {
+        while (counted_ < end) {
+            const void *eol = std::memchr(text_ + counted_, '\n', end - counted_);
+            if (eol == nullptr) {
+                counted_ = end;
+                break;
+            }
+            counted_ = static_cast<size_t>(static_cast<const char *>(eol) - text_) + 1;
+            ++line_;
+            line_start_ = counted_;
+        }
+    }
+
+    // Passes over a string's decoded text, [open, end), newline-free in
+    // the original.
+    void pass_string(size_t open, size_t end)
+    {
+        count_to(open);
+        counted_ = std::max(counted_, end);
+    }
+
+    // "LINE:COL" of the byte at `offset`: in a token already passed (the
+    // line is then counted up to it), or after them, where the text up to
+    // `offset` is the original.
+    std::string place(size_t offset)
+    {
+        count_to(offset);
+        return std::to_string(line_) + ":" + std::to_string(offset - line_start_ + 1);
+    }
+
+private:
+    const char *text_;
+    size_t counted_ = 0;     // newlines before this are counted
+    size_t line_ = 1;        // the line at counted_
+    size_t line_start_ = 0;  // where that line starts
+};
+
 // ---- Reading the events -----------------------------------------------------
 
 // One open object or array of the document.
@@ -131,9 +220,10 @@ struct Frame {
 
 class DocumentReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DocumentReader> {
 public:
-    // `scratch` is the copy the parser reads and decodes in.
-    DocumentReader(JsonResponseBuilder *builder, std::string_view list_name, const char *scratch)
-        : builder_(builder), list_name_(list_name), scratch_(scratch)
+    // `text` is what the parser reads and decodes in.
+    DocumentReader(JsonResponseBuilder *builder, std::string_view list_name, const char *text,
+                   LineCounter *lines)
+        : builder_(builder), list_name_(list_name), text_(text), lines_(lines)
     {
     }
 
@@ -225,11 +315,14 @@ private:
     // A decoded string or name: the library takes zero-terminated texts,
     // and a lone low surrogate escape (\uDC00 to \uDFFF, which the parser
     // decodes without complaint, unlike a lone high one) is not UTF-8.
-    // `start` points into the scratch copy, just after the opening quote.
+    // `start` points into the text, just after the opening quote; the
+    // decoded text and its terminator are all the parser wrote.
     bool check_text(const char *start, rapidjson::SizeType length)
     {
         std::string_view text(start, length);
-        refused_string_ = static_cast<size_t>(start - scratch_) - 1;
+        size_t open = static_cast<size_t>(start - text_) - 1;
+        lines_->pass_string(open, open + 1 + length + 1);
+        refused_string_ = open;
         if (text.find('\0') != std::string_view::npos)
             return fail(Failure::NulInString);
         for (size_t at = text.find('\xED'); at != std::string_view::npos;
@@ -326,7 +419,8 @@ private:
 
     JsonResponseBuilder *builder_;
     std::string_view list_name_;
-    const char *scratch_;
+    const char *text_;
+    LineCounter *lines_;
     size_t refused_string_ = 0;
     std::string path_;  // the path being built
     std::vector<Frame> frames_;
@@ -405,70 +499,80 @@ size_t start_of_word(std::string_view text, size_t start, size_t offset)
     return offset;
 }
 
-// The value of the four hex digits at `at`.
-unsigned hex4(std::string_view text, size_t at)
+// Whether the four bytes at `at` are hex digits; *code is their value.
+bool hex4(std::string_view text, size_t at, unsigned *code)
 {
-    return static_cast<unsigned>(std::stoul(std::string(text.substr(at, 4)), nullptr, 16));
+    if (text.size() < 4 || at > text.size() - 4)
+        return false;
+    *code = 0;
+    for (size_t i = at; i < at + 4; ++i) {
+        char c = text[i];
+        unsigned digit = c >= '0' && c <= '9'   ? static_cast<unsigned>(c - '0')
+                         : c >= 'a' && c <= 'f' ? static_cast<unsigned>(c - 'a' + 10)
+                         : c >= 'A' && c <= 'F' ? static_cast<unsigned>(c - 'A' + 10)
+                                                : 16;
+        if (digit == 16)
+            return false;
+        *code = *code * 16 + digit;
+    }
+    return true;
 }
 
-// The escape that made a well-formed string unusable, in the string that
-// opens at `open`: the first "\u0000" or lone low surrogate.
-size_t bad_escape_in(std::string_view text, size_t open)
+// The first escape from `from` on that a string cannot hold: "\u0000", or
+// a low surrogate not paired with the high one before it.  Read before the
+// parse, which decodes the escapes in place.  A backslash is read as the
+// start of an escape; outside a string it is a syntax error, which the
+// parser reports first, so the first such escape is the one in the first
+// string the reader refuses for it.
+size_t first_unusable_escape(std::string_view text, size_t from)
 {
-    for (size_t i = open + 1; i + 1 < text.size() && text[i] != '"'; ++i) {
-        if (text[i] != '\\')
-            continue;
-        if (text[i + 1] != 'u') {
-            ++i;  // skip the escaped character
+    for (size_t i = text.find('\\', from); i != std::string_view::npos; i = text.find('\\', i)) {
+        unsigned code = 0;
+        if (i + 1 >= text.size() || text[i + 1] != 'u' || !hex4(text, i + 2, &code)) {
+            i += 2;  // an escaped character (a backslash too), or not an escape
             continue;
         }
-        unsigned code = hex4(text, i + 2);
         if (code == 0 || (code >= 0xDC00 && code <= 0xDFFF))
             return i;
-        i += code >= 0xD800 && code <= 0xDBFF ? 11 : 5;  // a pair is two escapes
+        bool high = code >= 0xD800 && code <= 0xDBFF;
+        i += high && text.compare(i + 6, 2, "\\u") == 0 ? 12 : 6;  // a pair is two escapes
     }
-    return open;
+    return std::string_view::npos;
 }
 
-// "FILE:LINE:COL: what" for the byte at `offset`.
-std::string located(std::string_view file_name, std::string_view text, size_t offset,
-                    const std::string &what)
+// Whether the parser's error is inside a string, whose text up to the
+// error it may have rewritten.
+bool is_string_error(rapidjson::ParseErrorCode code)
 {
-    size_t line = 1;
-    size_t line_start = 0;
-    for (size_t i = 0; i < offset; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            line_start = i + 1;
-        }
-    }
-    return std::string(file_name) + ":" + std::to_string(line) + ":" +
-           std::to_string(offset - line_start + 1) + ": " + what;
+    using namespace rapidjson;
+    return code == kParseErrorStringUnicodeEscapeInvalidHex ||
+           code == kParseErrorStringUnicodeSurrogateInvalid ||
+           code == kParseErrorStringEscapeInvalid || code == kParseErrorStringMissQuotationMark ||
+           code == kParseErrorStringInvalidEncoding;
 }
 
 }  // namespace
 
-bool read_json_document(std::string_view text, std::string_view file_name,
-                        std::string_view list_name, JsonResponse *response, std::string *error)
+bool read_json_document_in_place(char *text, size_t size, std::string_view file_name,
+                                 std::string_view list_name, JsonResponse *response,
+                                 std::string *error)
 {
+    // RapidJSON's UTF-8 check takes the continuation bytes of a multi-byte
+    // character without looking for the end, so a lead byte last in the
+    // text would have it read past a single terminator: it needs one NUL
+    // for each of the up to three bytes it may take, plus the terminator.
+    static_assert(kTextPadding >= 4, "the parser reads up to 4 bytes past the text");
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    size_t start = text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0
+    std::string_view original(text, size);
+    size_t start = original.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0
                        ? kByteOrderMark.size() : 0;
-    size_t nul = text.find('\0', start);
+    size_t nul = original.find('\0', start);
+    size_t unusable_escape = first_unusable_escape(original.substr(0, nul), start);
 
-    // The scratch copy, laid out as the text.  RapidJSON's UTF-8 check
-    // takes the continuation bytes of a multi-byte character without
-    // looking for the end, so a lead byte last in the text would have it
-    // read past a single terminator: it gets one NUL for each of the up to
-    // three bytes it may take, plus the terminator.
-    constexpr size_t kTerminators = 4;
-    std::vector<char> scratch;
-    scratch.reserve(text.size() + kTerminators);
-    scratch.assign(text.begin(), text.end());
-    scratch.insert(scratch.end(), kTerminators, '\0');
     JsonResponseBuilder builder(response);
-    DocumentReader reader(&builder, list_name, scratch.data());
-    rapidjson::InsituStringStream stream(scratch.data() + start);
+    LineCounter lines(text);
+    DocumentReader reader(&builder, list_name, text, &lines);
+    DocumentStream stream(text + start);
     rapidjson::Reader parser;
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag |
                                 rapidjson::kParseNumbersAsStringsFlag |
@@ -477,22 +581,25 @@ bool read_json_document(std::string_view text, std::string_view file_name,
     if (result && nul == std::string::npos)
         return true;
 
+    // From here `original` is the text as it was only outside the strings
+    // the parser has read, which is all that is read of it.
     size_t offset = start + result.Offset();
     std::string what;
     if (result.Code() == rapidjson::kParseErrorTermination) {
         switch (reader.failure()) {
         case Failure::RootNotContainer:
-            offset = skip_space(text, start);
+            offset = skip_space(original, start);
             what = std::string("the document is ") + reader.root_kind() +
                    " (expected an object or an array)";
             break;
         case Failure::NulInString:
-            offset = bad_escape_in(text, reader.refused_string());
-            what = "string holds U+0000 (a value or name cannot hold NUL)";
-            break;
         case Failure::LoneSurrogate:
-            offset = bad_escape_in(text, reader.refused_string());
-            what = error_message(rapidjson::kParseErrorStringUnicodeSurrogateInvalid, '\\');
+            offset = unusable_escape >= reader.refused_string() &&
+                             unusable_escape != std::string_view::npos
+                         ? unusable_escape : reader.refused_string();
+            what = reader.failure() == Failure::NulInString
+                       ? "string holds U+0000 (a value or name cannot hold NUL)"
+                       : error_message(rapidjson::kParseErrorStringUnicodeSurrogateInvalid, '\\');
             break;
         case Failure::TooDeep:
             offset -= 1;  // the parser has taken the bracket
@@ -503,17 +610,32 @@ bool read_json_document(std::string_view text, std::string_view file_name,
             what = "too large to serve (at most 2147483647 attributes and 4 GiB of values)";
             break;
         }
-    } else if (nul != std::string::npos && (result || offset >= nul)) {
-        offset = nul;
-        what = "NUL byte (JSON text cannot hold one)";
     } else {
-        if (result.Code() == rapidjson::kParseErrorValueInvalid)
-            offset = start_of_word(text, start, offset);
-        unsigned char at = offset < text.size() ? static_cast<unsigned char>(text[offset]) : 0;
-        what = error_message(result.Code(), at);
+        if (is_string_error(result.Code())) {
+            size_t open = static_cast<size_t>(stream.put_begin_ - text) - 1;
+            lines.pass_string(open, offset);
+        }
+        if (nul != std::string::npos && (result || offset >= nul)) {
+            offset = nul;
+            what = "NUL byte (JSON text cannot hold one)";
+        } else {
+            if (result.Code() == rapidjson::kParseErrorValueInvalid)
+                offset = start_of_word(original, start, offset);
+            unsigned char at = offset < size ? static_cast<unsigned char>(text[offset]) : 0;
+            what = error_message(result.Code(), at);
+        }
     }
-    *error = located(file_name, text, offset, what);
+    *error = std::string(file_name) + ":" + lines.place(offset) + ": " + what;
     return false;
+}
+
+bool read_json_document(std::string_view text, std::string_view file_name,
+                        std::string_view list_name, JsonResponse *response, std::string *error)
+{
+    std::vector<char> copy(text.size() + kTextPadding, '\0');
+    std::copy(text.begin(), text.end(), copy.begin());
+    return read_json_document_in_place(copy.data(), text.size(), file_name, list_name, response,
+                                       error);
 }
 
 }  // namespace cliprn

@@ -32,6 +32,7 @@
 #ifndef CLIPRN_JSON_INPUT_H
 #define CLIPRN_JSON_INPUT_H
 
+#include "file_text.h"
 #include "response.h"
 
 #include <cstdint>
@@ -70,9 +71,17 @@ private:
     std::vector<Item> items_;
 };
 
-// Reads `text` (a whole document) into *response.  On failure returns false
-// and sets *error to "FILE:LINE:COL: what" (no newline), FILE being
-// `file_name`; *response is then unspecified.
+// Reads the document in `text`, `size` bytes followed by kTextPadding zero
+// bytes (as a FileText holds it), into *response, parsing it in place: the
+// text is rewritten and no longer the document, and the response keeps
+// nothing of it.  On failure returns false and sets *error to
+// "FILE:LINE:COL: what" (no newline), FILE being `file_name`, LINE:COL a
+// place in the document as it was; *response is then unspecified.
+bool read_json_document_in_place(char *text, size_t size, std::string_view file_name,
+                                 std::string_view list_name, JsonResponse *response,
+                                 std::string *error);
+
+// The same on a copy of `text`, which is left as it is.
 bool read_json_document(std::string_view text, std::string_view file_name,
                         std::string_view list_name, JsonResponse *response, std::string *error);
 

@@ -254,15 +254,17 @@ ResponsePtr load_response_file(cliprn::FileText text, const std::string &shown)
     return std::make_unique<cliprn::FileResponse>(std::move(text), std::move(index));
 }
 
-// Reads a JSON document; null after printing the problem.
-ResponsePtr load_json_document(const cliprn::FileText &text, const std::string &shown,
+// Reads a JSON document, parsing it in place (the response keeps nothing
+// of the text, which is freed after); null after printing the problem.
+ResponsePtr load_json_document(cliprn::FileText text, const std::string &shown,
                                const Options &opts)
 {
     auto response = std::make_unique<cliprn::JsonResponse>();
     std::string error;
     std::string_view list_name =
         opts.list_name != nullptr ? opts.list_name : cliprn::kDefaultListName;
-    if (!cliprn::read_json_document(text.view(), shown, list_name, response.get(), &error)) {
+    if (!cliprn::read_json_document_in_place(text.data(), text.size(), shown, list_name,
+                                             response.get(), &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return nullptr;
     }
@@ -281,7 +283,7 @@ bool load_all(const Options &opts, std::vector<ResponsePtr> *responses)
         }
         // Messages about standard input name it the way compilers do.
         const std::string shown = name == "-" ? "<stdin>" : name;
-        ResponsePtr response = opts.from_json ? load_json_document(text, shown, opts)
+        ResponsePtr response = opts.from_json ? load_json_document(std::move(text), shown, opts)
                                               : load_response_file(std::move(text), shown);
         if (response == nullptr)
             return false;

@@ -201,6 +201,39 @@ TEST(JsonInput, EveryRefusalSaysWhatAndWhere)
         EXPECT_EQ(read_error(c.document), "t.json:" + c.response) << c.what;
 }
 
+// The parser decodes strings in place, writing their newline escapes as
+// newlines over the text; a refusal still names the line and column of the
+// document as it was, before, after and inside such strings.
+TEST(JsonInput, ARefusalPointsIntoTheTextAsItWas)
+{
+    const Case cases[] = {
+        {"after strings holding \\n", "{\"a\": \"x\\ny\\nz\",\n \"b\": tru}",
+         "2:7: invalid value (expected a string, a number, an object, an array, true, false or null)"},
+        {"after a string whose escapes were quotes", "{\"a\": \"\\\"\\\"\\\"\\\"\",\n\"b\" 1}",
+         "2:5: expected ':' after the member name"},
+        {"deeper, names and values decoded", "{\"\\n\\n\": {\"\\t\": [1,\n2,\n\"\\u00e9\\u00e9\", x]}}",
+         "3:17: invalid value (expected a string, a number, an object, an array, true, false or null)"},
+        {"an unknown escape after \\n escapes", "{\"a\":\n\"\\n\\n\\t\\q\"}",
+         "2:8: unknown escape (use \\\", \\\\, \\/, \\b, \\f, \\n, \\r, \\t or \\uXXXX)"},
+        {"a control character after \\n escapes", "{\"a\": \"\\n\\n\",\n\"b\": \"\\n\\n\x01\"}",
+         "2:11: control character 0x01 in a string (write it as an escape)"},
+        {"invalid UTF-8 after escapes", "{\"a\": \"\\n\\n\",\n\"b\": \"\\n\\\"\xC3(\"}",
+         "2:11: invalid UTF-8 in a string"},
+        {"cut short in a string of escapes", "{\"a\": \"\\n\\n", "1:12: unterminated string (missing closing \")"},
+        {"U+0000 after escapes", "{\"a\": \"\\n\",\n\"b\": \"\\n\\\"\\u0000\"}",
+         "2:11: string holds U+0000 (a value or name cannot hold NUL)"},
+        {"a lone low surrogate after a pair", "{\"a\": \"\\n\\\\\",\n\"b\": [\"\\n\",\n\"\\ud83d\\ude00\\\\\\udc00\"]}",
+         "3:16: invalid surrogate pair in a \\u escape"},
+        {"a lone high surrogate on a later line", "[\"\\n\\n\\n\",\n\"\\ud800\\n\"]",
+         "2:2: invalid surrogate pair in a \\u escape"},
+        {"a root string", "\n \"\\n\"", "2:2: the document is a string (expected an object or an array)"},
+        {"a NUL byte in a string", std::string("{\"a\":\n\"\\n\0\"}", 12),
+         "2:4: NUL byte (JSON text cannot hold one)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(read_error(c.document), "t.json:" + c.response) << c.what;
+}
+
 TEST(JsonInput, AnErrorBeforeANulByteIsTheOneReported)
 {
     EXPECT_EQ(read_error(std::string("{\"a\" 1}\0", 8)), "t.json:1:6: expected ':' after the member name");
