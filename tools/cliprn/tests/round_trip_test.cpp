@@ -74,8 +74,8 @@ private:
         return one_of(kValues);
     }
 
-    // Tokens below `base`: the way a host spells them varies, with the
-    // words the drivers skip and empty pieces.
+    // The path of `tokens`, spelt as hosts vary: with the words the
+    // drivers skip and empty pieces.
     std::string path(const std::vector<std::string> &tokens)
     {
         static const char *const kPrefixes[] = {"/show", "/show", "/show", "", "/configure",
@@ -88,6 +88,7 @@ private:
         return p;
     }
 
+    // `base` and 1 to `at_most` names after it.
     std::vector<std::string> below(const std::vector<std::string> &base, size_t at_most)
     {
         std::vector<std::string> tokens = base;
