@@ -7,14 +7,15 @@
 // Every FILE ("-" is standard input) is read and checked whole before
 // anything is printed, so a bad file leaves standard output empty.  With
 // --from-json every FILE is a JSON document, turned into a response as
-// json_input.h describes.  Then each file is served to the library as one response, one driver call per
-// file, in the order given: a mode toggled in one file stays in force for
-// the next, as in a shell.  --width, --utf8 and --safe set the library's
+// json_input.h describes.  Then each file is served to the library as one
+// response, one driver call per file, in the order given: a mode toggled
+// in one file stays in force for the next, as in a shell.  --width, --utf8 and --safe set the library's
 // output settings before the first call (the JSON view takes none of them).
 //
 // Exit status: 0 when everything was printed; 2 for a bad option, a file
-// that cannot be read or a bad file or document (a message on standard error, nothing
-// on standard output); 1 when standard output could not be written.
+// that cannot be read or a bad file or document (a message on standard
+// error, nothing on standard output); 1 when standard output could not be
+// written.
 #include "cli_print.h"
 #include "file_text.h"
 #include "json_input.h"
@@ -220,7 +221,8 @@ Action parse_options(int argc, char **argv, Options *opts, int *status)
             return usage_error("option '" + offending_option(argv) + "' needs a value", status);
         default:
             if (optopt >= kOptTable)  // "--table=x": a value the option does not take
-                return usage_error("option '" + offending_option(argv) + "' takes no value", status);
+                return usage_error("option '" + offending_option(argv) + "' takes no value",
+                                   status);
             return usage_error("unknown option '" + offending_option(argv) + "'", status);
         }
     }

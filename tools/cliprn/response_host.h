@@ -1,6 +1,7 @@
 // response_host.h - cliprn's side of the host protocol: it serves a
-// response (read from a response file or a JSON document) to the library through the three host functions of
-// cli_host.h, which this program defines and exports.
+// response (read from a response file or a JSON document) to the library
+// through the three host functions of cli_host.h, which this program
+// defines and exports.
 #ifndef CLIPRN_RESPONSE_HOST_H
 #define CLIPRN_RESPONSE_HOST_H
 

@@ -212,8 +212,8 @@ CLI_PRINT_API void update_table_col(disp_table *t, attr_entry *ie, int col, int 
 CLI_PRINT_API void free_disp_table(disp_table *t);
 
 /* Distributes the columns over segments that repeat column 0 and fit the
- * screen width (78 columns by default), greedily and in order; a column too wide to fit beside column 0
- * gets a segment of its own.  Stores at most CLI_MAX_SPLITS segments; the
+ * screen width (78 columns by default), greedily and in order; a column
+ * too wide to fit beside column 0 gets a segment of its own.  Stores at most CLI_MAX_SPLITS segments; the
  * rest of a wider table is laid out again by print_table.  Allocates
  * nothing. */
 CLI_PRINT_API void split_table(disp_table *t);
