@@ -356,7 +356,80 @@ size_t utf8_sequence(const unsigned char *s, size_t n, size_t *bad)
     return need;
 }
 
-void write_escape(StagedOutput *out, unsigned char c)
+// The document's text on its way to the held output: gathered in a buffer
+// of its own, so that the many short pieces of a line (a newline, the
+// indentation, quotes, a name) are plain stores, and handed over 4 KiB at
+// a time, or at each line's end where the stream shows lines.
+class DocumentText {
+public:
+    DocumentText(StagedOutput *out, bool by_line) : out_(out), by_line_(by_line) {}
+    DocumentText(const DocumentText &) = delete;
+    DocumentText &operator=(const DocumentText &) = delete;
+    ~DocumentText() { hand_over(); }
+
+    void add(const char *s, size_t n)
+    {
+        if (n > sizeof buf_ - len_) {
+            hand_over();
+            if (n > sizeof buf_) {  // a long text goes on as it is
+                out_->add(s, n);
+                return;
+            }
+        }
+        std::memcpy(buf_ + len_, s, n);
+        len_ += n;
+    }
+
+    void add_char(char c)
+    {
+        if (len_ == sizeof buf_)
+            hand_over();
+        buf_[len_++] = c;
+    }
+
+    // Ends a line, as the held output's end_line() does, and indents the
+    // next by two spaces a level: the spaces go in 16 at a time.
+    void new_line(size_t depth)
+    {
+        add_char('\n');
+        if (by_line_) {
+            hand_over();
+            out_->flush();
+        }
+        size_t indent = 2 * depth;
+        if (indent > kStoredIndent) {  // deep: in pieces
+            for (; indent > kStoredIndent; indent -= kStoredIndent)
+                add(kSpaces, kStoredIndent);
+            add(kSpaces, indent);
+            return;
+        }
+        if (kStoredIndent > sizeof buf_ - len_)
+            hand_over();
+        for (size_t i = 0; i < indent; i += kSpaceStore)
+            std::memcpy(buf_ + len_ + i, kSpaces, kSpaceStore);  // may pass the indent
+        len_ += indent;
+    }
+
+    // Hands what is gathered to the held output.
+    void hand_over()
+    {
+        out_->add(buf_, len_);
+        len_ = 0;
+    }
+
+private:
+    static constexpr size_t kSpaceStore = 16;
+    static constexpr size_t kStoredIndent = 64;  // a multiple of kSpaceStore
+    static constexpr char kSpaces[kStoredIndent + 1] =
+        "                                                                ";
+
+    StagedOutput *out_;
+    const bool by_line_;
+    size_t len_ = 0;
+    char buf_[4096];
+};
+
+void write_escape(DocumentText *out, unsigned char c)
 {
     switch (c) {
     case '"': out->add("\\\"", 2); return;
@@ -377,13 +450,13 @@ void write_escape(StagedOutput *out, unsigned char c)
 // A JSON string of exactly the bytes of `text`: escapes for the quote, the
 // backslash and the bytes below 0x20, valid UTF-8 as it is, and U+FFFD for
 // each maximal invalid subpart of what is not.
-void write_string(StagedOutput *out, std::string_view text)
+void write_string(DocumentText *out, std::string_view text)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(text.data());
     size_t n = text.size();
     size_t run = 0;  // start of the bytes not yet written
     size_t i = 0;
-    out->add("\"", 1);
+    out->add_char('"');
     while (i < n) {
         if (n - i >= 8 && all_plain(text.data() + i)) {
             i += 8;
@@ -410,21 +483,12 @@ void write_string(StagedOutput *out, std::string_view text)
         run = i;
     }
     out->add(text.data() + run, n - run);
-    out->add("\"", 1);
-}
-
-// Ends a line, as the held output's end_line() does, and indents the next.
-void new_line(StagedOutput *out, bool by_line, size_t depth)
-{
-    out->add("\n", 1);
-    if (by_line)
-        out->flush();
-    out->add_repeated(' ', width_of(2 * depth));
+    out->add_char('"');
 }
 
 }  // namespace
 
-void JsonDocument::write(StagedOutput *out) const
+void JsonDocument::write(StagedOutput *staged) const
 {
     // One frame per open container: its next member or element.
     struct Frame {
@@ -434,24 +498,24 @@ void JsonDocument::write(StagedOutput *out) const
     };
     std::vector<Frame> open;
     // The stream cannot change its buffering while the document is written.
-    const bool by_line = StagedOutput::stream_shows_lines();
+    DocumentText out(staged, StagedOutput::stream_shows_lines());
     auto write_value = [&](Index v) {
         const Value &value = values_[v];
         switch (value.kind) {
         case Kind::String:
-            write_string(out, std::string_view(value.text, value.len));
+            write_string(&out, std::string_view(value.text, value.len));
             return;
         case Kind::Null:
-            out->add("null", 4);
+            out.add("null", 4);
             return;
         case Kind::Object:
         case Kind::Array: {
             bool object = value.kind == Kind::Object;
             if (value.first == kNone) {  // arrays never are; objects may be
-                out->add(object ? "{}" : "[]", 2);
+                out.add(object ? "{}" : "[]", 2);
                 return;
             }
-            out->add(object ? "{" : "[", 1);
+            out.add_char(object ? '{' : '[');
             open.push_back(Frame{v, value.first, true});
             return;
         }
@@ -464,19 +528,19 @@ void JsonDocument::write(StagedOutput *out) const
         bool object = values_[top.container].kind == Kind::Object;
         if (top.next == kNone) {
             open.pop_back();
-            new_line(out, by_line, open.size());
-            out->add(object ? "}" : "]", 1);
+            out.new_line(open.size());
+            out.add_char(object ? '}' : ']');
             continue;
         }
         if (!top.first)
-            out->add(",", 1);
+            out.add_char(',');
         top.first = false;
-        new_line(out, by_line, open.size());
+        out.new_line(open.size());
         Index v;
         if (object) {
             const Member &member = members_[top.next];
-            write_string(out, std::string_view(member.name, member.name_len));
-            out->add(": ", 2);
+            write_string(&out, std::string_view(member.name, member.name_len));
+            out.add(": ", 2);
             v = member.value;
             top.next = member.next;
         } else {
@@ -485,8 +549,9 @@ void JsonDocument::write(StagedOutput *out) const
         }
         write_value(v);  // may push a frame: `top` is not used after it
     }
-    out->add("\n", 1);
-    out->end_line();
+    out.add_char('\n');
+    out.hand_over();
+    staged->end_line();
 }
 
 /* ==== 4. The driver ======================================================= */
