@@ -135,8 +135,7 @@ void JsonDocument::append_element(Index array, Index element)
     append_to_chain(&a.first, &a.last, element, [&](Index i) -> Index & { return values_[i].next; });
 }
 
-JsonDocument::Index JsonDocument::find_member(Index object, std::string_view name,
-                                              uint32_t hash) const
+JsonDocument::Index JsonDocument::find_member(Index object, Index name, uint32_t hash) const
 {
     const Value &o = values_[object];
     if (o.count <= kScannedMembers) {
@@ -145,7 +144,7 @@ JsonDocument::Index JsonDocument::find_member(Index object, std::string_view nam
         if ((o.names & name_bit(hash)) == 0)
             return kNone;
         for (Index m = o.first; m != kNone; m = members_[m].next)
-            if (is_named(members_[m], name, hash))
+            if (members_[m].name == name)
                 return m;
         return kNone;
     }
@@ -155,7 +154,7 @@ JsonDocument::Index JsonDocument::find_member(Index object, std::string_view nam
         if (slot.member == kNone)
             return kNone;
         if (slot.hash == hash && members_[slot.member].object == object &&
-            is_named(members_[slot.member], name, hash))
+            members_[slot.member].name == name)
             return slot.member;
     }
 }
@@ -184,15 +183,13 @@ void JsonDocument::index_member(Index member)
     indexed_++;
 }
 
-JsonDocument::Index JsonDocument::add_member(Index object, std::string_view name,
-                                             uint32_t hash, Index value)
+JsonDocument::Index JsonDocument::add_member(Index object, Index name, uint32_t hash,
+                                             Index value)
 {
-    if (members_.size() >= kNone || name.size() > UINT32_MAX)
+    if (members_.size() >= kNone)
         throw std::length_error("JSON document too large");
-    std::string_view kept = texts_.keep(name);
     Member member;
-    member.name = kept.data();
-    member.name_len = static_cast<uint32_t>(kept.size());
+    member.name = name;
     member.object = object;
     member.value = value;
     member.hash = hash;
@@ -217,9 +214,9 @@ JsonDocument::Index JsonDocument::add_member(Index object, std::string_view name
 void JsonDocument::put(Index object, const JsonName &name, Index value)
 {
     uint32_t hash = member_hash(object, name);
-    Index m = find_member(object, name.text, hash);
+    Index m = find_member(object, name.id, hash);
     if (m == kNone) {
-        add_member(object, name.text, hash, value);
+        add_member(object, name.id, hash, value);
         return;
     }
     Index held = members_[m].value;
@@ -236,10 +233,10 @@ void JsonDocument::put(Index object, const JsonName &name, Index value)
 JsonDocument::Ref JsonDocument::enter(Ref object, const JsonName &name)
 {
     uint32_t hash = member_hash(object, name);
-    Index m = find_member(object, name.text, hash);
+    Index m = find_member(object, name.id, hash);
     if (m == kNone) {
         Index child = new_object();
-        add_member(object, name.text, hash, child);
+        add_member(object, name.id, hash, child);
         return child;
     }
     Index held = members_[m].value;
@@ -266,10 +263,10 @@ JsonDocument::Ref JsonDocument::add_entry(Ref object, const JsonName &name)
 {
     Index entry = new_object();
     uint32_t hash = member_hash(object, name);
-    if (find_member(object, name.text, hash) == kNone) {
+    if (find_member(object, name.id, hash) == kNone) {
         Index list = new_value(Kind::Array);
         append_element(list, entry);
-        add_member(object, name.text, hash, list);
+        add_member(object, name.id, hash, list);
     } else {
         put(object, name, entry);
     }
@@ -429,7 +426,16 @@ private:
     char buf_[4096];
 };
 
-void write_escape(DocumentText *out, unsigned char c)
+// Gathers a text that is written more than once: a name's written form.
+struct TextSink {
+    std::string *text;
+
+    void add(const char *s, size_t n) { text->append(s, n); }
+    void add_char(char c) { text->push_back(c); }
+};
+
+template <class Sink>
+void write_escape(Sink *out, unsigned char c)
 {
     switch (c) {
     case '"': out->add("\\\"", 2); return;
@@ -450,7 +456,8 @@ void write_escape(DocumentText *out, unsigned char c)
 // A JSON string of exactly the bytes of `text`: escapes for the quote, the
 // backslash and the bytes below 0x20, valid UTF-8 as it is, and U+FFFD for
 // each maximal invalid subpart of what is not.
-void write_string(DocumentText *out, std::string_view text)
+template <class Sink>
+void write_string(Sink *out, std::string_view text)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(text.data());
     size_t n = text.size();
@@ -488,6 +495,59 @@ void write_string(DocumentText *out, std::string_view text)
 
 }  // namespace
 
+uint32_t JsonDocument::name_id(std::string_view text, uint32_t hash)
+{
+    size_t mask = name_slots_.size() - 1;
+    if (!name_slots_.empty()) {
+        for (size_t at = hash & mask; name_slots_[at] != kNone; at = (at + 1) & mask) {
+            const Name &name = names_[name_slots_[at]];
+            if (name.hash == hash && std::string_view(name.text, name.len) == text)
+                return name_slots_[at];
+        }
+    }
+    return add_name(text, hash);
+}
+
+// Keeps a new name and its written form, and puts it into the table of
+// names, which it keeps at most half full so that probes stay short.
+JsonDocument::Index JsonDocument::add_name(std::string_view text, uint32_t hash)
+{
+    std::string written;
+    TextSink sink{&written};
+    write_string(&sink, text);
+    written += ": ";
+    if (names_.size() >= kNone || written.size() > UINT32_MAX)
+        throw std::length_error("JSON document too large");
+    if (2 * (names_.size() + 1) > name_slots_.size()) {
+        std::vector<Index> slots(std::max<size_t>(kFirstNameSlots, 2 * name_slots_.size()),
+                                 kNone);
+        names_.reserve(slots.size() / 2);  // grows with the table: few, large blocks
+        slots.swap(name_slots_);
+        for (Index id : slots)
+            if (id != kNone)
+                put_name_slot(id);
+    }
+    Name name;
+    name.text = texts_.keep(text).data();
+    name.len = static_cast<uint32_t>(text.size());
+    name.written = texts_.keep(written).data();
+    name.written_len = static_cast<uint32_t>(written.size());
+    name.hash = hash;
+    names_.push_back(name);
+    Index id = static_cast<Index>(names_.size() - 1);
+    put_name_slot(id);
+    return id;
+}
+
+void JsonDocument::put_name_slot(Index id)
+{
+    size_t mask = name_slots_.size() - 1;
+    size_t at = names_[id].hash & mask;
+    while (name_slots_[at] != kNone)
+        at = (at + 1) & mask;
+    name_slots_[at] = id;
+}
+
 void JsonDocument::write(StagedOutput *staged) const
 {
     // One frame per open container: its next member or element.
@@ -496,7 +556,12 @@ void JsonDocument::write(StagedOutput *staged) const
         Index next;
         bool first;
     };
+    constexpr size_t kFirstFrames = 128;
     std::vector<Frame> open;
+    // Made once at a size the allocator does not cache by size: small
+    // blocks of a growing stack, freed after the document's large ones,
+    // can keep the heap from shrinking after a large response.
+    open.reserve(kFirstFrames);
     // The stream cannot change its buffering while the document is written.
     DocumentText out(staged, StagedOutput::stream_shows_lines());
     auto write_value = [&](Index v) {
@@ -539,8 +604,8 @@ void JsonDocument::write(StagedOutput *staged) const
         Index v;
         if (object) {
             const Member &member = members_[top.next];
-            write_string(&out, std::string_view(member.name, member.name_len));
-            out.add(": ", 2);
+            const Name &name = names_[member.name];
+            out.add(name.written, name.written_len);
             v = member.value;
             top.next = member.next;
         } else {
@@ -574,6 +639,8 @@ struct TokenRun {
 // innermost one's path holds them all.
 class JsonView {
 public:
+    explicit JsonView(JsonDocument *doc) : doc_(*doc) {}
+
     // One attribute: its tokens, its value (null for JSON null), its key flag.
     void add(TokenRun tokens, const char *value, size_t len, bool is_key)
     {
@@ -581,7 +648,7 @@ public:
         if (keyword && is_view_word(tokens.back().text))
             return;  // it chooses a view; it is not data
         if (is_key && !keyword && tokens.size >= 2 &&
-            tokens[tokens.size - 1].text == tokens[tokens.size - 2].text)
+            tokens[tokens.size - 1].id == tokens[tokens.size - 2].id)
             tokens.size--;  // /vlans/vlan/vlan is the list vlan
         close_entries_outside(tokens);
 
@@ -602,34 +669,23 @@ public:
         open_entry(entry, tokens);
     }
 
-    const JsonDocument &document() const { return doc_; }
-
 private:
+    static constexpr size_t kPathRoom = 512;  // names' numbers
+
     struct OpenEntry {
         JsonDocument::Ref object;
         size_t tokens;  // of its path
-        size_t bytes;   // of its path in open_path_
     };
 
-    // Whether the path of open entry `e` is a proper prefix of `tokens`.
+    // Whether the path of open entry `e` is a proper prefix of `tokens`:
+    // equal names have equal numbers, so the names' numbers are compared.
     bool encloses(const OpenEntry &e, TokenRun tokens) const
     {
         if (tokens.size <= e.tokens)
             return false;
-        std::string_view path(open_path_.data(), e.bytes);
-        size_t at = 0;
-        for (size_t i = 0; i < e.tokens; i++) {
-            std::string_view t = tokens[i].text;
-            if (path.size() - at < t.size() || path.compare(at, t.size(), t) != 0)
+        for (size_t i = 0; i < e.tokens; i++)
+            if (tokens[i].id != open_path_[i])
                 return false;
-            at += t.size();
-            bool more = i + 1 < e.tokens;
-            if (more && (at == path.size() || path[at] != '/'))
-                return false;
-            if (!more && at != path.size())
-                return false;
-            at++;
-        }
         return true;
     }
 
@@ -640,16 +696,16 @@ private:
             open_--;
     }
 
-    // Its path is `tokens` joined with "/", which no token holds.
+    // Its path is `tokens`, kept as their names' numbers.
     void open_entry(JsonDocument::Ref object, TokenRun tokens)
     {
         open_path_.clear();
-        for (size_t i = 0; i < tokens.size; i++) {
-            if (i > 0)
-                open_path_ += '/';
-            open_path_.append(tokens[i].text.data(), tokens[i].text.size());
-        }
-        OpenEntry e{object, tokens.size, open_path_.size()};
+        // Room made once, at a size the allocator does not cache by size
+        // (see JsonDocument::write).
+        open_path_.reserve(kPathRoom);
+        for (size_t i = 0; i < tokens.size; i++)
+            open_path_.push_back(tokens[i].id);
+        OpenEntry e{object, tokens.size};
         if (open_ < entries_.size())
             entries_[open_] = e;
         else
@@ -657,10 +713,10 @@ private:
         open_++;
     }
 
-    JsonDocument doc_;
+    JsonDocument &doc_;
     std::vector<OpenEntry> entries_;  // the first open_ are open
     size_t open_ = 0;
-    std::string open_path_;  // the innermost open entry's path
+    std::vector<uint32_t> open_path_;  // the innermost open entry's path
 };
 
 // Sets *repaired to `text` with each maximal invalid subpart of UTF-8
@@ -702,8 +758,9 @@ bool repair_utf8(std::string_view text, std::string *repaired)
 // holds a name twice in one object (readers would keep only one).
 class SplitPaths {
 public:
-    // The tokens of `host_path` (null reads as ""), valid until the next call.
-    TokenRun split(const char *host_path)
+    // The tokens of `host_path` (null reads as ""), their names numbered
+    // in `doc`; valid until the next call.
+    TokenRun split(const char *host_path, JsonDocument *doc)
     {
         const char *path = host_path ? host_path : "";
         size_t len = std::strlen(path);
@@ -722,7 +779,7 @@ public:
             turn_ = (turn_ + 1) % kProbes;
             free_place = &splits_[(first + turn_) % kSplits];
         }
-        free_place->take(path, len);
+        free_place->take(path, len, doc);
         return free_place->run();
     }
 
@@ -742,7 +799,7 @@ private:
         }
         TokenRun run() const { return TokenRun{tokens.data(), tokens.size()}; }
 
-        void take(const char *path, size_t len)
+        void take(const char *path, size_t len, JsonDocument *doc)
         {
             used = false;  // until complete
             host.assign(path, len);
@@ -755,6 +812,8 @@ private:
             });
             if (tokens.empty())
                 tokens.emplace_back(std::string_view("", 0));
+            for (JsonName &token : tokens)
+                token.id = doc->name_id(token.text, token.hash);
             used = true;
         }
     };
@@ -772,7 +831,8 @@ bool is_marker(int id)
 
 void show_json(void *rsp)
 {
-    JsonView view;
+    JsonDocument doc;
+    JsonView view(&doc);
     SplitPaths paths;
     for (;;) {
         int handle = 0;
@@ -788,12 +848,12 @@ void show_json(void *rsp)
         size_t len = value ? std::strlen(value) : 0;
         if (value && is_unknown_value(value, len))
             value = nullptr;
-        view.add(paths.split(path), value, len, is_key != 0);
+        view.add(paths.split(path, &doc), value, len, is_key != 0);
     }
     // The document's text is held and written in pieces: a line at a time
     // where the stream shows lines as they end, else up to 4 KiB at a time.
     StagedOutput out;
-    view.document().write(&out);
+    doc.write(&out);
 }
 
 }  // namespace libcliprn

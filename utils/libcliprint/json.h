@@ -118,7 +118,8 @@ private:
     size_t room_ = 0;  // records the blocks can hold
 };
 
-// A member's name with a hash of its bytes, made once for each token of a
+// A member's name with a hash of its bytes and its number among the
+// document's names (JsonDocument::name_id), made once for each token of a
 // path and used for every attribute that path serves.
 struct JsonName {
     explicit JsonName(std::string_view name) : text(name), hash(0x811c9dc5u)
@@ -129,6 +130,7 @@ struct JsonName {
 
     std::string_view text;
     uint32_t hash;
+    uint32_t id = 0;  // equal names, equal numbers
 };
 
 // A JSON document of objects, arrays, strings and nulls, rooted in an
@@ -141,6 +143,10 @@ public:
     static constexpr Ref kRoot = 0;
 
     JsonDocument();
+
+    // The number of the name `text` (of hash `hash`, as JsonName makes it):
+    // the document keeps each distinct name once, with its written form.
+    uint32_t name_id(std::string_view text, uint32_t hash);
 
     // The object reached by going down through `name` in `object`: the
     // object the member holds; for an array, its last element when that is
@@ -165,6 +171,7 @@ private:
     // members, which were made together and lie close: no random access
     // into a large table.  A larger one has its members in the hash table.
     static constexpr Index kScannedMembers = 32;
+    static constexpr size_t kFirstNameSlots = 512;
     enum class Kind : uint8_t { Object, Array, String, Null };
 
     struct Value {
@@ -179,9 +186,16 @@ private:
             uint64_t names;    // an object: bit (hash % 64) set for each member
         };
     };
+    // A distinct name: its bytes, and its written form `"NAME": `.
+    struct Name {
+        const char *text;
+        const char *written;
+        uint32_t len;
+        uint32_t written_len;
+        uint32_t hash;
+    };
     struct Member {
-        const char *name;
-        uint32_t name_len;
+        Index name;    // in names_
         Index object;  // the object it belongs to
         Index value;
         Index next = kNone;  // the object's following member
@@ -195,19 +209,18 @@ private:
     Index new_value(Kind kind, std::string_view text = {});
     Index new_object() { return new_value(Kind::Object); }
     void append_element(Index array, Index element);
-    Index find_member(Index object, std::string_view name, uint32_t hash) const;
-    bool is_named(const Member &member, std::string_view name, uint32_t hash) const
-    {
-        return member.hash == hash && member.name_len == name.size() &&
-               std::string_view(member.name, member.name_len) == name;
-    }
-    Index add_member(Index object, std::string_view name, uint32_t hash, Index value);
+    Index find_member(Index object, Index name, uint32_t hash) const;
+    Index add_member(Index object, Index name, uint32_t hash, Index value);
+    Index add_name(std::string_view text, uint32_t hash);
+    void put_name_slot(Index id);
     void put(Index object, const JsonName &name, Index value);
     void index_member(Index member);
     void index_slot(Slot slot);
 
     Blocks<Value> values_;
     Blocks<Member> members_;
+    std::vector<Name> names_;
+    std::vector<Index> name_slots_;  // open addressing over names_, by their hash
     std::vector<Slot> slots_;  // open addressing over the members of large objects
     size_t indexed_ = 0;       // members in slots_
     TextBlocks texts_;
