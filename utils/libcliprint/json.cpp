@@ -3,13 +3,17 @@
 // Map of this unit:
 //   1. TextBlocks: the texts the document keeps.
 //   2. JsonDocument: objects, arrays and members; lookup by name.
-//   3. Writing: strings with their escapes, the document's form.
+//   3. Writing: strings with their escapes, the names' written forms, the
+//      document's form through a buffer of its own.
 //   4. The driver: where each attribute goes, the open list entries.
 //
 // Costs: every step is O(1) on average, so the time grows linearly with
-// the response.  A member is found by name along its object's own members
-// while the object has at most 32 (behind a 64-bit set of their hash bits,
-// which answers most lookups of a new name at once), and through one hash
+// the response.  Each distinct name is kept once, numbered when a path is
+// split and written (quoted and escaped) once: members and the open
+// entries' paths compare names by number.  A member is found by name
+// along its object's own members while the object has at most 32 (behind
+// a 64-bit set of their hash bits, which answers most lookups of a new
+// name at once), and through one hash
 // table shared by all larger objects (key: object and name), so an object
 // of 100k names costs no more per name than one of ten.  Arrays and member
 // lists are linked through the nodes: appending never moves or rescans

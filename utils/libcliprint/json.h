@@ -1,8 +1,9 @@
 // json.h - the JSON view: the document a response makes and its writer.
 //
 // The document is built whole, then written: a later attribute may add to an
-// object made long before.  It is kept lean: nodes in two flat vectors, texts
-// copied once into blocks, one hash table for the members of every object.
+// object made long before.  It is kept lean: nodes in flat blocks, texts
+// copied once into blocks, each distinct name once, one hash table for the
+// members of every large object.
 // Private to the library.
 #ifndef LIBCLIPRN_JSON_H
 #define LIBCLIPRN_JSON_H
@@ -171,7 +172,7 @@ private:
     // members, which were made together and lie close: no random access
     // into a large table.  A larger one has its members in the hash table.
     static constexpr Index kScannedMembers = 32;
-    static constexpr size_t kFirstNameSlots = 512;
+    static constexpr size_t kFirstNameSlots = 512;  // 2 KiB: above the sizes the allocator caches
     enum class Kind : uint8_t { Object, Array, String, Null };
 
     struct Value {
