@@ -2,7 +2,8 @@
 // two builds of the library can be compared byte for byte (see
 // scripts/differential).  Every input is decoded as the listing and table
 // targets decode it; the listing responses are served twice in a row, as
-// fuzz_listing serves them, so that toggled modes carry over.
+// fuzz_listing serves them, so that toggled modes carry over; then the
+// same responses once more as JSON documents.
 //
 //   cliprn_replay FILE...
 #include <cstdio>
@@ -29,6 +30,8 @@ void replay(const std::string &input)
             write(testhost::show_plain(rsp));
     for (const testhost::Response &rsp : fuzzscript::decode(input, true))
         write(testhost::show_table(rsp));
+    for (const testhost::Response &rsp : fuzzscript::decode(input, false))
+        write(testhost::show_json(rsp));
 }
 
 }  // namespace
