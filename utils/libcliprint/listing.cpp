@@ -37,6 +37,29 @@ constexpr int kJoinMargin = 6;
 constexpr size_t kLineCapacity = 999; // a composed listing line is cut here
 constexpr int kMaxOpenLevels = CLI_MAX_KEY_LEVELS - 1;
 
+// The tokens of one attribute as the listing reads them: the stored list
+// (the caller's entry, or the driver's path cache; never written here), the
+// length of each token when known, and the range the listing narrows.
+struct TokenRange {
+    const token_stack *list;
+    const size_t *lengths;  // null: each token is measured when written
+    int start;
+    int end;
+};
+
+// The attribute the listing lays out: its tokens and its value.
+struct ListedAttribute {
+    TokenRange tokens;
+    const char *value;
+    bool is_key;
+    bool not_config;
+};
+
+TokenRange range_of(const token_stack *ts)
+{
+    return TokenRange{ts, nullptr, ts->start, ts->end};
+}
+
 /* ==== 1. Key nesting ======================================================= */
 
 // Index of the first key token of level c.
@@ -60,7 +83,7 @@ int last_open_key_pos(const prn_state *ps)
 // The level at which a key prefix ending at token `endk` leaves the stored
 // nesting: the first level holding a token that differs from the prefix or
 // holding the prefix's last token; `levels` when the prefix runs past them.
-int find_diverging_level(const attr_entry *ie, const prn_state *ps, int endk)
+int find_diverging_level(const TokenRange &tokens, const prn_state *ps, int endk)
 {
     if (endk < 0)
         return 0;
@@ -69,7 +92,7 @@ int find_diverging_level(const attr_entry *ie, const prn_state *ps, int endk)
         int last = std::min(ps->key_pos[c], CLI_MAX_KEY_LEVELS - 1);
         for (int k = std::max(first_of_level(ps, c), 0); k <= last; k++) {
             const char *stored = ps->keys[k];
-            const char *token = token_at(&ie->ts, k);
+            const char *token = token_at(tokens.list, k);
             if (!stored)
                 report_failed_check("ps->keys[j]", "get_display_tokens", __LINE__);
             if (!token)
@@ -91,15 +114,16 @@ void close_levels_from(prn_state *ps, int c)
 
 // A key: find where its prefix leaves the open levels, close the rest and
 // open a level for the remainder of the prefix.
-void nest_key(const attr_entry *ie, prn_state *ps, bool repeated)
+void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated)
 {
     ps->in_entry = 1;
-    bool prefix_has_name = !ie->value || same_text(ie->value, kKeywordValue) || repeated;
+    bool prefix_has_name = !a.value || same_text(a.value, kKeywordValue) || repeated;
     // The prefix holds stored tokens only, however far a caller's `end` runs.
-    int endk = std::min(prefix_has_name ? ie->ts.end : ie->ts.end - 1,
-                        stored_count(&ie->ts) - 1);
+    const TokenRange &tokens = a.tokens;
+    int endk = std::min(prefix_has_name ? tokens.end : tokens.end - 1,
+                        stored_count(tokens.list) - 1);
 
-    int c = find_diverging_level(ie, ps, endk);
+    int c = find_diverging_level(tokens, ps, endk);
     close_levels_from(ps, c);
     int first = first_of_level(ps, c);
     if (endk >= first) {
@@ -108,7 +132,7 @@ void nest_key(const attr_entry *ie, prn_state *ps, bool repeated)
             std::fprintf(output_stream(), "Too many levels of keys (%d)\n", c + 1);
         } else {
             for (int k = first; k <= endk; k++)
-                ps->keys[k] = copy_text(token_at(&ie->ts, k));
+                ps->keys[k] = copy_text(token_at(tokens.list, k));
             ps->key_pos[c] = endk;
             ps->levels = c + 1;
         }
@@ -118,35 +142,46 @@ void nest_key(const attr_entry *ie, prn_state *ps, bool repeated)
 
 /* ==== 2. Display tokens ==================================================== */
 
-// Number of leading tokens `ts` shares with the previous attribute's.
-int shared_leading_tokens(const token_stack *ts, const token_stack *prev)
+// Whether token i of two lists is the same text.  Lists of the same path
+// share their tokens, and known lengths spare most comparisons.
+bool same_token(const TokenRange &a, const TokenRange &b, int i, const char *ta, const char *tb)
+{
+    if (ta == tb)
+        return true;
+    if (a.lengths && b.lengths && a.lengths[i] != b.lengths[i])
+        return false;
+    return same_text(ta, tb);
+}
+
+// Number of leading tokens `tokens` shares with the previous attribute's.
+int shared_leading_tokens(const TokenRange &tokens, const TokenRange &prev)
 {
     int i = 0;
-    while (i <= ts->end && i <= prev->end) {
-        const char *before = token_at(prev, i);
+    while (i <= tokens.end && i <= prev.end) {
+        const char *before = token_at(prev.list, i);
         if (!before)
             break;
-        const char *token = token_at(ts, i);
+        const char *token = token_at(tokens.list, i);
         if (!token)
             report_failed_check("ie->ts.tokens[i]", "get_display_tokens", __LINE__);
-        if (!same_text(token, before))
+        if (!token || !same_token(tokens, prev, i, token, before))
             break;
         i++;
     }
     return i;
 }
 
-int choose_start(const attr_entry *ie, const prn_state *ps)
+// The first displayed token; `prev` is the previous attribute's tokens.
+int choose_start(const ListedAttribute &a, const prn_state *ps, const TokenRange &prev)
 {
-    const token_stack *ts = &ie->ts;
     if (!g_path_context)
-        return ts->end;
+        return a.tokens.end;
     if (!ps)
         return 0;
-    if (ie->is_key)
+    if (a.is_key)
         return open_levels(ps) > 0 ? last_open_key_pos(ps) : 0;
-    if (ps->prev_ts.end >= 0)
-        return shared_leading_tokens(ts, &ps->prev_ts);
+    if (prev.end >= 0)
+        return shared_leading_tokens(a.tokens, prev);
     return 0;
 }
 
@@ -159,52 +194,33 @@ token_stack copy_token_stack(const token_stack *ts)
     return copy;
 }
 
-enum class Snapshot { Copy, Borrow };
-
-// get_display_tokens, with a choice of how prev_ts keeps the snapshot: the
-// exported function gives the state its own copies of the tokens; the
-// listing driver lets it borrow the entry's tokens, which stay in the
-// driver's path copy until the next attribute is done.  Inline, like
-// read_attribute: the listing runs both for every attribute.
-inline void display_tokens(attr_entry *ie, prn_state *ps, Snapshot how)
+// The body of get_display_tokens, on the tokens as the listing reads them:
+// narrows a.tokens to the displayed range and keeps the key nesting in ps
+// (when given).  `prev` is the previous attribute's tokens; what becomes of
+// them is the caller's choice.  Inline: the listing runs it for every
+// attribute.
+inline void display_tokens(ListedAttribute *a, prn_state *ps, const TokenRange &prev)
 {
-    token_stack *ts = &ie->ts;
-    if (ie->not_config && ts->end > 1 && !token_at(ts, ts->end))
+    TokenRange *tokens = &a->tokens;
+    if (a->not_config && tokens->end > 1 && !token_at(tokens->list, tokens->end))
         report_failed_check("ie->ts.tokens[ie->ts.end]", "get_display_tokens", __LINE__);
 
     bool repeated = false;
-    if (ts->end >= 1 && same_text(token_at(ts, ts->end), token_at(ts, ts->end - 1))) {
-        ts->end--;
+    if (tokens->end >= 1 && same_text(token_at(tokens->list, tokens->end),
+                                      token_at(tokens->list, tokens->end - 1))) {
+        tokens->end--;
         repeated = true;
     }
 
     if (ps) {
-        if (ps->in_entry && !ie->is_key) {
+        if (ps->in_entry && !a->is_key) {
             ps->indent++;
             ps->in_entry = 0;
         }
-        if (ie->is_key)
-            nest_key(ie, ps, repeated);
+        if (a->is_key)
+            nest_key(*a, ps, repeated);
     }
-
-    // prev_ts becomes the list as it stands now, before `start` is chosen
-    // (choosing reads the previous attribute's list).
-    int start_before = ts->start;
-    ts->start = choose_start(ie, ps);
-    if (!ps)
-        return;
-    if (how == Snapshot::Copy) {
-        token_stack copy = copy_token_stack(ts);
-        release_tokens(&ps->prev_ts);
-        ps->prev_ts = copy;
-    } else {
-        // Field by field: start and end were just stored, and one wide copy
-        // of the record would read them back in a stalled load.
-        std::memcpy(ps->prev_ts.tokens, ts->tokens, sizeof ts->tokens);
-        ps->prev_ts.end = ts->end;
-        ps->prev_ts.count = ts->count;
-    }
-    ps->prev_ts.start = start_before;
+    tokens->start = choose_start(*a, ps, prev);
 }
 
 /* ==== 3. Lines ============================================================= */
@@ -300,23 +316,24 @@ private:
 // The line of one attribute: a key's indentation, the displayed tokens each
 // followed by a space, then the value (of `value_len` bytes), after "is "
 // for an item that shows a name.
-void compose_line(const attr_entry *ie, size_t value_len, const prn_state *ps, LineText *line)
+void compose_line(const ListedAttribute &a, size_t value_len, const prn_state *ps,
+                  LineText *line)
 {
-    if (ie->is_key)
+    if (a.is_key)
         line->append_indent(ps->indent);
-    const token_stack *ts = &ie->ts;
+    const TokenRange &tokens = a.tokens;
     bool named = false;
-    int last = std::min(ts->end, stored_count(ts) - 1);
-    for (int i = std::max(ts->start, 0); i <= last; i++) {
-        const char *token = token_at(ts, i);
+    int last = std::min(tokens.end, stored_count(tokens.list) - 1);
+    for (int i = std::max(tokens.start, 0); i <= last; i++) {
+        const char *token = tokens.list->tokens[i];
         if (token)
-            line->append(token);
+            line->append(token, tokens.lengths ? tokens.lengths[i] : std::strlen(token));
         line->append(" ", 1);
         named = true;
     }
-    if (named && !ie->is_key)
+    if (named && !a.is_key)
         line->append("is ", 3);
-    line->append(ie->value, value_len);
+    line->append(a.value, value_len);
 }
 
 // Measure of the last row of a line of measure `len` folded at the screen
@@ -372,22 +389,38 @@ void write_item(prn_state *ps, LineText &line, StagedOutput *out)
 
 /* ==== 4. The driver ======================================================== */
 
-// Releases the listing state on every way out of the driver.  Its prev_ts
-// only borrows tokens, which the driver's path copies release.
+// Releases the listing state on every way out of the driver.
 struct ListingStateGuard {
     prn_state *ps;
-    ~ListingStateGuard()
-    {
-        ps->prev_ts = token_stack{};
-        release_listing_state(ps);
-    }
+    ~ListingStateGuard() { release_listing_state(ps); }
 };
+
+// One attribute of the response, its tokens borrowed from the path cache.
+// The drivers' path cache never splits a path into "configure".
+ListedAttribute listed(const HostAttribute &a)
+{
+    const token_stack *list = &a.split->ts;
+    return ListedAttribute{TokenRange{list, a.split->lengths, list->start, list->end}, a.value,
+                           a.is_key != 0, true};
+}
 
 }  // namespace
 
 void choose_display_tokens(attr_entry *ie, prn_state *ps)
 {
-    display_tokens(ie, ps, Snapshot::Copy);
+    ListedAttribute a{range_of(&ie->ts), ie->value, ie->is_key != 0, ie->not_config != 0};
+    const token_stack none{};
+    display_tokens(&a, ps, range_of(ps ? &ps->prev_ts : &none));
+    int start_before = ie->ts.start;
+    ie->ts.start = a.tokens.start;
+    ie->ts.end = a.tokens.end;
+    if (!ps)
+        return;
+    // prev_ts becomes the list as it stands now, with the start it came with.
+    token_stack copy = copy_token_stack(&ie->ts);
+    release_tokens(&ps->prev_ts);
+    ps->prev_ts = copy;
+    ps->prev_ts.start = start_before;
 }
 
 void release_listing_state(prn_state *ps)
@@ -400,9 +433,13 @@ void release_listing_state(prn_state *ps)
 
 void show_plain(void *rsp)
 {
-    PathTokens paths;  // prev_ts borrows the previous attribute's tokens here
+    PathTokens paths;  // `prev` borrows the previous attribute's tokens here
     prn_state ps{};
     ListingStateGuard release_state{&ps};
+    // Before the first attribute: no token, and an end of 0 as in a fresh
+    // prn_state.
+    const token_stack none{};
+    TokenRange prev = range_of(&none);
     // The listing's text is held and written in pieces: a line at a time
     // where the stream shows lines as they end, else up to 4 KiB at a time.
     StagedOutput out;
@@ -430,24 +467,29 @@ void show_plain(void *rsp)
             continue;
         }
 
-        attr_entry ie;
-        size_t value_len = read_attribute(id, handle, &ie, &paths);
-        if (!token_at(&ie.ts, ie.ts.end))
+        HostAttribute host = read_host_attribute(id, handle, &paths);
+        ListedAttribute a = listed(host);
+        const TokenRange &tokens = a.tokens;
+        if (!token_at(tokens.list, tokens.end))
             report_failed_check("ie.ts.tokens[ie.ts.end]", "cli_generic_show_plain", __LINE__);
-        if (attributes == 0 && is_table_keyword(&ie) && same_text(ie.value, kKeywordValue)) {
+        if (attributes == 0 && is_table_keyword(tokens.list, tokens.end) &&
+            same_text(a.value, kKeywordValue)) {
             out.flush();  // the markers' newlines before it
             show_table(rsp);
             return;
         }
         attributes++;
-        display_tokens(&ie, &ps, Snapshot::Borrow);
+        int start_before = tokens.start;
+        display_tokens(&a, &ps, prev);
         LineText line;
-        compose_line(&ie, value_len, &ps, &line);
+        compose_line(a, host.value_len, &ps, &line);
 
-        if (ie.is_key)
+        if (a.is_key)
             write_key_line(&ps, line, &out);
         else
             write_item(&ps, line, &out);
+        prev = a.tokens;
+        prev.start = start_before;
     }
 }
 

@@ -72,7 +72,7 @@ inline void write_host_text(const char *s)
 // of the thread holds, so the output keeps its order.
 class StagedOutput {
 public:
-    StagedOutput() : outer_(innermost_) { innermost_ = this; }
+    StagedOutput() : outer_(innermost_), shows_lines_(stream_shows_lines()) { innermost_ = this; }
     StagedOutput(const StagedOutput &) = delete;
     StagedOutput &operator=(const StagedOutput &) = delete;
     ~StagedOutput()
@@ -89,9 +89,11 @@ public:
     // so that holding text back delays nothing the user would see.  A
     // fully buffered stream (a pipe, a file) shows nothing before its own
     // buffer fills, so there the text is held until 4 KiB are ready.
+    // The stream's kind is asked when this output is made and after each
+    // write (the first write to a stream makes its buffer), not per line.
     void end_line()
     {
-        if (stream_shows_lines())
+        if (shows_lines_)
             flush();
     }
 
@@ -132,6 +134,7 @@ public:
     {
         write_bytes(buf_, len_);
         len_ = 0;
+        shows_lines_ = stream_shows_lines();
     }
 
     // Whether end_line() writes the text: a writer of many lines with
@@ -152,6 +155,7 @@ private:
 
     static inline thread_local StagedOutput *innermost_ = nullptr;
     StagedOutput *outer_;
+    bool shows_lines_;  // what stream_shows_lines() said last
     char buf_[4096];
     size_t len_ = 0;
 };

@@ -82,11 +82,15 @@ bool PathCopy::split(const char *path, size_t len)
     std::memcpy(text_, path, len + 1);
     char *copy = text_ + len + 1;
     std::memcpy(copy, path, len + 1);
-    reached_limit_ = split_path(path, &ts_, [&](std::string_view piece) {
+    int stored = 0;
+    reached_limit_ = split_path(path, &split_.ts, [&](std::string_view piece) {
         char *token = copy + (piece.data() - path);
         token[piece.size()] = '\0';
+        split_.lengths[stored++] = piece.size();
         return token;
     });
+    for (int i = stored; i < CLI_MAX_TOKENS; i++)
+        split_.lengths[i] = 0;
     len_ = len;
     valid_ = true;
     return true;
@@ -110,9 +114,11 @@ PathTokens::~PathTokens()
         delete copy;
 }
 
-void PathTokens::split_without_copies(const char *path, token_stack *ts)
+void PathTokens::split_without_copies(const char *path, SplitPath *split)
 {
-    split_path(path, ts, [](std::string_view) { return nullptr; });
+    split_path(path, &split->ts, [](std::string_view) { return nullptr; });
+    for (size_t &length : split->lengths)
+        length = 0;
 }
 
 }  // namespace libcliprn

@@ -103,6 +103,14 @@ inline uint64_t path_hash(const char *path, size_t len)
     return h * 0x9e3779b97f4a7c15ULL;
 }
 
+// A path's tokens as a driver's path cache keeps them, with the length of
+// each token (0 from ts.count on), so that a listing line is composed
+// without measuring them again.
+struct SplitPath {
+    token_stack ts;
+    size_t lengths[CLI_MAX_TOKENS];
+};
+
 // One path as a driver keeps it: the host's text, then a copy of it whose
 // slashes became terminators, and the token list pointing into that copy.
 class PathCopy {
@@ -120,7 +128,7 @@ public:
     // Splits `path` of `len` bytes into this copy; false when out of memory.
     bool split(const char *path, size_t len);
 
-    const token_stack &tokens() const { return ts_; }
+    const SplitPath &tokens() const { return split_; }
     bool reached_limit() const { return reached_limit_; }
 
 private:
@@ -131,7 +139,7 @@ private:
     size_t len_ = 0;
     bool valid_ = false;
     bool reached_limit_ = false;
-    token_stack ts_;
+    SplitPath split_;
 };
 
 // The paths a driver has split, by content.  A show response repeats the
@@ -147,9 +155,11 @@ public:
     PathTokens &operator=(const PathTokens &) = delete;
     ~PathTokens();
 
-    // Sets ts to the tokens of `host_path`, as path_to_tokens would, but
-    // pointing into a copy that this object owns.
-    void split(const char *host_path, token_stack *ts)
+    // The tokens of `host_path`, as path_to_tokens would split it, but
+    // pointing into a copy that this object owns.  They stay as they are
+    // until the next call but one: the copy the previous call returned is
+    // never the one the next call takes.
+    const SplitPath &lookup(const char *host_path)
     {
         const char *path = host_path ? host_path : "";
         size_t len = std::strlen(path);
@@ -159,13 +169,18 @@ public:
             if (copy->reached_limit())
                 report_too_many_tokens(path);
         } else if (!copy || !copy->split(path, len)) {
-            split_without_copies(path, ts);
+            // Every token of this list is missing, so a reader that still
+            // holds the previous uncopied list reads no token from it either.
+            split_without_copies(path, &uncopied_);
             last_ = nullptr;
-            return;
+            return uncopied_;
         }
-        *ts = copy->tokens();
         last_ = copy;
+        return copy->tokens();
     }
+
+    // Sets ts to the tokens of `host_path` (see lookup).
+    void split(const char *host_path, token_stack *ts) { *ts = lookup(host_path).ts; }
 
 private:
     static constexpr size_t kCopies = 64;
@@ -205,9 +220,10 @@ private:
     }
 
     // Splitting when no copy of the path could be had: every token is missing.
-    static void split_without_copies(const char *path, token_stack *ts);
+    static void split_without_copies(const char *path, SplitPath *split);
 
     PathCopy *copies_[kCopies] = {};
+    SplitPath uncopied_{};  // the tokens of a path that could not be copied
     const PathCopy *last_ = nullptr;
     size_t turn_ = 0;
 };
@@ -218,10 +234,17 @@ inline bool is_view_word(std::string_view last)
     return last == "brief" || last == "summary";
 }
 
+// Whether the token at `end` of `ts` chooses a table view (with the
+// value "keyword").
+inline bool is_table_keyword(const token_stack *ts, int end)
+{
+    const char *last = token_at(ts, end);
+    return last && is_view_word(last);
+}
+
 inline bool is_table_keyword(const attr_entry *ie)
 {
-    const char *last = token_at(&ie->ts, ie->ts.end);
-    return last && is_view_word(last);
+    return is_table_keyword(&ie->ts, ie->ts.end);
 }
 
 // A value of `len` bytes that holds the unknown-value text anywhere.
@@ -236,28 +259,51 @@ inline bool is_unknown_value(const char *value, size_t len)
 inline char g_empty_path[] = "";
 inline char g_placeholder_value[] = "-";
 
+// One attribute as a driver reads it: the host's path and value (the value
+// "-" when missing or unknown) with the value's length, and the path's
+// tokens, borrowed from the driver's path cache.
+struct HostAttribute {
+    char *path;
+    char *value;
+    size_t value_len;
+    int is_key;  // as the host gave it
+    const SplitPath *split;
+};
+
 // Steps shared by both drivers: ask the host for the path and the value of
-// attribute `id`, mark unknown values, tokenize the path.  Returns the
-// length of ie->value, which the listing needs as well.  Inline: it runs
+// attribute `id`, mark unknown values, tokenize the path.  Inline: it runs
 // for every attribute.
-inline size_t read_attribute(int id, int handle, attr_entry *ie, PathTokens *paths)
+inline HostAttribute read_host_attribute(int id, int handle, PathTokens *paths)
 {
-    // Every field of the entry is set below (the token list by split).
     int is_key = 0;
     char *path = cmd_path_get(0, id, &is_key);
     char *value = cmd_attr_2str(id, handle);
-    ie->path = path ? path : g_empty_path;
-    size_t value_len = value ? std::strlen(value) : 0;
-    if (value && !is_unknown_value(value, value_len)) {
-        ie->value = value;
+    HostAttribute a;
+    a.path = path ? path : g_empty_path;
+    a.value_len = value ? std::strlen(value) : 0;
+    if (value && !is_unknown_value(value, a.value_len)) {
+        a.value = value;
     } else {
-        ie->value = g_placeholder_value;
-        value_len = std::strlen(g_placeholder_value);
+        a.value = g_placeholder_value;
+        a.value_len = sizeof g_placeholder_value - 1;
     }
-    ie->is_key = is_key;
-    paths->split(ie->path, &ie->ts);
+    a.is_key = is_key;
+    a.split = &paths->lookup(a.path);
+    return a;
+}
+
+// read_host_attribute into an entry whose token list is a copy of the
+// cached one.  Every field of the entry is set.  Returns the length of
+// ie->value.
+inline size_t read_attribute(int id, int handle, attr_entry *ie, PathTokens *paths)
+{
+    HostAttribute a = read_host_attribute(id, handle, paths);
+    ie->path = a.path;
+    ie->value = a.value;
+    ie->is_key = a.is_key;
+    ie->ts = a.split->ts;
     ie->not_config = same_text(token_at(&ie->ts, ie->ts.start), "configure") ? 0 : 1;
-    return value_len;
+    return a.value_len;
 }
 
 }  // namespace libcliprn
