@@ -43,8 +43,12 @@ constexpr int kMaxOpenLevels = CLI_MAX_KEY_LEVELS - 1;
 struct TokenRange {
     const token_stack *list;
     const size_t *lengths;  // null: each token is measured when written
+    int stored;             // stored_count(list), counted once
     int start;
     int end;
+
+    // Token i, or null outside the stored tokens (as token_at).
+    const char *at(int i) const { return i >= 0 && i < stored ? list->tokens[i] : nullptr; }
 };
 
 // The attribute the listing lays out: its tokens and its value.
@@ -55,9 +59,9 @@ struct ListedAttribute {
     bool not_config;
 };
 
-TokenRange range_of(const token_stack *ts)
+TokenRange range_of(const token_stack *ts, const size_t *lengths = nullptr)
 {
-    return TokenRange{ts, nullptr, ts->start, ts->end};
+    return TokenRange{ts, lengths, stored_count(ts), ts->start, ts->end};
 }
 
 /* ==== 1. Key nesting ======================================================= */
@@ -92,7 +96,7 @@ int find_diverging_level(const TokenRange &tokens, const prn_state *ps, int endk
         int last = std::min(ps->key_pos[c], CLI_MAX_KEY_LEVELS - 1);
         for (int k = std::max(first_of_level(ps, c), 0); k <= last; k++) {
             const char *stored = ps->keys[k];
-            const char *token = token_at(tokens.list, k);
+            const char *token = tokens.at(k);
             if (!stored)
                 report_failed_check("ps->keys[j]", "get_display_tokens", __LINE__);
             if (!token)
@@ -121,7 +125,7 @@ void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated)
     // The prefix holds stored tokens only, however far a caller's `end` runs.
     const TokenRange &tokens = a.tokens;
     int endk = std::min(prefix_has_name ? tokens.end : tokens.end - 1,
-                        stored_count(tokens.list) - 1);
+                        tokens.stored - 1);
 
     int c = find_diverging_level(tokens, ps, endk);
     close_levels_from(ps, c);
@@ -132,7 +136,7 @@ void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated)
             std::fprintf(output_stream(), "Too many levels of keys (%d)\n", c + 1);
         } else {
             for (int k = first; k <= endk; k++)
-                ps->keys[k] = copy_text(token_at(tokens.list, k));
+                ps->keys[k] = copy_text(tokens.at(k));
             ps->key_pos[c] = endk;
             ps->levels = c + 1;
         }
@@ -158,10 +162,10 @@ int shared_leading_tokens(const TokenRange &tokens, const TokenRange &prev)
 {
     int i = 0;
     while (i <= tokens.end && i <= prev.end) {
-        const char *before = token_at(prev.list, i);
+        const char *before = prev.at(i);
         if (!before)
             break;
-        const char *token = token_at(tokens.list, i);
+        const char *token = tokens.at(i);
         if (!token)
             report_failed_check("ie->ts.tokens[i]", "get_display_tokens", __LINE__);
         if (!token || !same_token(tokens, prev, i, token, before))
@@ -202,12 +206,12 @@ token_stack copy_token_stack(const token_stack *ts)
 inline void display_tokens(ListedAttribute *a, prn_state *ps, const TokenRange &prev)
 {
     TokenRange *tokens = &a->tokens;
-    if (a->not_config && tokens->end > 1 && !token_at(tokens->list, tokens->end))
+    if (a->not_config && tokens->end > 1 && !tokens->at(tokens->end))
         report_failed_check("ie->ts.tokens[ie->ts.end]", "get_display_tokens", __LINE__);
 
     bool repeated = false;
-    if (tokens->end >= 1 && same_text(token_at(tokens->list, tokens->end),
-                                      token_at(tokens->list, tokens->end - 1))) {
+    if (tokens->end >= 1 && same_text(tokens->at(tokens->end),
+                                      tokens->at(tokens->end - 1))) {
         tokens->end--;
         repeated = true;
     }
@@ -245,9 +249,9 @@ public:
             append_cut(s, n, room);
             return;
         }
-        // Apart from the cut, so that the short constant texts (" ", "is ")
-        // are copied without a call.
-        std::memcpy(buf_ + kHeadRoom + len_, s, n);
+        // Apart from the cut, so that the short texts are copied without
+        // a call.
+        copy_bytes(buf_ + kHeadRoom + len_, s, n);
         len_ += n;
     }
     void append(const char *s) { append(s, std::strlen(s)); }
@@ -323,7 +327,7 @@ void compose_line(const ListedAttribute &a, size_t value_len, const prn_state *p
         line->append_indent(ps->indent);
     const TokenRange &tokens = a.tokens;
     bool named = false;
-    int last = std::min(tokens.end, stored_count(tokens.list) - 1);
+    int last = std::min(tokens.end, tokens.stored - 1);
     for (int i = std::max(tokens.start, 0); i <= last; i++) {
         const char *token = tokens.list->tokens[i];
         if (token)
@@ -399,9 +403,8 @@ struct ListingStateGuard {
 // The drivers' path cache never splits a path into "configure".
 ListedAttribute listed(const HostAttribute &a)
 {
-    const token_stack *list = &a.split->ts;
-    return ListedAttribute{TokenRange{list, a.split->lengths, list->start, list->end}, a.value,
-                           a.is_key != 0, true};
+    return ListedAttribute{range_of(&a.split->ts, a.split->lengths), a.value, a.is_key != 0,
+                           true};
 }
 
 }  // namespace
@@ -470,7 +473,7 @@ void show_plain(void *rsp)
         HostAttribute host = read_host_attribute(id, handle, &paths);
         ListedAttribute a = listed(host);
         const TokenRange &tokens = a.tokens;
-        if (!token_at(tokens.list, tokens.end))
+        if (!tokens.at(tokens.end))
             report_failed_check("ie.ts.tokens[ie.ts.end]", "cli_generic_show_plain", __LINE__);
         if (attributes == 0 && is_table_keyword(tokens.list, tokens.end) &&
             same_text(a.value, kKeywordValue)) {

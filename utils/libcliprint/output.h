@@ -14,6 +14,7 @@
 #define LIBCLIPRN_OUTPUT_H
 
 #include "display.h"
+#include "texts.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -106,7 +107,7 @@ public:
         }
         if (n > sizeof buf_ - len_)
             flush();
-        std::memcpy(buf_ + len_, s, n);
+        copy_bytes(buf_ + len_, s, n);
         len_ += n;
     }
     void add_text(const char *s) { add(s, s ? std::strlen(s) : 0); }

@@ -26,6 +26,30 @@ inline bool same_text(const char *a, const char *b)
     return a && b && a[0] == b[0] && std::strcmp(a, b) == 0;
 }
 
+// Copies n bytes between buffers that do not overlap.  The texts of a
+// listing (tokens, values, lines) are mostly short: up to 32 bytes move in
+// two fixed-size copies, which compile to plain loads and stores instead
+// of a call; longer ones go to memcpy.
+inline void copy_bytes(char *to, const char *from, size_t n)
+{
+    if (n > 32) {
+        std::memcpy(to, from, n);
+    } else if (n > 16) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
 inline size_t text_length(const char *s)
 {
     return s ? std::strlen(s) : 0;
