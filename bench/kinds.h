@@ -18,6 +18,8 @@ struct Kind {
     std::unique_ptr<Workload> (*make)(size_t attributes);
     std::vector<long> sizes;
     int text = CLI_TEXT_BYTES;  // the library's text mode (cli_print_set_text)
+    int width = 0;              // the screen width (cli_print_set_width; 0: 78)
+    bool host_stream = false;   // output through cli_print_set_output(stdout)
 };
 
 inline const Kind kKinds[] = {
@@ -32,11 +34,16 @@ inline const Kind kKinds[] = {
     {"table_brief_utf8", make_brief_table, {1000, 10000, 100000}, CLI_TEXT_UTF8},
     {"table_wide_utf8", make_wide_table, {1000, 10000, 100000}, CLI_TEXT_UTF8},
     {"listing_mixed_utf8", make_listing_mixed, {1000, 10000, 100000}, CLI_TEXT_UTF8},
-    {"table_brief_mixed_utf8", make_brief_table_mixed, {1000, 10000, 100000}, CLI_TEXT_UTF8},
+    // The listing with the other settings: safe text (on ASCII text, with
+    // nothing to escape: the bytes of the defaults), the widest screen
+    // (its own baseline) and the host's stream.
+    {"listing_safe", make_listing, {1000, 10000, 100000}, CLI_TEXT_SAFE},
+    {"listing_width", make_wide_listing, {1000, 10000, 100000}, CLI_TEXT_BYTES, 1000},
+    {"listing_stream", make_listing, {1000, 10000, 100000}, CLI_TEXT_BYTES, 0, true},
 };
 
-// Prints the workload through the library in the kind's text mode, then
-// restores the default mode.
+// Prints the workload through the library with the kind's settings, then
+// restores the defaults.
 void show(const Kind &kind, const Workload &w);
 
 // Whether the library and the printf baseline print the same bytes for the

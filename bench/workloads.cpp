@@ -171,7 +171,10 @@ constexpr size_t kInterfaceFieldCount = sizeof kInterfaceFields / sizeof kInterf
 
 class Listing : public Generated {
 public:
-    explicit Listing(size_t attributes, bool mixed = false) : mixed_(mixed)
+    // `wide`: the baseline of the listing at the widest screen (1000
+    // columns), where the items of each key join into one line.
+    explicit Listing(size_t attributes, bool mixed = false, bool wide = false)
+        : mixed_(mixed), wide_(wide)
     {
         for (const auto &f : kInterfaceFields)
             add_path(f.path);
@@ -188,6 +191,10 @@ public:
 
     void print_by_hand() const override
     {
+        if (wide_) {
+            print_wide_by_hand();
+            return;
+        }
         for (size_t e = 0; e < entries_; e++) {
             const std::string *v = &values_[e * kInterfaceFieldCount];
             std::printf(e == 0 ? "\ninterface %s\n" : "\n\ninterface %s\n", v[0].c_str());
@@ -212,6 +219,28 @@ public:
     }
 
 private:
+    void print_wide_by_hand() const
+    {
+        for (size_t e = 0; e < entries_; e++) {
+            const std::string *v = &values_[e * kInterfaceFieldCount];
+            std::printf(e == 0 ? "\ninterface %s\n" : "\n\ninterface %s\n", v[0].c_str());
+            std::printf("  description is %s, admin-status is %s, oper-status is %s, speed is %s, "
+                        "mtu is %s, mac-address is %s, duplex is %s, link-mode is %s",
+                        v[1].c_str(), v[2].c_str(), v[3].c_str(), v[4].c_str(), v[5].c_str(),
+                        v[6].c_str(), shown(v[7]), v[8].c_str());
+            std::printf(", in-octets is %s, out-octets is %s, in-packets is %s, out-packets is %s, "
+                        "in-errors is %s, out-errors is %s, in-drops is %s, out-drops is %s",
+                        v[9].c_str(), v[10].c_str(), v[11].c_str(), v[12].c_str(),
+                        v[13].c_str(), v[14].c_str(), v[15].c_str(), v[16].c_str());
+            std::printf(", carrier-transitions is %s, flags is %s", v[17].c_str(), v[18].c_str());
+            std::printf("\n  unit %s\n", v[19].c_str());
+            std::printf("    address is %s, vlan-id is %s, family is %s, mtu is %s, state is %s",
+                        v[20].c_str(), v[21].c_str(), v[22].c_str(), v[23].c_str(),
+                        v[24].c_str());
+        }
+        std::printf("\n\n");
+    }
+
     void add_entry(size_t i, Sequence &seq)
     {
         auto item = [&](size_t field, std::string value) {
@@ -261,6 +290,7 @@ private:
 protected:
     size_t entries_ = 0;
     bool mixed_;
+    bool wide_;
 };
 
 // The same response as a JSON document.  The hand-written baseline knows
@@ -554,6 +584,11 @@ std::unique_ptr<Workload> make_wide_table(size_t attributes)
 std::unique_ptr<Workload> make_joined_cell(size_t attributes)
 {
     return std::make_unique<JoinedCell>(attributes);
+}
+
+std::unique_ptr<Workload> make_wide_listing(size_t attributes)
+{
+    return std::make_unique<Listing>(attributes, false, true);
 }
 
 std::unique_ptr<Workload> make_listing_mixed(size_t attributes)

@@ -48,6 +48,9 @@ protected:
 // "show interfaces": an entry of 25 attributes per interface (keys nested
 // two deep, items joined into lines, a value longer than the terminal).
 std::unique_ptr<Workload> make_listing(size_t attributes);
+// The same response for a screen of 1000 columns, where every key's items
+// join into one line.
+std::unique_ptr<Workload> make_wide_listing(size_t attributes);
 // The "show interfaces" response as a JSON document.
 std::unique_ptr<Workload> make_json(size_t attributes);
 // "show interfaces brief": 5 attributes a row, one segment a table.
