@@ -57,6 +57,7 @@ struct ListedAttribute {
     const char *value;
     bool is_key;
     bool not_config;
+    bool plain_tokens;  // every token is printable ASCII (is_plain_text)
 };
 
 TokenRange range_of(const token_stack *ts, const size_t *lengths = nullptr)
@@ -262,8 +263,11 @@ public:
     }
     // Length of the composed text, without what is put around it.
     size_t size() const { return len_; }
+    // The composed text is known to be plain (is_plain_text): its measure
+    // is its length and safe text writes it as it is.  Unknown until set.
+    void set_plain(bool plain) { plain_ = plain; }
     // Its measure in the text mode.
-    size_t measure() const { return text_measure(buf_ + kHeadRoom, len_); }
+    size_t measure() const { return plain_ ? len_ : text_measure(buf_ + kHeadRoom, len_); }
 
     bool has_room_before(size_t n) const { return n <= head_; }
     // Puts `n` bytes before the text; the caller checked the room.
@@ -274,10 +278,15 @@ public:
             buf_[--head_] = s[i - 1];
     }
 
+    // Puts `n` spaces (at most the room, which the caller checked) before
+    // the text.
     void prepend_spaces(size_t n)
     {
+        static constexpr char kSpaces[kHeadRoom + 1] =
+            "                                                                ";
+        static_assert(sizeof kSpaces - 1 == kHeadRoom, "a space for every byte of the room");
         head_ -= n;
-        std::memset(buf_ + head_, ' ', n);
+        copy_bytes(buf_ + head_, kSpaces, n);
     }
     void end_with_newline()
     {
@@ -286,7 +295,7 @@ public:
     }
     void write(StagedOutput *out) const
     {
-        if (!safe_text()) {
+        if (plain_ || !safe_text()) {
             out->add(buf_ + head_, kHeadRoom - head_ + len_ + tail_);
             return;
         }
@@ -315,6 +324,7 @@ private:
     size_t len_ = 0;
     size_t tail_ = 0;
     size_t capacity_ = kLineCapacity;
+    bool plain_ = false;
 };
 
 // The line of one attribute: a key's indentation, the displayed tokens each
@@ -338,6 +348,13 @@ void compose_line(const ListedAttribute &a, size_t value_len, const prn_state *p
     if (named && !a.is_key)
         line->append("is ", 3);
     line->append(a.value, value_len);
+    // The tokens are known: of the line, the modes need read only the
+    // value.  Safe text would read the whole line twice, to measure it and
+    // to escape it; the UTF-8 mode measures an item's line.
+    if (safe_text())
+        line->set_plain(a.plain_tokens && is_plain_text(a.value, value_len));
+    else if (utf8_text() && !a.is_key)
+        line->set_plain(a.plain_tokens && is_ascii(a.value, value_len));
 }
 
 // Measure of the last row of a line of measure `len` folded at the screen
@@ -404,14 +421,15 @@ struct ListingStateGuard {
 ListedAttribute listed(const HostAttribute &a)
 {
     return ListedAttribute{range_of(&a.split->ts, a.split->lengths), a.value, a.is_key != 0,
-                           true};
+                           true, a.split->plain};
 }
 
 }  // namespace
 
 void choose_display_tokens(attr_entry *ie, prn_state *ps)
 {
-    ListedAttribute a{range_of(&ie->ts), ie->value, ie->is_key != 0, ie->not_config != 0};
+    ListedAttribute a{range_of(&ie->ts), ie->value, ie->is_key != 0, ie->not_config != 0,
+                      false};
     const token_stack none{};
     display_tokens(&a, ps, range_of(ps ? &ps->prev_ts : &none));
     int start_before = ie->ts.start;

@@ -10,6 +10,7 @@
 #define LIBCLIPRN_TEXTS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -48,6 +49,43 @@ inline void copy_bytes(char *to, const char *from, size_t n)
         to[n / 2] = from[n / 2];
         to[n - 1] = from[n - 1];
     }
+}
+
+// The high bit of each byte of the word that is not printable ASCII (0x20
+// to 0x7E), and maybe of bytes above one that is not: below 0x20,
+// subtracting 0x20 borrows into a high bit the byte did not have; above
+// 0x7E, adding 1 reaches the high bit, or it was set.
+inline uint64_t non_plain_bits(uint64_t w)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    return (((w - 0x20 * kOnes) & ~w) | (w + kOnes) | w) & kHigh;
+}
+
+// Whether the n bytes at s are all printable ASCII: a text that every text
+// mode measures as its bytes and writes as it is.  Read a word at a time,
+// the last word overlapping the one before; a short text is padded with
+// spaces.
+inline bool is_plain_text(const char *s, size_t n)
+{
+    auto load = [s](size_t at, auto word) {
+        std::memcpy(&word, s + at, sizeof word);
+        return static_cast<uint64_t>(word);
+    };
+    constexpr uint64_t kSpaces = 0x2020202020202020ULL;
+    uint64_t seen = 0;
+    if (n >= 8) {
+        seen = non_plain_bits(load(n - 8, uint64_t{}));
+        for (size_t i = 0; i + 8 < n; i += 8)
+            seen |= non_plain_bits(load(i, uint64_t{}));
+    } else if (n >= 4) {
+        seen = non_plain_bits(load(0, uint32_t{}) | load(n - 4, uint32_t{}) << 32);
+    } else if (n > 0) {
+        // Bytes 0, n / 2 and n - 1 are every byte of 1 to 3.
+        seen = non_plain_bits((kSpaces & ~0xffffffULL) | load(0, uint8_t{}) |
+                              load(n / 2, uint8_t{}) << 8 | load(n - 1, uint8_t{}) << 16);
+    }
+    return seen == 0;
 }
 
 inline size_t text_length(const char *s)

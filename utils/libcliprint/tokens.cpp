@@ -91,6 +91,7 @@ bool PathCopy::split(const char *path, size_t len)
     });
     for (int i = stored; i < CLI_MAX_TOKENS; i++)
         split_.lengths[i] = 0;
+    split_.plain = is_plain_text(path, len);
     len_ = len;
     valid_ = true;
     return true;
@@ -119,6 +120,7 @@ void PathTokens::split_without_copies(const char *path, SplitPath *split)
     split_path(path, &split->ts, [](std::string_view) { return nullptr; });
     for (size_t &length : split->lengths)
         length = 0;
+    split->plain = true;  // no token to show
 }
 
 }  // namespace libcliprn

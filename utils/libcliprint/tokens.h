@@ -104,11 +104,12 @@ inline uint64_t path_hash(const char *path, size_t len)
 }
 
 // A path's tokens as a driver's path cache keeps them, with the length of
-// each token (0 from ts.count on), so that a listing line is composed
-// without measuring them again.
+// each token (0 from ts.count on) and whether they are plain text, so that
+// a listing line is composed and measured without reading them again.
 struct SplitPath {
     token_stack ts;
     size_t lengths[CLI_MAX_TOKENS];
+    bool plain;  // the path is printable ASCII (is_plain_text), and so its tokens
 };
 
 // One path as a driver keeps it: the host's text, then a copy of it whose
@@ -124,6 +125,8 @@ public:
     {
         return valid_ && len == len_ && std::memcmp(text_, path, len) == 0;
     }
+    // The same, for a path whose length is not known yet.
+    bool holds(const char *path) const { return valid_ && std::strcmp(text_, path) == 0; }
 
     // Splits `path` of `len` bytes into this copy; false when out of memory.
     bool split(const char *path, size_t len);
@@ -162,19 +165,28 @@ public:
     const SplitPath &lookup(const char *host_path)
     {
         const char *path = host_path ? host_path : "";
+        // A host that keeps each path in a text of its own hands the same
+        // pointer for the same path: the copy last found for the pointer
+        // is compared first, which spares the length and the hash.  The
+        // comparison makes it right for a host that reuses its buffers.
+        Hint &hint = hints_[hint_slot(path)];
+        if (hint.path == path && hint.copy->holds(path))
+            return found(hint.copy, path);
         size_t len = std::strlen(path);
         bool found = false;
         PathCopy *copy = copy_for(path, len, &found);
         if (found) {
-            if (copy->reached_limit())
-                report_too_many_tokens(path);
-        } else if (!copy || !copy->split(path, len)) {
+            hint = Hint{path, copy};
+            return this->found(copy, path);
+        }
+        if (!copy || !copy->split(path, len)) {
             // Every token of this list is missing, so a reader that still
             // holds the previous uncopied list reads no token from it either.
             split_without_copies(path, &uncopied_);
             last_ = nullptr;
             return uncopied_;
         }
+        hint = Hint{path, copy};
         last_ = copy;
         return copy->tokens();
     }
@@ -184,6 +196,29 @@ public:
 
 private:
     static constexpr size_t kCopies = 64;
+    static constexpr size_t kHints = 64;
+
+    // A path pointer the host handed and the copy that held its text then.
+    struct Hint {
+        const char *path;
+        PathCopy *copy;
+    };
+
+    static size_t hint_slot(const char *path)
+    {
+        auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(path));
+        return static_cast<size_t>((address * 0x9e3779b97f4a7c15ULL) >> 58);  // 6 bits: kHints
+    }
+
+    // A copy that holds the path: its tokens, after the limit message when
+    // splitting it reached the limit.
+    const SplitPath &found(PathCopy *copy, const char *path)
+    {
+        if (copy->reached_limit())
+            report_too_many_tokens(path);
+        last_ = copy;
+        return copy->tokens();
+    }
     static constexpr size_t kProbes = 4;  // places a path may take
 
     static size_t hash(const char *path, size_t len)
@@ -223,6 +258,7 @@ private:
     static void split_without_copies(const char *path, SplitPath *split);
 
     PathCopy *copies_[kCopies] = {};
+    Hint hints_[kHints] = {};
     SplitPath uncopied_{};  // the tokens of a path that could not be copied
     const PathCopy *last_ = nullptr;
     size_t turn_ = 0;
