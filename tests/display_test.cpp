@@ -1,12 +1,16 @@
 // The text modes on their own: measuring a text, cutting it at a character
-// boundary and escaping it as safe text.  Built with the library's display
+// boundary and escaping it as safe text; and the listing's reading and
+// copying of short texts.  Built with the library's display
 // unit compiled in, since these functions are not exported.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "display.h"
+#include "texts.h"
 
 namespace {
 
@@ -141,6 +145,33 @@ TEST_F(TextMode, CutMovesBackToACharacterBoundary)
         use(c.text);
         EXPECT_EQ(line_cut(c.input.data(), c.input.size(), c.room), c.kept)
             << "text " << c.text << ", room " << c.room;
+    }
+}
+
+// The listing's word-at-a-time reading of short texts, against a byte at a
+// time: every length to 40 with each byte that is not printable ASCII (and
+// the two printable ends) at every position, in a block of exactly the
+// text's size, so that a read past it shows under the sanitizers.
+TEST(ShortTexts, PlainTextAndCopiesAtEveryLengthAndPosition)
+{
+    const unsigned char probes[] = {0x00, 0x1f, 0x20, 0x7e, 0x7f, 0x80, 0xc3, 0xff};
+    for (size_t n = 0; n <= 40; n++) {
+        std::unique_ptr<char[]> text(new char[n]);
+        for (size_t at = 0; at < n; at++) {
+            for (unsigned char probe : probes) {
+                std::memset(text.get(), 'a', n);
+                text[at] = static_cast<char>(probe);
+                bool plain = probe >= 0x20 && probe <= 0x7e;
+                EXPECT_EQ(is_plain_text(text.get(), n), plain)
+                    << "length " << n << ", byte " << int{probe} << " at " << at;
+            }
+        }
+        std::string from(n, '\0');
+        for (size_t i = 0; i < n; i++)
+            from[i] = static_cast<char>('A' + i % 26);
+        std::string to(n + 2, '#');
+        copy_bytes(&to[1], from.data(), n);
+        EXPECT_EQ(to, "#" + from + "#") << "length " << n;
     }
 }
 
