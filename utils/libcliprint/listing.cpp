@@ -147,13 +147,17 @@ void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated)
 
 /* ==== 2. Display tokens ==================================================== */
 
-// Whether token i of two lists is the same text.  Lists of the same path
-// share their tokens, and known lengths spare most comparisons.
-bool same_token(const TokenRange &a, const TokenRange &b, int i, const char *ta, const char *tb)
+// Whether token i of `a` and token j of `b` are the same text, `ta` and
+// `tb`.  Lists of the same path share their tokens, and known lengths
+// spare most comparisons.
+bool same_token(const TokenRange &a, int i, const char *ta, const TokenRange &b, int j,
+                const char *tb)
 {
+    if (!ta || !tb)
+        return false;  // a missing token equals nothing
     if (ta == tb)
         return true;
-    if (a.lengths && b.lengths && a.lengths[i] != b.lengths[i])
+    if (a.lengths && b.lengths && a.lengths[i] != b.lengths[j])
         return false;
     return same_text(ta, tb);
 }
@@ -169,7 +173,7 @@ int shared_leading_tokens(const TokenRange &tokens, const TokenRange &prev)
         const char *token = tokens.at(i);
         if (!token)
             report_failed_check("ie->ts.tokens[i]", "get_display_tokens", __LINE__);
-        if (!token || !same_token(tokens, prev, i, token, before))
+        if (!token || !same_token(tokens, i, token, prev, i, before))
             break;
         i++;
     }
@@ -211,8 +215,9 @@ inline void display_tokens(ListedAttribute *a, prn_state *ps, const TokenRange &
         report_failed_check("ie->ts.tokens[ie->ts.end]", "get_display_tokens", __LINE__);
 
     bool repeated = false;
-    if (tokens->end >= 1 && same_text(tokens->at(tokens->end),
-                                      tokens->at(tokens->end - 1))) {
+    int last = tokens->end;
+    if (last >= 1 &&
+        same_token(*tokens, last, tokens->at(last), *tokens, last - 1, tokens->at(last - 1))) {
         tokens->end--;
         repeated = true;
     }

@@ -196,7 +196,7 @@ public:
 
 private:
     static constexpr size_t kCopies = 64;
-    static constexpr size_t kHints = 64;
+    static constexpr size_t kHints = 256;  // few collisions among a response's paths
 
     // A path pointer the host handed and the copy that held its text then.
     struct Hint {
@@ -207,7 +207,7 @@ private:
     static size_t hint_slot(const char *path)
     {
         auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(path));
-        return static_cast<size_t>((address * 0x9e3779b97f4a7c15ULL) >> 58);  // 6 bits: kHints
+        return static_cast<size_t>((address * 0x9e3779b97f4a7c15ULL) >> 56);  // 8 bits: kHints
     }
 
     // A copy that holds the path: its tokens, after the limit message when
