@@ -2,13 +2,17 @@
  * listing.cpp - prints a response as an indented listing.
  *
  * Map of this file:
+ *   0. TokenRange, ListedAttribute: an attribute as the listing reads it,
+ *      its token list borrowed (the caller's entry, or the driver's path
+ *      cache, with each token's length) and narrowed to a range.
  *   1. Key nesting: find_diverging_level, close_levels_from and nest_key
  *      keep the open levels of keys in prn_state.
  *   2. Display tokens: choose_start (how much of the path is shown) and
  *      display_tokens, the body of get_display_tokens.
  *   3. Lines: LineText composes one attribute's line (cut at 999
  *      bytes, at a character boundary in the UTF-8 mode) and writes it
- *      (the host's texts escaped with safe text); effective_length folds
+ *      (the host's texts escaped with safe text; a line of plain text is
+ *      measured and written as its bytes); effective_length folds
  *      its measure at the screen width; write_key_line and write_item hold
  *      the layout rules, joining items with ", " while a line's measure
  *      stays within the screen width less 6 (72 by default).

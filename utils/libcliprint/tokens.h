@@ -5,9 +5,12 @@
  *   - token_at, stored_count: reading a token list within its storage.
  *   - split_into_owned_tokens and friends: the bodies of path_to_tokens,
  *     free_token_stack and print_token_stack.
- *   - PathTokens: the paths a driver has split, by content, so that a
- *     path met again is not split again.
- *   - read_attribute: the steps both drivers take for every attribute.
+ *   - PathTokens: the paths a driver has split, by content (found first
+ *     by the host's pointer), so that a path met again is not split or
+ *     measured again; SplitPath, a path's tokens with their lengths.
+ *   - read_host_attribute: the steps both drivers take for every
+ *     attribute, the tokens borrowed from the cache; read_attribute, the
+ *     same into an attr_entry.
  *
  * A path splits at "/"; empty pieces and the words "show", "configure" and
  * "__readonly__" are skipped; a list keeps at most CLI_MAX_TOKENS tokens,
