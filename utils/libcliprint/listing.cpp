@@ -46,13 +46,21 @@ constexpr int kMaxOpenLevels = CLI_MAX_KEY_LEVELS - 1;
 // length of each token when known, and the range the listing narrows.
 struct TokenRange {
     const token_stack *list;
-    const size_t *lengths;  // null: each token is measured when written
-    int stored;             // stored_count(list), counted once
+    const SplitPath *split;  // the cached path `list` is part of, or null
+    int stored;              // stored_count(list), counted once
     int start;
     int end;
 
     // Token i, or null outside the stored tokens (as token_at).
     const char *at(int i) const { return i >= 0 && i < stored ? list->tokens[i] : nullptr; }
+    // The length of token i when the cache knows it, else -1.
+    int known_length(int i) const { return split ? split->known_length(i) : -1; }
+    // The length of token i, `token`.
+    size_t length(int i, const char *token) const
+    {
+        int known = known_length(i);
+        return known >= 0 ? static_cast<size_t>(known) : std::strlen(token);
+    }
 };
 
 // The attribute the listing lays out: its tokens and its value.
@@ -64,9 +72,9 @@ struct ListedAttribute {
     bool plain_tokens;  // every token is printable ASCII (is_plain_text)
 };
 
-TokenRange range_of(const token_stack *ts, const size_t *lengths = nullptr)
+TokenRange range_of(const token_stack *ts, const SplitPath *split = nullptr)
 {
-    return TokenRange{ts, lengths, stored_count(ts), ts->start, ts->end};
+    return TokenRange{ts, split, stored_count(ts), ts->start, ts->end};
 }
 
 /* ==== 1. Key nesting ======================================================= */
@@ -154,14 +162,16 @@ void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated)
 // Whether token i of `a` and token j of `b` are the same text, `ta` and
 // `tb`.  Lists of the same path share their tokens, and known lengths
 // spare most comparisons.
-bool same_token(const TokenRange &a, int i, const char *ta, const TokenRange &b, int j,
+[[gnu::always_inline]] inline bool same_token(const TokenRange &a, int i, const char *ta, const TokenRange &b, int j,
                 const char *tb)
 {
     if (!ta || !tb)
         return false;  // a missing token equals nothing
     if (ta == tb)
         return true;
-    if (a.lengths && b.lengths && a.lengths[i] != b.lengths[j])
+    int la = a.known_length(i);
+    int lb = b.known_length(j);
+    if (la >= 0 && lb >= 0 && la != lb)
         return false;
     return same_text(ta, tb);
 }
@@ -185,7 +195,8 @@ int shared_leading_tokens(const TokenRange &tokens, const TokenRange &prev)
 }
 
 // The first displayed token; `prev` is the previous attribute's tokens.
-int choose_start(const ListedAttribute &a, const prn_state *ps, const TokenRange &prev)
+[[gnu::always_inline]] inline int choose_start(const ListedAttribute &a, const prn_state *ps,
+                                               const TokenRange &prev)
 {
     if (!g_path_context)
         return a.tokens.end;
@@ -210,9 +221,10 @@ token_stack copy_token_stack(const token_stack *ts)
 // The body of get_display_tokens, on the tokens as the listing reads them:
 // narrows a.tokens to the displayed range and keeps the key nesting in ps
 // (when given).  `prev` is the previous attribute's tokens; what becomes of
-// them is the caller's choice.  Inline: the listing runs it for every
-// attribute.
-inline void display_tokens(ListedAttribute *a, prn_state *ps, const TokenRange &prev)
+// them is the caller's choice.  Always inline: the listing runs it for
+// every attribute.
+[[gnu::always_inline]] inline void display_tokens(ListedAttribute *a, prn_state *ps,
+                                                const TokenRange &prev)
 {
     TokenRange *tokens = &a->tokens;
     if (a->not_config && tokens->end > 1 && !tokens->at(tokens->end))
@@ -350,7 +362,7 @@ void compose_line(const ListedAttribute &a, size_t value_len, const prn_state *p
     for (int i = std::max(tokens.start, 0); i <= last; i++) {
         const char *token = tokens.list->tokens[i];
         if (token)
-            line->append(token, tokens.lengths ? tokens.lengths[i] : std::strlen(token));
+            line->append(token, tokens.length(i, token));
         line->append(" ", 1);
         named = true;
     }
@@ -429,7 +441,7 @@ struct ListingStateGuard {
 // The drivers' path cache never splits a path into "configure".
 ListedAttribute listed(const HostAttribute &a)
 {
-    return ListedAttribute{range_of(&a.split->ts, a.split->lengths), a.value, a.is_key != 0,
+    return ListedAttribute{range_of(&a.split->ts, a.split), a.value, a.is_key != 0,
                            true, a.split->plain};
 }
 

@@ -77,35 +77,40 @@ void write_token_stack(const token_stack *ts)
 bool PathCopy::split(const char *path, size_t len)
 {
     valid_ = false;
-    if (!reserve(2 * len + 2))
+    if (!resize(len))
         return false;
     std::memcpy(text_, path, len + 1);
     char *copy = text_ + len + 1;
     std::memcpy(copy, path, len + 1);
+    for (uint8_t &length : split_.lengths)
+        length = 0;
     int stored = 0;
-    reached_limit_ = split_path(path, &split_.ts, [&](std::string_view piece) {
+    split_.reached_limit = split_path(path, &split_.ts, [&](std::string_view piece) {
         char *token = copy + (piece.data() - path);
         token[piece.size()] = '\0';
-        split_.lengths[stored++] = piece.size();
+        if (stored < SplitPath::kKnownLengths)
+            split_.lengths[stored] = piece.size() < SplitPath::kUnknownLength
+                                         ? static_cast<uint8_t>(piece.size())
+                                         : SplitPath::kUnknownLength;
+        stored++;
         return token;
     });
-    for (int i = stored; i < CLI_MAX_TOKENS; i++)
-        split_.lengths[i] = 0;
     split_.plain = is_plain_text(path, len);
-    len_ = len;
     valid_ = true;
     return true;
 }
 
-bool PathCopy::reserve(size_t n)
+bool PathCopy::resize(size_t len)
 {
-    if (n <= capacity_)
+    if (text_ && len == len_)
         return true;
-    char *text = static_cast<char *>(std::realloc(text_, n));
-    if (!text)
+    if (len > (SIZE_MAX - 2) / 2)
         return false;
+    char *text = static_cast<char *>(std::realloc(text_, 2 * len + 2));
+    if (!text)
+        return false;  // the old block stays, of the old length
     text_ = text;
-    capacity_ = n;
+    len_ = len;
     return true;
 }
 
@@ -117,8 +122,8 @@ PathTokens::~PathTokens()
 
 void PathTokens::split_without_copies(const char *path, SplitPath *split)
 {
-    split_path(path, &split->ts, [](std::string_view) { return nullptr; });
-    for (size_t &length : split->lengths)
+    split->reached_limit = split_path(path, &split->ts, [](std::string_view) { return nullptr; });
+    for (uint8_t &length : split->lengths)
         length = 0;
     split->plain = true;  // no token to show
 }

@@ -106,13 +106,27 @@ inline uint64_t path_hash(const char *path, size_t len)
     return h * 0x9e3779b97f4a7c15ULL;
 }
 
-// A path's tokens as a driver's path cache keeps them, with the length of
-// each token (0 from ts.count on) and whether they are plain text, so that
-// a listing line is composed and measured without reading them again.
+// A path's tokens as a driver's path cache keeps them, with the lengths of
+// the first few tokens and whether the path is plain text, so that a
+// listing line is composed and measured without reading them again.  The
+// lengths are few and small so that a cached path takes no more memory
+// than its token list did alone.
 struct SplitPath {
+    static constexpr int kKnownLengths = 6;      // paths are rarely deeper
+    static constexpr uint8_t kUnknownLength = 255;  // longer, or not stored
+
     token_stack ts;
-    size_t lengths[CLI_MAX_TOKENS];
-    bool plain;  // the path is printable ASCII (is_plain_text), and so its tokens
+    uint8_t lengths[kKnownLengths];  // of tokens 0 to 5; 0 from ts.count on
+    bool plain;          // the path is printable ASCII (is_plain_text), and so its tokens
+    bool reached_limit;  // splitting it printed the limit message
+
+    // The length of token i when it is stored here, else -1.
+    int known_length(int i) const
+    {
+        return static_cast<unsigned>(i) < kKnownLengths && lengths[i] != kUnknownLength
+                   ? lengths[i]
+                   : -1;
+    }
 };
 
 // One path as a driver keeps it: the host's text, then a copy of it whose
@@ -135,16 +149,15 @@ public:
     bool split(const char *path, size_t len);
 
     const SplitPath &tokens() const { return split_; }
-    bool reached_limit() const { return reached_limit_; }
+    bool reached_limit() const { return split_.reached_limit; }
 
 private:
-    bool reserve(size_t n);
+    // Makes the text block hold the two copies of a path of `len` bytes.
+    bool resize(size_t len);
 
-    char *text_ = nullptr;
-    size_t capacity_ = 0;
+    char *text_ = nullptr;  // 2 * len_ + 2 bytes, when not null
     size_t len_ = 0;
     bool valid_ = false;
-    bool reached_limit_ = false;
     SplitPath split_;
 };
 
