@@ -162,8 +162,8 @@ void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated)
 // Whether token i of `a` and token j of `b` are the same text, `ta` and
 // `tb`.  Lists of the same path share their tokens, and known lengths
 // spare most comparisons.
-[[gnu::always_inline]] inline bool same_token(const TokenRange &a, int i, const char *ta, const TokenRange &b, int j,
-                const char *tb)
+[[gnu::always_inline]] inline bool same_token(const TokenRange &a, int i, const char *ta,
+                                              const TokenRange &b, int j, const char *tb)
 {
     if (!ta || !tb)
         return false;  // a missing token equals nothing
