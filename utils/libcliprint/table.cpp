@@ -22,7 +22,9 @@
 #include "tokens.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -59,11 +61,28 @@ size_t measure_of(const char *text)
 
 constexpr size_t kPlaceholderMeasure = 1;  // "-" takes one column in every text mode
 
-void set_placeholder(table_col *col, int row)
-{
-    replace_text(&col->cells[row], copy_text(kPlaceholderText));
-    widen_to(col, kPlaceholderMeasure);
-}
+// The cells of the exported functions' records: malloc'd texts that the
+// record owns and free_disp_table releases.  A cell's length is not kept.
+struct HeapCells {
+    char *copy(const char *s, size_t n) { return copy_text(std::string_view(s, n)); }
+    // Puts a copy of the `n` bytes at `s` into the cell, releasing its text.
+    void store(table_col *col, int row, const char *s, size_t n)
+    {
+        replace_text(&col->cells[row], copy(s, n));
+    }
+    void store_placeholder(table_col *col, int row)
+    {
+        replace_text(&col->cells[row], copy_text(kPlaceholderText));
+    }
+    // Room for `size` bytes in the cell, its `len` bytes kept; null (the
+    // cell unchanged) when out of memory.
+    char *grow(table_col *col, int row, size_t /*len*/, size_t size)
+    {
+        return static_cast<char *>(std::realloc(col->cells[row], size));
+    }
+    size_t length(const table_col *col, int row) const { return std::strlen(col->cells[row]); }
+    void set_length(table_col *, int, size_t) {}
+};
 
 // The width from scratch: the heading and every cell held.  Needed only
 // when a cell that counted as a placeholder now holds a narrower text.
@@ -75,6 +94,13 @@ void set_placeholder(table_col *col, int row)
             widen_to(col, measure_of(cell));
 }
 
+template <class Cells>
+void set_placeholder(Cells &cells, table_col *col, int row)
+{
+    cells.store_placeholder(col, row);
+    widen_to(col, kPlaceholderMeasure);
+}
+
 const char *value_of(const attr_entry *ie)
 {
     return ie->value ? ie->value : kPlaceholderText;
@@ -82,9 +108,11 @@ const char *value_of(const attr_entry *ie)
 
 // Heading of a column: the attribute's last token with a lower-case first
 // letter raised; "" when the path has no token.
-char *make_heading(const attr_entry *ie)
+template <class Cells>
+char *make_heading(Cells &cells, const attr_entry *ie)
 {
-    char *header = copy_text(token_at(&ie->ts, ie->ts.end));
+    const char *token = token_at(&ie->ts, ie->ts.end);
+    char *header = cells.copy(token ? token : "", text_length(token));
     if (header && header[0] >= 'a' && header[0] <= 'z')
         header[0] = static_cast<char>(header[0] - 'a' + 'A');
     return header;
@@ -102,16 +130,19 @@ struct LastJoin {
     size_t room = 0;
 };
 
-// Puts `value` into a cell: it replaces a missing value or the placeholder,
-// and is otherwise appended after a comma.  `last`, when given, is the
-// driver's LastJoin, read when it names this cell and updated.
-void join_cell(table_col *col, int row, const char *value, LastJoin *last = nullptr)
+// Puts `value` (`value_len` bytes) into a cell: it replaces a missing value
+// or the placeholder, and is otherwise appended after a comma.  `last`,
+// when given, is the driver's LastJoin, read when it names this cell and
+// updated.
+template <class Cells>
+void join_cell(Cells &cells, table_col *col, int row, const char *value, size_t value_len,
+               LastJoin *last = nullptr)
 {
     char **cell = &col->cells[row];
     if (!*cell || same_text(*cell, kPlaceholderText)) {
         bool counted_placeholder = *cell != nullptr;
-        replace_text(cell, copy_text(value));
-        size_t len = text_length(*cell);
+        cells.store(col, row, value, value_len);
+        size_t len = *cell ? value_len : 0;  // no copy when out of memory
         size_t measure = text_measure(value, len);
         if (counted_placeholder && measure < kPlaceholderMeasure)
             recount_width(col);
@@ -122,24 +153,25 @@ void join_cell(table_col *col, int row, const char *value, LastJoin *last = null
         return;
     }
     bool known = last && last->text == *cell;
-    size_t old_len = known ? last->len : std::strlen(*cell);
+    size_t old_len = known ? last->len : cells.length(col, row);
     // The measure of a join is the sum of its parts: "," is one column and
     // joins no character of the one text with the other's.
     size_t old_measure = known ? last->measure : text_measure(*cell, old_len);
     size_t room = known ? last->room : old_len + 1;
-    size_t add_len = std::strlen(value);
-    size_t new_measure = old_measure + 1 + text_measure(value, add_len);
-    size_t new_len = old_len + 1 + add_len;
+    size_t new_measure = old_measure + 1 + text_measure(value, value_len);
+    size_t new_len = old_len + 1 + value_len;
     char *joined = *cell;
     if (new_len + 1 > room) {
         room = last ? std::max(new_len + 1, 2 * room) : new_len + 1;
-        joined = static_cast<char *>(std::realloc(*cell, room));
+        joined = cells.grow(col, row, old_len, room);
         if (!joined)
             return;  // out of memory: the cell keeps what it had
     }
     joined[old_len] = ',';
-    std::memcpy(joined + old_len + 1, value, add_len + 1);
+    std::memcpy(joined + old_len + 1, value, value_len);
+    joined[new_len] = '\0';
     *cell = joined;
+    cells.set_length(col, row, new_len);
     widen_to(col, new_measure);
     if (last)
         *last = LastJoin{joined, new_len, new_measure, room};
@@ -152,6 +184,28 @@ const char *cell_text(const table_col *col, int row)
     return cell ? cell : kPlaceholderText;
 }
 
+// add_new_table_col's steps, for either kind of cells.
+template <class Cells>
+void add_column(Cells &cells, disp_table *t, const attr_entry *ie, size_t value_len, int row)
+{
+    table_col *col = &t->cols[t->ncols++];
+    col->width = 0;
+    // Row `row` gets the value, not a placeholder the value then replaces:
+    // the width counts only what the cells finally hold.
+    int nrows = stored_rows(t);
+    for (int r = 0; r < nrows; r++)
+        if (r != row)
+            set_placeholder(cells, col, r);
+    col->header = make_heading(cells, ie);
+    const char *path = ie->path ? ie->path : "";
+    col->path = cells.copy(path, std::strlen(path));
+    col->is_key = ie->is_key;
+    const char *value = value_of(ie);
+    cells.store(col, row, value, value_len);
+    widen_to(col, col->cells[row] ? text_measure(value, value_len) : 0);
+    widen_to(col, measure_of(col->header));
+}
+
 }  // namespace
 
 /* ==== 2. The model ========================================================= */
@@ -160,31 +214,21 @@ void add_column(disp_table *t, const attr_entry *ie, int row)
 {
     if (t->ncols < 0 || t->ncols >= CLI_MAX_COLS || row < 0 || row >= CLI_MAX_ROWS)
         return;
-    table_col *col = &t->cols[t->ncols++];
-    col->width = 0;
-    // Row `row` gets the value, not a placeholder the value then replaces:
-    // the width counts only what the cells finally hold.
-    int nrows = stored_rows(t);
-    for (int r = 0; r < nrows; r++)
-        if (r != row)
-            set_placeholder(col, r);
-    col->header = make_heading(ie);
-    col->path = copy_text(ie->path);
-    col->is_key = ie->is_key;
-    replace_text(&col->cells[row], copy_text(value_of(ie)));
-    widen_to(col, measure_of(col->cells[row]));
-    widen_to(col, measure_of(col->header));
+    HeapCells cells;
+    add_column(cells, t, ie, std::strlen(value_of(ie)), row);
 }
 
 void update_cell(disp_table *t, const attr_entry *ie, int col, int row)
 {
     if (col < 0 || col >= stored_cols(t) || row < 0 || row >= CLI_MAX_ROWS)
         return;
+    HeapCells cells;
     if (col == 0) {
         for (int j = 1; j < stored_cols(t); j++)
-            set_placeholder(&t->cols[j], row);
+            set_placeholder(cells, &t->cols[j], row);
     }
-    join_cell(&t->cols[col], row, value_of(ie));
+    const char *value = value_of(ie);
+    join_cell(cells, &t->cols[col], row, value, std::strlen(value));
 }
 
 void release_table(disp_table *t)
@@ -225,14 +269,17 @@ int fill_segment(const disp_table *t, int first, table_split *seg)
     return k;
 }
 
-[[gnu::always_inline]] inline void write_padded(StagedOutput *out, const char *text, int width)
+[[gnu::always_inline]] inline void write_padded(StagedOutput *out, const char *text, size_t len,
+                                                int width)
 {
-    size_t len = text_length(text);
     out->add_host_text(text, len);
     out->add_repeated(' ', width - width_of(text_measure(text, len)) + kColumnGap);
 }
 
-void print_segment(const disp_table *t, const table_split *seg)
+// Writes one segment.  `length(col, row)` is the length of
+// cell_text(col, row): measured for a record, known to the driver.
+template <class Length>
+void print_segment(const disp_table *t, const table_split *seg, const Length &length)
 {
     int ncols = stored_cols(t);
     int nrows = stored_rows(t);
@@ -244,8 +291,10 @@ void print_segment(const disp_table *t, const table_split *seg)
 
     StagedOutput out;
     for (int i = 0; i < nseg; i++)
-        if (const table_col *col = column(i))
-            write_padded(&out, col->header ? col->header : "", col->width);
+        if (const table_col *col = column(i)) {
+            const char *header = col->header ? col->header : "";
+            write_padded(&out, header, std::strlen(header), col->width);
+        }
     out.add("\n", 1);
     for (int i = 0; i < nseg; i++)
         if (const table_col *col = column(i)) {
@@ -256,10 +305,31 @@ void print_segment(const disp_table *t, const table_split *seg)
     for (int row = 0; row < nrows; row++) {
         for (int i = 0; i < nseg; i++)
             if (const table_col *col = column(i))
-                write_padded(&out, cell_text(col, row), col->width);
+                write_padded(&out, cell_text(col, row), length(col, row), col->width);
         out.add("\n", 1);
     }
     out.add("\n", 1);
+}
+
+// Prints every segment of a split table; `length` as for print_segment.
+template <class Length>
+void print_split_table(const disp_table *t, const Length &length)
+{
+    int nsplits = std::clamp(t->nsplits, 0, CLI_MAX_SPLITS);
+    for (int s = 0; s < nsplits; s++)
+        print_segment(t, &t->splits[s], length);
+    if (nsplits < CLI_MAX_SPLITS)
+        return;
+    // The stored segments are full: lay out and print the columns after
+    // them the same way, one segment at a time.
+    const table_split *last = &t->splits[CLI_MAX_SPLITS - 1];
+    int last_ncols = std::clamp(last->ncols, 1, CLI_MAX_SPLIT_COLS);
+    int next = last->cols[last_ncols - 1] + 1;
+    while (next > 0 && next < stored_cols(t)) {
+        table_split seg;
+        next = fill_segment(t, next, &seg);
+        print_segment(t, &seg, length);
+    }
 }
 
 }  // namespace
@@ -278,40 +348,197 @@ void split_into_segments(disp_table *t)
 
 void print_segments(const disp_table *t)
 {
-    int nsplits = std::clamp(t->nsplits, 0, CLI_MAX_SPLITS);
-    for (int s = 0; s < nsplits; s++)
-        print_segment(t, &t->splits[s]);
-    if (nsplits < CLI_MAX_SPLITS)
-        return;
-    // The stored segments are full: lay out and print the columns after
-    // them the same way, one segment at a time.
-    const table_split *last = &t->splits[CLI_MAX_SPLITS - 1];
-    int last_ncols = std::clamp(last->ncols, 1, CLI_MAX_SPLIT_COLS);
-    int next = last->cols[last_ncols - 1] + 1;
-    while (next > 0 && next < stored_cols(t)) {
-        table_split seg;
-        next = fill_segment(t, next, &seg);
-        print_segment(t, &seg);
-    }
+    print_split_table(t, [](const table_col *col, int row) {
+        return std::strlen(cell_text(col, row));
+    });
 }
 
 /* ==== 4. The driver ======================================================== */
 
 namespace {
 
+// The texts of the driver's table (cells, headings, paths), in blocks that
+// serve table after table and are released with the driver: a pointer bump
+// a text instead of a malloc and a free.
+class TextArena {
+public:
+    TextArena() = default;
+    TextArena(const TextArena &) = delete;
+    TextArena &operator=(const TextArena &) = delete;
+    ~TextArena()
+    {
+        for (Block &block : blocks_)
+            std::free(block.data);
+    }
+
+    // `n` bytes, or null when out of memory.
+    char *allocate(size_t n)
+    {
+        for (; current_ < blocks_.size(); current_++, used_ = 0) {
+            Block &block = blocks_[current_];
+            if (block.size - used_ >= n) {
+                char *p = block.data + used_;
+                used_ += n;
+                return p;
+            }
+        }
+        return allocate_in_new_block(n);
+    }
+
+    // Every text given out is dropped; the blocks stay for the next table.
+    void reset()
+    {
+        current_ = 0;
+        used_ = 0;
+    }
+
+private:
+    static constexpr size_t kBlockSize = 8192;
+
+    struct Block {
+        char *data;
+        size_t size;
+    };
+
+    char *allocate_in_new_block(size_t n)
+    {
+        size_t size = std::max(kBlockSize, n);
+        char *data = static_cast<char *>(std::malloc(size));
+        if (!data)
+            return nullptr;
+        try {
+            blocks_.push_back(Block{data, size});
+        } catch (...) {
+            std::free(data);
+            return nullptr;
+        }
+        current_ = blocks_.size() - 1;
+        used_ = n;
+        return data;
+    }
+
+    std::vector<Block> blocks_;
+    size_t current_ = 0;  // the block being filled
+    size_t used_ = 0;     // bytes of it given out
+};
+
+// The cells of the driver's own table: copies in a TextArena, the
+// placeholder shared, and each cell's length kept beside the table so that
+// neither joining nor printing measures a text again.  A cell joined past
+// its room moves to a heap text of its own (grown with realloc from then
+// on, as a record's cell would), released when the table is cleared.
+class DriverCells {
+public:
+    // `first_col`: the driver's table's column array.
+    explicit DriverCells(const table_col *first_col) : first_col_(first_col) {}
+    DriverCells(const DriverCells &) = delete;
+    DriverCells &operator=(const DriverCells &) = delete;
+
+    char *copy(const char *s, size_t n)
+    {
+        char *text = arena_.allocate(n + 1);
+        if (text) {
+            std::memcpy(text, s, n);
+            text[n] = '\0';
+        }
+        return text;
+    }
+    void store(table_col *col, int row, const char *s, size_t n)
+    {
+        drop(col, row);
+        col->cells[row] = copy(s, n);
+        set_length(col, row, n);
+    }
+    void store_placeholder(table_col *col, int row)
+    {
+        drop(col, row);
+        col->cells[row] = g_placeholder_value;
+        set_length(col, row, 1);
+    }
+    char *grow(table_col *col, int row, size_t len, size_t size)
+    {
+        char *cell = col->cells[row];
+        if (on_heap_[index(col, row)])
+            return static_cast<char *>(std::realloc(cell, size));
+        char *moved = static_cast<char *>(std::malloc(size));
+        if (moved) {
+            std::memcpy(moved, cell, len);
+            on_heap_[index(col, row)] = true;
+        }
+        return moved;
+    }
+    size_t length(const table_col *col, int row) const
+    {
+        uint32_t len = lengths_[index(col, row)];
+        return len == kLongCell ? std::strlen(col->cells[row]) : len;
+    }
+    void set_length(const table_col *col, int row, size_t len)
+    {
+        lengths_[index(col, row)] = len < kLongCell ? static_cast<uint32_t>(len) : kLongCell;
+    }
+
+    // The length of cell_text(col, row).
+    size_t printed_length(const table_col *col, int row) const
+    {
+        return col->cells[row] ? length(col, row) : std::strlen(kPlaceholderText);
+    }
+
+    // Empties the first `nrows` rows of the first `ncols` columns of `t`
+    // (the driver fills no others) and drops every text.
+    void clear(disp_table *t, int ncols, int nrows)
+    {
+        for (int j = 0; j < ncols; j++) {
+            table_col *col = &t->cols[j];
+            col->header = nullptr;
+            col->path = nullptr;
+            col->is_key = 0;
+            col->width = 0;
+            for (int row = 0; row < nrows; row++)
+                drop(col, row);
+        }
+        arena_.reset();
+    }
+
+private:
+    // A cell's length that does not fit the kept 32 bits is measured.
+    static constexpr uint32_t kLongCell = UINT32_MAX;
+
+    // The place of a cell of the driver's table in the arrays below; the
+    // column is found from its address in the table's column array.
+    size_t index(const table_col *col, int row) const
+    {
+        return static_cast<size_t>(col - first_col_) * CLI_MAX_ROWS + static_cast<size_t>(row);
+    }
+
+    void drop(table_col *col, int row)
+    {
+        size_t i = index(col, row);
+        if (on_heap_[i]) {
+            std::free(col->cells[row]);
+            on_heap_[i] = false;
+        }
+        col->cells[row] = nullptr;
+    }
+
+    const table_col *first_col_;
+    TextArena arena_;
+    uint32_t lengths_[CLI_MAX_COLS * CLI_MAX_ROWS] = {};
+    std::bitset<CLI_MAX_COLS * CLI_MAX_ROWS> on_heap_;
+};
+
 // The table driver's state for one call: the table being filled and the
 // paths whose values were dropped because the table was full.
 class TableBuilder {
 public:
-    TableBuilder() : t_(new disp_table{}) {}
-    ~TableBuilder() { release_table(t_.get()); }
+    TableBuilder() : t_(new disp_table{}), cells_(new DriverCells(t_->cols)) {}
+    ~TableBuilder() { clear(); }
 
-    void add(attr_entry *ie)
+    void add(attr_entry *ie, size_t value_len)
     {
         if (ie->is_key)
-            add_key(ie);
+            add_key(ie, value_len);
         else
-            add_item(ie);
+            add_item(ie, value_len);
     }
 
     // Split and print the table, then start afresh.
@@ -319,51 +546,62 @@ public:
     {
         give_placeholders();
         split_into_segments(t_.get());
-        print_segments(t_.get());
+        const DriverCells &cells = *cells_;
+        print_split_table(t_.get(), [&cells](const table_col *col, int row) {
+            return cells.printed_length(col, row);
+        });
     }
 
     void finish_and_clear()
     {
         finish();
         write_text("\n");
-        release_table(t_.get());
-        *t_ = disp_table{};
+        clear();
         dropped_paths_.clear();
     }
 
 private:
-    void add_key(attr_entry *ie)
+    // Back to an empty table.  Only what the driver filled is cleared: the
+    // record is too large to zero per table.
+    void clear()
+    {
+        disp_table *t = t_.get();
+        cells_->clear(t, stored_cols(t), stored_rows(t));
+        t->ncols = 0;
+        t->nrows = 0;
+        t->nsplits = 0;
+    }
+
+    void add_key(attr_entry *ie, size_t value_len)
     {
         disp_table *t = t_.get();
         last_join_ = LastJoin{};  // a key changes cells the record of it does not follow
         if (t->ncols == 0) {
-            add_column(t, ie, t->nrows);
+            add_column(*cells_, t, ie, value_len, t->nrows);
             t->nrows++;
             return;
         }
         if (!same_text(ie->path, t->cols[0].path) || t->nrows >= CLI_MAX_ROWS) {
             finish_and_clear();
             t->nrows = 1;
-            add_column(t, ie, 0);
+            add_column(*cells_, t, ie, value_len, 0);
             return;
         }
-        start_row(ie);
+        start_row(ie, value_len);
         t->nrows++;
     }
 
     // A key with column 0's path begins a new row, as update_table_col
     // does for column 0, except that the row's other cells stay empty
     // (null) rather than each getting a placeholder: most rows fill them,
-    // and a placeholder made now would only be freed again.
+    // and a placeholder made now would only be dropped again.
     // give_placeholders() gives the cells still empty theirs, and widens
     // their columns to it, before the table is split and printed.
-    void start_row(attr_entry *ie)
+    void start_row(attr_entry *ie, size_t value_len)
     {
         disp_table *t = t_.get();
         int row = t->nrows;
-        for (int j = 1; j < t->ncols; j++)
-            release_text(&t->cols[j].cells[row]);
-        join_cell(&t->cols[0], row, value_of(ie));
+        join_cell(*cells_, &t->cols[0], row, value_of(ie), value_len);
     }
 
     void give_placeholders()
@@ -373,10 +611,10 @@ private:
         for (int j = 0; j < stored_cols(t); j++)
             for (int row = 0; row < nrows; row++)
                 if (!t->cols[j].cells[row])
-                    set_placeholder(&t->cols[j], row);
+                    set_placeholder(*cells_, &t->cols[j], row);
     }
 
-    void add_item(attr_entry *ie)
+    void add_item(attr_entry *ie, size_t value_len)
     {
         disp_table *t = t_.get();
         if (t->ncols == 0)
@@ -385,11 +623,11 @@ private:
         int j = matching_column(ie->path);
         if (j >= 0) {
             // Column 0 too only gets the value joined: the row keeps its cells.
-            join_cell(&t->cols[j], row, value_of(ie), &last_join_);
+            join_cell(*cells_, &t->cols[j], row, value_of(ie), value_len, &last_join_);
             return;
         }
         if (t->ncols < CLI_MAX_COLS)
-            add_column(t, ie, row);
+            add_column(*cells_, t, ie, value_len, row);
         else
             report_dropped_column(ie->path);
     }
@@ -426,6 +664,7 @@ private:
     }
 
     std::unique_ptr<disp_table> t_;
+    std::unique_ptr<DriverCells> cells_;  // after t_: it finds its cells from t_'s columns
     std::vector<std::string> dropped_paths_;
     LastJoin last_join_;
     int next_column_ = 0;
@@ -444,9 +683,9 @@ void show_table(void *rsp)
         if (id == CLI_ATTR_END)
             break;
         attr_entry ie;
-        read_attribute(id, handle, &ie, &paths);
+        size_t value_len = read_attribute(id, handle, &ie, &paths);
         if (!is_table_keyword(&ie))
-            table.add(&ie);
+            table.add(&ie, value_len);
     }
     table.finish();
 }
