@@ -40,6 +40,12 @@ inline const Kind kKinds[] = {
     {"listing_safe", make_listing, {1000, 10000, 100000}, CLI_TEXT_SAFE},
     {"listing_width", make_wide_listing, {1000, 10000, 100000}, CLI_TEXT_BYTES, 1000},
     {"listing_stream", make_listing, {1000, 10000, 100000}, CLI_TEXT_BYTES, 0, true},
+    {"table_brief_mixed_utf8", make_brief_table_mixed, {1000, 10000, 100000}, CLI_TEXT_UTF8},
+    // The tables with safe text (ASCII without controls prints the same
+    // bytes) and with a stream set by the host.
+    {"table_brief_safe", make_brief_table, {1000, 10000, 100000}, CLI_TEXT_SAFE},
+    {"table_wide_safe", make_wide_table, {1000, 10000, 100000}, CLI_TEXT_SAFE},
+    {"table_brief_stream", make_brief_table, {1000, 10000, 100000}, CLI_TEXT_BYTES, 0, true},
 };
 
 // Prints the workload through the library with the kind's settings, then
