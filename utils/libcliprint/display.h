@@ -70,15 +70,20 @@ size_t measure_in_text_mode(const char *s, size_t n, int text);
 
 inline constexpr uint64_t kHighBits = 0x8080808080808080ULL;  // of each byte of a word
 
+// The bytes at s + at as an unsigned integer of the type of `word`.
+template <class Word>
+inline uint64_t load_word(const char *s, size_t at, Word word)
+{
+    std::memcpy(&word, s + at, sizeof word);
+    return static_cast<uint64_t>(word);
+}
+
 // Whether the `n` bytes at `s` are all ASCII: their high bits gathered a
 // word at a time, short texts with a few overlapping loads rather than a
 // loop, since table cells are mostly short and of every length.
 inline bool is_ascii(const char *s, size_t n)
 {
-    auto load = [s](size_t at, auto word) {
-        std::memcpy(&word, s + at, sizeof word);
-        return static_cast<uint64_t>(word);
-    };
+    auto load = [s](size_t at, auto word) { return load_word(s, at, word); };
     uint64_t seen = 0;
     if (n >= 8) {
         seen = load(n - 8, uint64_t{});
@@ -108,10 +113,7 @@ inline uint64_t control_marks(uint64_t w)
 // time, as is_ascii; a text of 1 to 7 bytes is checked in one word.
 inline bool has_control_bytes(const char *s, size_t n)
 {
-    auto load = [s](size_t at, auto word) {
-        std::memcpy(&word, s + at, sizeof word);
-        return static_cast<uint64_t>(word);
-    };
+    auto load = [s](size_t at, auto word) { return load_word(s, at, word); };
     uint64_t marks = 0;
     if (n >= 8) {
         marks = control_marks(load(n - 8, uint64_t{}));
