@@ -116,6 +116,8 @@ size_t utf8_measure(const unsigned char *s, size_t n, bool safe)
 
 size_t measure_in_text_mode(const char *s, size_t n, int text)
 {
+    if (!needs_text_mode(text, s, n))
+        return n;
     const auto *bytes = reinterpret_cast<const unsigned char *>(s);
     bool safe = (text & CLI_TEXT_SAFE) != 0;
     if (text & CLI_TEXT_UTF8)

@@ -134,7 +134,9 @@ inline bool has_control_bytes(const char *s, size_t n)
 // Whether the text mode writes or measures the `n` bytes at `s` other
 // than one column a byte as they are: never with the defaults; in the
 // UTF-8 mode only a text with a byte above ASCII; with safe text only a
-// text with a control byte (or, in the UTF-8 mode, above ASCII).
+// text with a control byte (or, in the UTF-8 mode, above ASCII).  The
+// modes' out-of-line paths ask it first, so that the common text costs
+// a word-at-a-time test.
 inline bool needs_text_mode(int text, const char *s, size_t n)
 {
     if (text == CLI_TEXT_BYTES)
@@ -144,13 +146,14 @@ inline bool needs_text_mode(int text, const char *s, size_t n)
     return (text & CLI_TEXT_SAFE) && has_control_bytes(s, n);
 }
 
-// The columns the `n` bytes at `s` take once written.  Text that is all
-// ASCII without controls, the common case, takes one column a byte in
-// every mode.
+// The columns the `n` bytes at `s` take once written.  UTF-8 text that is
+// all ASCII, the common case, takes one column a byte.
 inline size_t text_measure(const char *s, size_t n)
 {
     int text = g_settings.text;
-    return needs_text_mode(text, s, n) ? measure_in_text_mode(s, n, text) : n;
+    if (text == CLI_TEXT_BYTES || (text == CLI_TEXT_UTF8 && is_ascii(s, n)))
+        return n;
+    return measure_in_text_mode(s, n, text);
 }
 
 // A byte written as "\xHH" with safe text: the C0 controls and DEL.

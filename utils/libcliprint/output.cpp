@@ -25,14 +25,21 @@ void StagedOutput::flush_from(StagedOutput *out)
     }
 }
 
+// A text with no byte to escape, the common case, is written as it is.
 void write_escaped(const char *s, size_t n)
 {
-    write_safe_text(s, n, write_bytes);
+    if (needs_text_mode(g_settings.text, s, n))
+        write_safe_text(s, n, write_bytes);
+    else
+        write_bytes(s, n);
 }
 
 void StagedOutput::add_escaped(const char *s, size_t n)
 {
-    write_safe_text(s, n, [this](const char *piece, size_t len) { add(piece, len); });
+    if (needs_text_mode(g_settings.text, s, n))
+        write_safe_text(s, n, [this](const char *piece, size_t len) { add(piece, len); });
+    else
+        add(s, n);
 }
 
 void report_failed_check(const char *expr, const char *func, int line)

@@ -51,10 +51,9 @@ inline void write_text(const char *s)
 // Safe text's escaping, out of line: the default path stays small.
 void write_escaped(const char *s, size_t n);
 
-// Only a text with a byte to escape takes the escaping path.
 inline void write_host_text(const char *s, size_t n)
 {
-    if (safe_text() && needs_text_mode(g_settings.text, s, n))
+    if (safe_text())
         write_escaped(s, n);
     else
         write_bytes(s, n);
@@ -115,7 +114,7 @@ public:
     // A text from the host: escaped with safe text.
     void add_host_text(const char *s, size_t n)
     {
-        if (safe_text() && needs_text_mode(g_settings.text, s, n))
+        if (safe_text())
             add_escaped(s, n);
         else
             add(s, n);

@@ -4,7 +4,7 @@
  * Map of this file:
  *   1. Cells: placeholders, headings and join_cell, which puts a value in
  *      a cell or joins it to what the cell holds after a ",".  A column's
- *      width is the measure (text_measure) of the longest of its heading
+ *      width is the measure (cell_measure) of the longest of its heading
  *      and the texts its cells finally hold.
  *   2. The model: add_column, update_cell, release_table.
  *   3. Segments: fill_segment holds the segment rule (column 0, then the
@@ -54,9 +54,17 @@ void widen_to(table_col *col, size_t measure)
     col->width = std::max(col->width, width_of(measure));
 }
 
+// text_measure, with every mode's common text (ASCII without controls)
+// measured inline: a table measures every cell twice.
+[[gnu::always_inline]] inline size_t cell_measure(const char *s, size_t n)
+{
+    int text = g_settings.text;
+    return needs_text_mode(text, s, n) ? measure_in_text_mode(s, n, text) : n;
+}
+
 size_t measure_of(const char *text)
 {
-    return text ? text_measure(text, std::strlen(text)) : 0;
+    return text ? cell_measure(text, std::strlen(text)) : 0;
 }
 
 constexpr size_t kPlaceholderMeasure = 1;  // "-" takes one column in every text mode
@@ -143,7 +151,7 @@ void join_cell(Cells &cells, table_col *col, int row, const char *value, size_t 
         bool counted_placeholder = *cell != nullptr;
         cells.store(col, row, value, value_len);
         size_t len = *cell ? value_len : 0;  // no copy when out of memory
-        size_t measure = text_measure(value, len);
+        size_t measure = cell_measure(value, len);
         if (counted_placeholder && measure < kPlaceholderMeasure)
             recount_width(col);
         else
@@ -156,9 +164,9 @@ void join_cell(Cells &cells, table_col *col, int row, const char *value, size_t 
     size_t old_len = known ? last->len : cells.length(col, row);
     // The measure of a join is the sum of its parts: "," is one column and
     // joins no character of the one text with the other's.
-    size_t old_measure = known ? last->measure : text_measure(*cell, old_len);
+    size_t old_measure = known ? last->measure : cell_measure(*cell, old_len);
     size_t room = known ? last->room : old_len + 1;
-    size_t new_measure = old_measure + 1 + text_measure(value, value_len);
+    size_t new_measure = old_measure + 1 + cell_measure(value, value_len);
     size_t new_len = old_len + 1 + value_len;
     char *joined = *cell;
     if (new_len + 1 > room) {
@@ -202,7 +210,7 @@ void add_column(Cells &cells, disp_table *t, const attr_entry *ie, size_t value_
     col->is_key = ie->is_key;
     const char *value = value_of(ie);
     cells.store(col, row, value, value_len);
-    widen_to(col, col->cells[row] ? text_measure(value, value_len) : 0);
+    widen_to(col, col->cells[row] ? cell_measure(value, value_len) : 0);
     widen_to(col, measure_of(col->header));
 }
 
@@ -269,11 +277,20 @@ int fill_segment(const disp_table *t, int first, table_split *seg)
     return k;
 }
 
+// A cell and its padding.  The common text, which every mode writes as it
+// is and measures a column a byte, is decided on inline.
 [[gnu::always_inline]] inline void write_padded(StagedOutput *out, const char *text, size_t len,
                                                 int width)
 {
-    out->add_host_text(text, len);
-    out->add_repeated(' ', width - width_of(text_measure(text, len)) + kColumnGap);
+    int mode = g_settings.text;
+    size_t measure = len;
+    if (!needs_text_mode(mode, text, len)) {
+        out->add(text, len);
+    } else {
+        out->add_host_text(text, len);
+        measure = measure_in_text_mode(text, len, mode);
+    }
+    out->add_repeated(' ', width - width_of(measure) + kColumnGap);
 }
 
 // Writes one segment.  `length(col, row)` is the length of
