@@ -70,7 +70,7 @@ size_t measure_of(const char *text)
 constexpr size_t kPlaceholderMeasure = 1;  // "-" takes one column in every text mode
 
 // The cells of the exported functions' records: malloc'd texts that the
-// record owns and free_disp_table releases.  A cell's length is not kept.
+// record owns and free_disp_table releases.
 struct HeapCells {
     char *copy(const char *s, size_t n) { return copy_text(std::string_view(s, n)); }
     // Puts a copy of the `n` bytes at `s` into the cell, releasing its text.
@@ -88,8 +88,6 @@ struct HeapCells {
     {
         return static_cast<char *>(std::realloc(col->cells[row], size));
     }
-    size_t length(const table_col *col, int row) const { return std::strlen(col->cells[row]); }
-    void set_length(table_col *, int, size_t) {}
 };
 
 // The width from scratch: the heading and every cell held.  Needed only
@@ -161,7 +159,7 @@ void join_cell(Cells &cells, table_col *col, int row, const char *value, size_t 
         return;
     }
     bool known = last && last->text == *cell;
-    size_t old_len = known ? last->len : cells.length(col, row);
+    size_t old_len = known ? last->len : std::strlen(*cell);
     // The measure of a join is the sum of its parts: "," is one column and
     // joins no character of the one text with the other's.
     size_t old_measure = known ? last->measure : cell_measure(*cell, old_len);
@@ -179,7 +177,6 @@ void join_cell(Cells &cells, table_col *col, int row, const char *value, size_t 
     std::memcpy(joined + old_len + 1, value, value_len);
     joined[new_len] = '\0';
     *cell = joined;
-    cells.set_length(col, row, new_len);
     widen_to(col, new_measure);
     if (last)
         *last = LastJoin{joined, new_len, new_measure, room};
@@ -293,10 +290,7 @@ int fill_segment(const disp_table *t, int first, table_split *seg)
     out->add_repeated(' ', width - width_of(measure) + kColumnGap);
 }
 
-// Writes one segment.  `length(col, row)` is the length of
-// cell_text(col, row): measured for a record, known to the driver.
-template <class Length>
-void print_segment(const disp_table *t, const table_split *seg, const Length &length)
+void print_segment(const disp_table *t, const table_split *seg)
 {
     int ncols = stored_cols(t);
     int nrows = stored_rows(t);
@@ -321,20 +315,22 @@ void print_segment(const disp_table *t, const table_split *seg, const Length &le
     out.add("\n", 1);
     for (int row = 0; row < nrows; row++) {
         for (int i = 0; i < nseg; i++)
-            if (const table_col *col = column(i))
-                write_padded(&out, cell_text(col, row), length(col, row), col->width);
+            if (const table_col *col = column(i)) {
+                const char *cell = cell_text(col, row);
+                write_padded(&out, cell, std::strlen(cell), col->width);
+            }
         out.add("\n", 1);
     }
     out.add("\n", 1);
 }
 
-// Prints every segment of a split table; `length` as for print_segment.
-template <class Length>
-void print_split_table(const disp_table *t, const Length &length)
+}  // namespace
+
+void print_segments(const disp_table *t)
 {
     int nsplits = std::clamp(t->nsplits, 0, CLI_MAX_SPLITS);
     for (int s = 0; s < nsplits; s++)
-        print_segment(t, &t->splits[s], length);
+        print_segment(t, &t->splits[s]);
     if (nsplits < CLI_MAX_SPLITS)
         return;
     // The stored segments are full: lay out and print the columns after
@@ -345,11 +341,9 @@ void print_split_table(const disp_table *t, const Length &length)
     while (next > 0 && next < stored_cols(t)) {
         table_split seg;
         next = fill_segment(t, next, &seg);
-        print_segment(t, &seg, length);
+        print_segment(t, &seg);
     }
 }
-
-}  // namespace
 
 void split_into_segments(disp_table *t)
 {
@@ -361,13 +355,6 @@ void split_into_segments(disp_table *t)
     do {
         next = fill_segment(t, next, &t->splits[t->nsplits++]);
     } while (next < ncols && t->nsplits < CLI_MAX_SPLITS);
-}
-
-void print_segments(const disp_table *t)
-{
-    print_split_table(t, [](const table_col *col, int row) {
-        return std::strlen(cell_text(col, row));
-    });
 }
 
 /* ==== 4. The driver ======================================================== */
@@ -439,11 +426,10 @@ private:
     size_t used_ = 0;     // bytes of it given out
 };
 
-// The cells of the driver's own table: copies in a TextArena, the
-// placeholder shared, and each cell's length kept beside the table so that
-// neither joining nor printing measures a text again.  A cell joined past
-// its room moves to a heap text of its own (grown with realloc from then
-// on, as a record's cell would), released when the table is cleared.
+// The cells of the driver's own table: copies in a TextArena and the
+// placeholder shared, none released on its own.  A cell joined past its
+// room moves to a heap text of its own (grown with realloc from then on,
+// as a record's cell would), released when the table is cleared.
 class DriverCells {
 public:
     // `first_col`: the driver's table's column array.
@@ -464,13 +450,11 @@ public:
     {
         drop(col, row);
         col->cells[row] = copy(s, n);
-        set_length(col, row, n);
     }
     void store_placeholder(table_col *col, int row)
     {
         drop(col, row);
         col->cells[row] = g_placeholder_value;
-        set_length(col, row, 1);
     }
     char *grow(table_col *col, int row, size_t len, size_t size)
     {
@@ -483,21 +467,6 @@ public:
             on_heap_[index(col, row)] = true;
         }
         return moved;
-    }
-    size_t length(const table_col *col, int row) const
-    {
-        uint32_t len = lengths_[index(col, row)];
-        return len == kLongCell ? std::strlen(col->cells[row]) : len;
-    }
-    void set_length(const table_col *col, int row, size_t len)
-    {
-        lengths_[index(col, row)] = len < kLongCell ? static_cast<uint32_t>(len) : kLongCell;
-    }
-
-    // The length of cell_text(col, row).
-    size_t printed_length(const table_col *col, int row) const
-    {
-        return col->cells[row] ? length(col, row) : std::strlen(kPlaceholderText);
     }
 
     // Empties the first `nrows` rows of the first `ncols` columns of `t`
@@ -517,11 +486,8 @@ public:
     }
 
 private:
-    // A cell's length that does not fit the kept 32 bits is measured.
-    static constexpr uint32_t kLongCell = UINT32_MAX;
-
-    // The place of a cell of the driver's table in the arrays below; the
-    // column is found from its address in the table's column array.
+    // The place of a cell of the driver's table in on_heap_; the column is
+    // found from its address in the table's column array.
     size_t index(const table_col *col, int row) const
     {
         return static_cast<size_t>(col - first_col_) * CLI_MAX_ROWS + static_cast<size_t>(row);
@@ -539,8 +505,7 @@ private:
 
     const table_col *first_col_;
     TextArena arena_;
-    uint32_t lengths_[CLI_MAX_COLS * CLI_MAX_ROWS] = {};
-    std::bitset<CLI_MAX_COLS * CLI_MAX_ROWS> on_heap_;
+    std::bitset<CLI_MAX_COLS * CLI_MAX_ROWS> on_heap_;  // the cells moved to the heap
 };
 
 // The table driver's state for one call: the table being filled and the
@@ -563,10 +528,7 @@ public:
     {
         give_placeholders();
         split_into_segments(t_.get());
-        const DriverCells &cells = *cells_;
-        print_split_table(t_.get(), [&cells](const table_col *col, int row) {
-            return cells.printed_length(col, row);
-        });
+        print_segments(t_.get());
     }
 
     void finish_and_clear()
