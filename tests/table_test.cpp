@@ -179,6 +179,34 @@ const Case kCases[] = {
      "r2     -   -      \n"
      "\n"},
 
+    // Values of two attributes arriving in turn join cells the driver did
+    // not join last; the tables after it start from empty cells.
+    {"joins in turn, then further tables",
+     Response()
+         .key("/show/interfaces/interface", "eth0")
+         .item("/show/interfaces/interface/tag", "a")
+         .item("/show/interfaces/interface/speed", "1")
+         .item("/show/interfaces/interface/tag", "b")
+         .item("/show/interfaces/interface/speed", "2")
+         .item("/show/interfaces/interface/tag", "c")
+         .key("/show/x/row", "r1")
+         .key("/show/interfaces/interface", "eth1")
+         .item("/show/interfaces/interface/tag", "d"),
+     "Interface   Tag     Speed   \n"
+     "---------   -----   -----   \n"
+     "eth0        a,b,c   1,2     \n"
+     "\n"
+     "\n"
+     "Row   \n"
+     "---   \n"
+     "r1    \n"
+     "\n"
+     "\n"
+     "Interface   Tag   \n"
+     "---------   ---   \n"
+     "eth1        d     \n"
+     "\n"},
+
     {"key without a token",
      Response().key("/show", "k1").item("/show/t/v", "1").key("/show", "k2"),
      "     V   \n"
@@ -221,6 +249,26 @@ TEST(Table, MarkerIdsAreAttributes)
     EXPECT_EQ(testhost::path_get_calls(), 5);
     EXPECT_EQ(g_auto_layout, 1);
     EXPECT_EQ(g_path_context, 0);
+}
+
+// Texts of every size, from empty to many kilobytes, in table after table:
+// each table prints only its own texts, whole.
+TEST(Table, LongTextsInTableAfterTable)
+{
+    Response rsp;
+    std::string out;
+    for (size_t len : {0, 9000, 3, 20000, 5000}) {
+        std::string name = "r" + std::to_string(len);
+        std::string text(len, static_cast<char>('a' + len % 26));
+        rsp.key("/show/t" + std::to_string(len) + "/row", name)
+            .item("/show/t" + std::to_string(len) + "/row/text", text)
+            .item("/show/t" + std::to_string(len) + "/row/text", text);
+        if (!out.empty())
+            out += "\n";
+        out += render({"Row", "Text"}, {{name, text + "," + text}}, {1});
+    }
+    EXPECT_EQ(testhost::show_table(rsp), out);
+    EXPECT_TRUE(testhost::violations().empty());
 }
 
 // ---- Capacities -------------------------------------------------------------
