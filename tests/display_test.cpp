@@ -89,29 +89,6 @@ TEST_F(TextMode, AsciiTestSeesEveryByte)
     }
 }
 
-// The control test works on whole words: every byte value at every
-// position of every length up to 20 is judged as the byte-wise rule judges
-// it, beside neighbours that sit next to a control's value (0x20, 0x7e,
-// 0x80, 0xff), and no byte past the end is read.
-TEST_F(TextMode, ControlTestSeesEveryByte)
-{
-    for (size_t n = 0; n <= 20; n++) {
-        for (char fill : {'a', ' ', '~', '\x80', '\xff'}) {
-            std::vector<char> text(n, fill);  // exactly n bytes on the heap
-            EXPECT_FALSE(has_control_bytes(text.data(), n)) << n << ", fill " << int(fill);
-            for (size_t at = 0; at < n; at++) {
-                for (int b = 0; b < 256; b++) {
-                    text[at] = static_cast<char>(b);
-                    ASSERT_EQ(has_control_bytes(text.data(), n),
-                              is_control_byte(static_cast<unsigned char>(b)))
-                        << n << ", at " << at << ", byte " << b << ", fill " << int(fill);
-                }
-                text[at] = fill;
-            }
-        }
-    }
-}
-
 struct EscapeCase {
     int text;
     std::string input;

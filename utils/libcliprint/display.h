@@ -21,6 +21,7 @@
 #define LIBCLIPRN_DISPLAY_H
 
 #include "cli_print.h"
+#include "texts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -70,20 +71,15 @@ size_t measure_in_text_mode(const char *s, size_t n, int text);
 
 inline constexpr uint64_t kHighBits = 0x8080808080808080ULL;  // of each byte of a word
 
-// The bytes at s + at as an unsigned integer of the type of `word`.
-template <class Word>
-inline uint64_t load_word(const char *s, size_t at, Word word)
-{
-    std::memcpy(&word, s + at, sizeof word);
-    return static_cast<uint64_t>(word);
-}
-
 // Whether the `n` bytes at `s` are all ASCII: their high bits gathered a
 // word at a time, short texts with a few overlapping loads rather than a
 // loop, since table cells are mostly short and of every length.
 inline bool is_ascii(const char *s, size_t n)
 {
-    auto load = [s](size_t at, auto word) { return load_word(s, at, word); };
+    auto load = [s](size_t at, auto word) {
+        std::memcpy(&word, s + at, sizeof word);
+        return static_cast<uint64_t>(word);
+    };
     uint64_t seen = 0;
     if (n >= 8) {
         seen = load(n - 8, uint64_t{});
@@ -98,52 +94,13 @@ inline bool is_ascii(const char *s, size_t n)
     return (seen & kHighBits) == 0;
 }
 
-inline constexpr uint64_t kLowBits = 0x0101010101010101ULL;  // of each byte of a word
-
-// The high bit of a byte of `w` is set where some byte of `w` is a C0
-// control (below 0x20) or DEL; the mask is 0 exactly when none is (a
-// borrow can mark a byte above a control, never one without a control).
-inline uint64_t control_marks(uint64_t w)
-{
-    uint64_t del = w ^ (kLowBits * 0x7f);
-    return (((w - kLowBits * 0x20) & ~w) | ((del - kLowBits) & ~del)) & kHighBits;
-}
-
-// Whether some of the `n` bytes at `s` is a C0 control or DEL: a word at a
-// time, as is_ascii; a text of 1 to 7 bytes is checked in one word.
-inline bool has_control_bytes(const char *s, size_t n)
-{
-    auto load = [s](size_t at, auto word) { return load_word(s, at, word); };
-    uint64_t marks = 0;
-    if (n >= 8) {
-        marks = control_marks(load(n - 8, uint64_t{}));
-        for (size_t i = 0; i + 8 < n; i += 8)
-            marks |= control_marks(load(i, uint64_t{}));
-    } else if (n >= 4) {
-        marks = control_marks(load(0, uint32_t{}) | load(n - 4, uint32_t{}) << 32);
-    } else if (n > 0) {
-        // Bytes 0, n / 2 and n - 1 are every byte of 1 to 3; the other
-        // bytes of the word are a letter.
-        uint64_t letters = kLowBits * 'A' & ~uint64_t{0xffffff};
-        marks = control_marks(letters | load(0, uint8_t{}) | load(n / 2, uint8_t{}) << 8 |
-                              load(n - 1, uint8_t{}) << 16);
-    }
-    return marks != 0;
-}
-
 // Whether the text mode writes or measures the `n` bytes at `s` other
-// than one column a byte as they are: never with the defaults; in the
-// UTF-8 mode only a text with a byte above ASCII; with safe text only a
-// text with a control byte (or, in the UTF-8 mode, above ASCII).  The
-// modes' out-of-line paths ask it first, so that the common text costs
-// a word-at-a-time test.
+// than one column a byte as they are: never with the defaults, and in no
+// mode for printable ASCII.  The modes' out-of-line paths ask it first, so
+// that the common text costs a word-at-a-time test.
 inline bool needs_text_mode(int text, const char *s, size_t n)
 {
-    if (text == CLI_TEXT_BYTES)
-        return false;
-    if ((text & CLI_TEXT_UTF8) && !is_ascii(s, n))
-        return true;
-    return (text & CLI_TEXT_SAFE) && has_control_bytes(s, n);
+    return text != CLI_TEXT_BYTES && !is_plain_text(s, n);
 }
 
 // The columns the `n` bytes at `s` take once written.  UTF-8 text that is
