@@ -10,6 +10,7 @@
 #include "cli_print.h"
 #include "fuzz_check.h"
 #include "fuzz_settings.h"
+#include "path_model.h"
 #include "response_script.h"
 
 namespace {
@@ -26,6 +27,33 @@ std::string leading_newlines(const testhost::Response &rsp)
             newlines += '\n';
     }
     return newlines;
+}
+
+// Whether reading the first attribute prints the limit message: its path
+// gives CLI_MAX_TOKENS tokens (the model stops there).
+bool first_path_reaches_limit(const testhost::Response &rsp)
+{
+    for (const testhost::Item &it : rsp.items()) {
+        if (it.is_marker)
+            continue;
+        return !it.null_path &&
+               fuzzmodel::path_tokens(it.path.c_str()).size() == CLI_MAX_TOKENS;
+    }
+    return false;
+}
+
+// The listing's output of a handed-over response without the limit
+// message that reading its first attribute printed (its path, escaped
+// or not as the text mode says, runs to the end of its line).
+std::string without_limit_message(const std::string &out, size_t at)
+{
+    const std::string prefix = "Too many tokens in this path: ";
+    if (out.compare(at, prefix.size(), prefix) != 0)
+        return out;
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos || out[end - 1] != '!')
+        return out;
+    return out.substr(0, at) + out.substr(end + 1);
 }
 
 }  // namespace
@@ -45,10 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (fuzzscript::hands_over(rsp)) {
                 // Handed over, the rest prints exactly as the table driver
                 // alone prints it, after the newlines of the markers that
-                // came before the first attribute.
+                // came before the first attribute and the limit message
+                // that reading that attribute may have printed.
                 std::string tables = testhost::show_table(fuzzscript::after_first_attribute(rsp));
                 fuzzcheck::require_host_protocol();
-                fuzzcheck::require(out == leading_newlines(rsp) + tables,
+                std::string newlines = leading_newlines(rsp);
+                if (first_path_reaches_limit(rsp))
+                    out = without_limit_message(out, newlines.size());
+                fuzzcheck::require(out == newlines + tables,
                                    "hand-over differs from the table driver");
             } else {
                 fuzzcheck::require(fuzzcheck::ends_with(out, "\n\n"),
