@@ -53,13 +53,14 @@ inline void copy_bytes(char *to, const char *from, size_t n)
 
 // The high bit of each byte of the word that is not printable ASCII (0x20
 // to 0x7E), and maybe of bytes above one that is not: below 0x20,
-// subtracting 0x20 borrows into a high bit the byte did not have; above
-// 0x7E, adding 1 reaches the high bit, or it was set.
+// subtracting 0x20 wraps into the high bit; above 0x7E, adding 1 reaches
+// the high bit, or it was set.  A borrow or carry starts only at a byte
+// that is flagged itself, so the word is plain exactly when no bit is set.
 inline uint64_t non_plain_bits(uint64_t w)
 {
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
     constexpr uint64_t kHigh = 0x8080808080808080ULL;
-    return (((w - 0x20 * kOnes) & ~w) | (w + kOnes) | w) & kHigh;
+    return ((w - 0x20 * kOnes) | (w + kOnes) | w) & kHigh;
 }
 
 // Whether the n bytes at s are all printable ASCII: a text that every text
