@@ -4,6 +4,7 @@
 // unit compiled in, since these functions are not exported.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -150,19 +151,32 @@ TEST_F(TextMode, CutMovesBackToACharacterBoundary)
 
 // The listing's word-at-a-time reading of short texts, against a byte at a
 // time: every length to 40 with each byte that is not printable ASCII (and
-// the two printable ends) at every position, in a block of exactly the
-// text's size, so that a read past it shows under the sanitizers.
+// the two printable ends) at every position, in blocks of exactly the
+// text's size, so that a read or write past them shows under the
+// sanitizers.  The tested copy must copy every byte and fold the same
+// answer as the plain-text and ASCII tests.
 TEST(ShortTexts, PlainTextAndCopiesAtEveryLengthAndPosition)
 {
     const unsigned char probes[] = {0x00, 0x1f, 0x20, 0x7e, 0x7f, 0x80, 0xc3, 0xff};
+    auto ascii_fold = [](uint64_t w) { return w; };
     for (size_t n = 0; n <= 40; n++) {
         std::unique_ptr<char[]> text(new char[n]);
+        std::unique_ptr<char[]> copy(new char[n]);
         for (size_t at = 0; at < n; at++) {
             for (unsigned char probe : probes) {
                 std::memset(text.get(), 'a', n);
                 text[at] = static_cast<char>(probe);
                 bool plain = probe >= 0x20 && probe <= 0x7e;
+                bool ascii = probe < 0x80;
                 EXPECT_EQ(is_plain_text(text.get(), n), plain)
+                    << "length " << n << ", byte " << int{probe} << " at " << at;
+                std::memset(copy.get(), '#', n);
+                uint64_t seen = copy_and_fold(copy.get(), text.get(), n, non_plain_fold);
+                EXPECT_EQ((seen & kHighBits) == 0, plain)
+                    << "length " << n << ", byte " << int{probe} << " at " << at;
+                EXPECT_EQ(std::memcmp(copy.get(), text.get(), n), 0) << "length " << n;
+                seen = copy_and_fold(copy.get(), text.get(), n, ascii_fold);
+                EXPECT_EQ((seen & kHighBits) == 0, ascii)
                     << "length " << n << ", byte " << int{probe} << " at " << at;
             }
         }

@@ -69,8 +69,6 @@ bool set_text_mode(int flags);
 // The measure of `n` bytes in a text mode other than the default.
 size_t measure_in_text_mode(const char *s, size_t n, int text);
 
-inline constexpr uint64_t kHighBits = 0x8080808080808080ULL;  // of each byte of a word
-
 // Whether the `n` bytes at `s` are all ASCII: their high bits gathered a
 // word at a time, short texts with a few overlapping loads rather than a
 // loop, since table cells are mostly short and of every length.

@@ -277,6 +277,21 @@ public:
         len_ += n;
     }
     void append(const char *s) { append(s, std::strlen(s)); }
+    // Appends `n` bytes and tells whether they are all known to pass the
+    // word test `fold` (non_plain_fold, or the ASCII test): their words
+    // folded while they are copied show no high bit.  A cut text is not
+    // known to.
+    template <class Fold>
+    bool append_tested(const char *s, size_t n, Fold fold)
+    {
+        if (n > capacity_ - len_) {
+            append_cut(s, n, capacity_ - len_);
+            return false;
+        }
+        uint64_t seen = copy_and_fold(buf_ + kHeadRoom + len_, s, n, fold);
+        len_ += n;
+        return (seen & kHighBits) == 0;
+    }
     void append_indent(int indent)
     {
         for (int i = 0; i < indent && len_ < capacity_; i++)
@@ -368,14 +383,22 @@ void compose_line(const ListedAttribute &a, size_t value_len, const prn_state *p
     }
     if (named && !a.is_key)
         line->append("is ", 3);
-    line->append(a.value, value_len);
-    // The tokens are known: of the line, the modes need read only the
-    // value.  Safe text would read the whole line twice, to measure it and
-    // to escape it; the UTF-8 mode measures an item's line.
-    if (safe_text())
-        line->set_plain(a.plain_tokens && is_plain_text(a.value, value_len));
-    else if (utf8_text() && !a.is_key)
-        line->set_plain(a.plain_tokens && is_ascii(a.value, value_len));
+    // The tokens are known: of the line, the modes need test only the
+    // value, as it is copied.  Safe text would read the whole line twice,
+    // to measure it and to escape it; the UTF-8 mode measures an item's
+    // line.
+    int text = g_settings.text;
+    if (text == CLI_TEXT_BYTES) {
+        line->append(a.value, value_len);
+    } else if (text & CLI_TEXT_SAFE) {  // in either encoding
+        bool plain = line->append_tested(a.value, value_len, non_plain_fold);
+        line->set_plain(plain && a.plain_tokens);
+    } else if (!a.is_key) {
+        bool ascii = line->append_tested(a.value, value_len, [](uint64_t w) { return w; });
+        line->set_plain(ascii && a.plain_tokens);
+    } else {
+        line->append(a.value, value_len);
+    }
 }
 
 // Measure of the last row of a line of measure `len` folded at the screen
