@@ -58,14 +58,15 @@ inline constexpr uint64_t kHighBits = 0x8080808080808080ULL;  // of each byte of
 inline uint64_t non_plain_fold(uint64_t w)
 {
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    return (w - 0x20 * kOnes) | (w + kOnes) | w;
+    return (w - 0x20 * kOnes) | (w + kOnes);
 }
 
 // The high bit of each byte of the word that is not printable ASCII (0x20
 // to 0x7E), and maybe of bytes above one that is not: below 0x20,
-// subtracting 0x20 wraps into the high bit; above 0x7E, adding 1 reaches
-// the high bit, or it was set.  A borrow or carry starts only at a byte
-// that is flagged itself, so the word is plain exactly when no bit is set.
+// subtracting 0x20 wraps into the high bit; from 0x7F to 0xFE adding 1
+// sets it, and 0xFF less 0x20 keeps it.  A borrow or carry starts only at
+// a byte that is flagged itself, so the word is plain exactly when no bit
+// is set.
 inline uint64_t non_plain_bits(uint64_t w)
 {
     return non_plain_fold(w) & kHighBits;
