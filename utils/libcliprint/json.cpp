@@ -839,9 +839,8 @@ void show_json(void *rsp)
     JsonView view(&doc);
     SplitPaths paths;
     for (;;) {
-        int handle = 0;
-        int aux = 0;
-        int id = cmd_rsp_attr_getnext(rsp, &handle, &aux);
+        int handle;
+        int id = next_id(rsp, &handle);
         if (id == CLI_ATTR_END)
             break;
         if (is_marker(id))

@@ -511,9 +511,8 @@ void show_plain(void *rsp)
     int attributes = 0;
 
     for (;;) {
-        int handle = 0;
-        int aux = 0;
-        int id = cmd_rsp_attr_getnext(rsp, &handle, &aux);
+        int handle;
+        int id = next_id(rsp, &handle);
         if (id == CLI_ATTR_END) {
             out.add("\n\n", 2);
             return;

@@ -656,9 +656,8 @@ void show_table(void *rsp)
     TableBuilder table;
     PathTokens paths;  // the table keeps its own copies of what it shows
     for (;;) {
-        int handle = 0;
-        int aux = 0;
-        int id = cmd_rsp_attr_getnext(rsp, &handle, &aux);
+        int handle;
+        int id = next_id(rsp, &handle);
         if (id == CLI_ATTR_END)
             break;
         attr_entry ie;

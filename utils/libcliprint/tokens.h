@@ -288,6 +288,15 @@ inline bool is_view_word(std::string_view last)
 
 // Whether the token at `end` of `ts` chooses a table view (with the
 // value "keyword").
+// The next id of `rsp` (an attribute, a marker or CLI_ATTR_END) and the
+// handle the host stored with it; the library never reads `aux`.
+inline int next_id(void *rsp, int *handle)
+{
+    int aux = 0;
+    *handle = 0;
+    return cmd_rsp_attr_getnext(rsp, handle, &aux);
+}
+
 inline bool is_table_keyword(const token_stack *ts, int end)
 {
     const char *last = token_at(ts, end);
