@@ -207,9 +207,6 @@ public:
         return copy->tokens();
     }
 
-    // Sets ts to the tokens of `host_path` (see lookup).
-    void split(const char *host_path, token_stack *ts) { *ts = lookup(host_path).ts; }
-
 private:
     static constexpr size_t kCopies = 64;
     static constexpr size_t kHints = 256;  // few collisions among a response's paths
