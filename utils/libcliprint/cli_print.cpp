@@ -152,4 +152,9 @@ int cli_print_set_text(int flags)
     return set_text_mode(flags) ? 0 : -1;
 }
 
+const char *cli_print_version(void)
+{
+    return CLIPRN_LIBRARY_VERSION;
+}
+
 }  // extern "C"

@@ -27,8 +27,8 @@ void set_output_stream(std::FILE *stream)
 bool set_screen_width(int columns)
 {
     if (columns == 0)
-        columns = kDefaultScreenWidth;
-    if (columns < kMinScreenWidth || columns > kMaxScreenWidth)
+        columns = CLI_WIDTH_DEFAULT;
+    if (columns < CLI_WIDTH_MIN || columns > CLI_WIDTH_MAX)
         return false;
     g_settings.columns = columns;
     return true;

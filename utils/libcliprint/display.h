@@ -30,15 +30,12 @@
 
 namespace libcliprn {
 
-inline constexpr int kDefaultScreenWidth = 78;
-inline constexpr int kMinScreenWidth = 20;
-inline constexpr int kMaxScreenWidth = 1000;
 inline constexpr int kTextModeBits = CLI_TEXT_UTF8 | CLI_TEXT_SAFE;
 inline constexpr size_t kEscapeLength = 4;  // "\xHH"
 
 struct Settings {
     std::FILE *stream = nullptr;  // null: whatever `stdout` names at the time
-    int columns = kDefaultScreenWidth;
+    int columns = CLI_WIDTH_DEFAULT;
     int text = CLI_TEXT_BYTES;
 };
 

@@ -648,7 +648,7 @@ public:
     // One attribute: its tokens, its value (null for JSON null), its key flag.
     void add(TokenRun tokens, const char *value, size_t len, bool is_key)
     {
-        bool keyword = value && std::string_view(value, len) == kKeywordValue;
+        bool keyword = value && std::string_view(value, len) == CLI_KEYWORD_VALUE;
         if (keyword && is_view_word(tokens.back().text))
             return;  // it chooses a view; it is not data
         if (is_key && !keyword && tokens.size >= 2 &&

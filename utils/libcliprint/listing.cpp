@@ -134,7 +134,7 @@ void close_levels_from(prn_state *ps, int c)
 void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated)
 {
     ps->in_entry = 1;
-    bool prefix_has_name = !a.value || same_text(a.value, kKeywordValue) || repeated;
+    bool prefix_has_name = !a.value || same_text(a.value, CLI_KEYWORD_VALUE) || repeated;
     // The prefix holds stored tokens only, however far a caller's `end` runs.
     const TokenRange &tokens = a.tokens;
     int endk = std::min(prefix_has_name ? tokens.end : tokens.end - 1,
@@ -537,7 +537,7 @@ void show_plain(void *rsp)
         if (!tokens.at(tokens.end))
             report_failed_check("ie.ts.tokens[ie.ts.end]", "cli_generic_show_plain", __LINE__);
         if (attributes == 0 && is_table_keyword(tokens.list, tokens.end) &&
-            same_text(a.value, kKeywordValue)) {
+            same_text(a.value, CLI_KEYWORD_VALUE)) {
             out.flush();  // the markers' newlines before it
             show_table(rsp);
             return;

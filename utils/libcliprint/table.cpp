@@ -80,7 +80,7 @@ struct HeapCells {
     }
     void store_placeholder(table_col *col, int row)
     {
-        replace_text(&col->cells[row], copy_text(kPlaceholderText));
+        replace_text(&col->cells[row], copy_text(CLI_PLACEHOLDER));
     }
     // Room for `size` bytes in the cell, its `len` bytes kept; null (the
     // cell unchanged) when out of memory.
@@ -109,7 +109,7 @@ void set_placeholder(Cells &cells, table_col *col, int row)
 
 const char *value_of(const attr_entry *ie)
 {
-    return ie->value ? ie->value : kPlaceholderText;
+    return ie->value ? ie->value : CLI_PLACEHOLDER;
 }
 
 // Heading of a column: the attribute's last token with a lower-case first
@@ -145,7 +145,7 @@ void join_cell(Cells &cells, table_col *col, int row, const char *value, size_t 
                LastJoin *last = nullptr)
 {
     char **cell = &col->cells[row];
-    if (!*cell || same_text(*cell, kPlaceholderText)) {
+    if (!*cell || same_text(*cell, CLI_PLACEHOLDER)) {
         bool counted_placeholder = *cell != nullptr;
         cells.store(col, row, value, value_len);
         size_t len = *cell ? value_len : 0;  // no copy when out of memory
@@ -186,7 +186,7 @@ void join_cell(Cells &cells, table_col *col, int row, const char *value, size_t 
 const char *cell_text(const table_col *col, int row)
 {
     const char *cell = col->cells[row];
-    return cell ? cell : kPlaceholderText;
+    return cell ? cell : CLI_PLACEHOLDER;
 }
 
 // add_new_table_col's steps, for either kind of cells.

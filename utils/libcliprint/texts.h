@@ -1,6 +1,7 @@
 /*
- * texts.h - the texts libcliprn owns: copies, comparisons, lengths, and
- * the texts with a meaning to the library.  Private to the library.
+ * texts.h - the texts libcliprn owns: copies, comparisons, lengths.  The
+ * texts with a meaning to the library are named in cli_print.h.  Private
+ * to the library.
  *
  * Every text a record keeps is a malloc'd copy released with free(), so
  * that a host written in C can release a record it was handed.  A copy
@@ -8,6 +9,8 @@
  */
 #ifndef LIBCLIPRN_TEXTS_H
 #define LIBCLIPRN_TEXTS_H
+
+#include "cli_print.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -309,13 +309,13 @@ inline bool is_table_keyword(const attr_entry *ie)
 // Shorter values cannot, which spares most values the search.
 inline bool is_unknown_value(const char *value, size_t len)
 {
-    return len >= std::strlen(kUnknownValue) && std::strstr(value, kUnknownValue);
+    return len >= sizeof CLI_UNKNOWN_VALUE - 1 && std::strstr(value, CLI_UNKNOWN_VALUE);
 }
 
 // attr_entry's texts are `char *`; these give the empty path and the
 // placeholder value a writable home without casting away const.
 inline char g_empty_path[] = "";
-inline char g_placeholder_value[] = "-";
+inline char g_placeholder_value[] = CLI_PLACEHOLDER;
 
 // One attribute as a driver reads it: the host's path and value (the value
 // "-" when missing or unknown) with the value's length, and the path's

@@ -57,6 +57,14 @@ extern "C" {
 #define CLI_MAX_SPLITS 10     /* segments stored in one table */
 #define CLI_MAX_SPLIT_COLS 20 /* columns of one segment, key column included */
 
+/* Texts with a meaning to the library. */
+#define CLI_PLACEHOLDER "-"                  /* shown for a missing or unknown value */
+#define CLI_KEYWORD_VALUE "keyword"          /* the value of a keyword: no data */
+#define CLI_UNKNOWN_VALUE "null:unknown-val" /* a value holding it is unknown */
+
+/* The library's version, "1.MINOR.PATCH"; the text is static. */
+CLI_PRINT_API const char *cli_print_version(void);
+
 /* ---- Output settings ------------------------------------------------------
  * Process-wide like the mode flags, never reset by the library: a setting
  * stays in force for every later call.  The defaults print as the library
@@ -69,6 +77,11 @@ extern "C" {
  * when `stream` is line-buffered or unbuffered, up to 4 KiB at a time when
  * it is fully buffered. */
 CLI_PRINT_API void cli_print_set_output(FILE *stream);
+
+/* Limits and default of the screen width. */
+#define CLI_WIDTH_MIN 20
+#define CLI_WIDTH_MAX 1000
+#define CLI_WIDTH_DEFAULT 78
 
 /* The screen width, 78 by default: the listing folds long items at
  * `columns` and joins items while a line's measure stays within
