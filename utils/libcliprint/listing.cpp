@@ -251,12 +251,6 @@ token_stack copy_token_stack(const token_stack *ts)
 
 /* ==== 3. Lines ============================================================= */
 
-// The listing indents two spaces a level; 0 or less indents nothing.
-void write_indent(StagedOutput *out, int indent)
-{
-    out->add_repeated(' ', indent > 0 ? 2 * indent : 0);
-}
-
 // A composed listing line, cut at kLineCapacity characters.  The buffer
 // keeps room before the text for what is written ahead of it (a line break
 // and an indentation, or the ", " of a join) and after it for a newline,
@@ -276,7 +270,6 @@ public:
         copy_bytes(buf_ + kHeadRoom + len_, s, n);
         len_ += n;
     }
-    void append(const char *s) { append(s, std::strlen(s)); }
     // Appends `n` bytes and tells whether they are all known to pass the
     // word test `fold` (non_plain_fold, or the ASCII test): their words
     // folded while they are copied show no high bit.  A cut text is not
@@ -297,15 +290,12 @@ public:
         for (int i = 0; i < indent && len_ < capacity_; i++)
             append("  ", 2);
     }
-    // Length of the composed text, without what is put around it.
-    size_t size() const { return len_; }
     // The composed text is known to be plain (is_plain_text): its measure
     // is its length and safe text writes it as it is.  Unknown until set.
     void set_plain(bool plain) { plain_ = plain; }
     // Its measure in the text mode.
     size_t measure() const { return plain_ ? len_ : text_measure(buf_ + kHeadRoom, len_); }
 
-    bool has_room_before(size_t n) const { return n <= head_; }
     // Puts `n` bytes before the text; the caller checked the room.
     void prepend(const char *s, size_t n)
     {
@@ -353,8 +343,11 @@ private:
         capacity_ = len_;
     }
 
-    // A line break and the deepest indentation: 29 levels of two spaces.
+    // A line break and the deepest indentation: an item one level below
+    // the deepest open key level, at most CLI_MAX_KEY_LEVELS - 1 levels of
+    // two spaces.
     static constexpr size_t kHeadRoom = 2 * CLI_MAX_KEY_LEVELS + 4;
+    static_assert(kHeadRoom >= 2 + 2 * CLI_MAX_KEY_LEVELS, "room for a break and any indentation");
     char buf_[kHeadRoom + kLineCapacity + 1];
     size_t head_ = kHeadRoom;
     size_t len_ = 0;
@@ -437,15 +430,11 @@ void write_item(prn_state *ps, LineText &line, StagedOutput *out)
         ps->line_len += eff + 2;
         return;
     }
+    // The head room holds a break and the deepest indentation (see LineText).
     size_t spaces = ps->indent > 0 ? 2 * static_cast<size_t>(ps->indent) : 0;
     size_t breaks = ps->line_len != 0 ? 1 : 0;
-    if (line.has_room_before(breaks + spaces)) {
-        line.prepend_spaces(spaces);
-        line.prepend("\n", breaks);
-    } else {  // deeper than any open level can make it; kept for safety
-        out->add("\n", breaks);
-        write_indent(out, ps->indent);
-    }
+    line.prepend_spaces(spaces);
+    line.prepend("\n", breaks);
     line.write(out);
     if (breaks)
         out->end_line();

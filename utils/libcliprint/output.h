@@ -110,7 +110,6 @@ public:
         copy_bytes(buf_ + len_, s, n);
         len_ += n;
     }
-    void add_text(const char *s) { add(s, s ? std::strlen(s) : 0); }
     // A text from the host: escaped with safe text.
     void add_host_text(const char *s, size_t n)
     {

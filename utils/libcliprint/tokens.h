@@ -283,8 +283,6 @@ inline bool is_view_word(std::string_view last)
     return last == "brief" || last == "summary";
 }
 
-// Whether the token at `end` of `ts` chooses a table view (with the
-// value "keyword").
 // The next id of `rsp` (an attribute, a marker or CLI_ATTR_END) and the
 // handle the host stored with it; the library never reads `aux`.
 inline int next_id(void *rsp, int *handle)
@@ -294,6 +292,8 @@ inline int next_id(void *rsp, int *handle)
     return cmd_rsp_attr_getnext(rsp, handle, &aux);
 }
 
+// Whether the token at `end` of `ts` chooses a table view (with the
+// value "keyword").
 inline bool is_table_keyword(const token_stack *ts, int end)
 {
     const char *last = token_at(ts, end);
