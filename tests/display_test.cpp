@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
+#include "settings.h"
+#include "text_measure.h"
 #include "texts.h"
+#include "word_test.h"
 
 namespace {
 

@@ -33,12 +33,14 @@
  */
 #include "cli_print.h"
 
-#include "display.h"
-#include "json.h"
+#include "json_view.h"
 #include "listing.h"
 #include "output.h"
-#include "table.h"
-#include "tokens.h"
+#include "path_split.h"
+#include "settings.h"
+#include "table_driver.h"
+#include "table_layout.h"
+#include "table_model.h"
 
 int g_auto_layout = 1;
 int g_path_context = 0;
