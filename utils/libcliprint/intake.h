@@ -5,9 +5,10 @@
  *   - next_id: the next attribute or marker id and its handle.
  *   - is_marker, is_view_word, is_table_keyword, is_unknown_value: what
  *     an id, a path or a value means to the drivers.
- *   - read_host_attribute: the steps every driver takes for an attribute
- *     (path, key flag, value and its length, the path's cached tokens);
- *     read_attribute, the same into an attr_entry.
+ *   - read_host_texts: what every view reads of an attribute (path, key
+ *     flag, value and its length); read_host_attribute, the same with the
+ *     placeholder and the path's cached tokens, as the listing and the
+ *     tables read it; read_attribute, that into an attr_entry.
  *
  * The host's functions are called in the order cli_host.h gives, each
  * once per attribute.
@@ -72,9 +73,35 @@ inline bool is_unknown_value(const char *value, size_t len)
 inline char g_empty_path[] = "";
 inline char g_placeholder_value[] = CLI_PLACEHOLDER;
 
-// One attribute as a driver reads it: the host's path and value (the value
-// "-" when missing or unknown) with the value's length, and the path's
-// tokens, borrowed from the driver's path cache.
+// What the host gives for attribute `id`, read in the order cli_host.h
+// gives: the path ("" for a null path), the key flag, and the value with
+// its length (null and 0 when missing or unknown).  Every view reads an
+// attribute through it.  Inline: it runs for every attribute.
+struct HostTexts {
+    char *path;
+    char *value;
+    size_t value_len;
+    int is_key;
+};
+
+inline HostTexts read_host_texts(int id, int handle)
+{
+    int is_key = 0;
+    char *path = cmd_path_get(0, id, &is_key);
+    char *value = cmd_attr_2str(id, handle);
+    HostTexts t;
+    t.path = path ? path : g_empty_path;
+    t.value_len = value ? std::strlen(value) : 0;
+    t.value = value && !is_unknown_value(value, t.value_len) ? value : nullptr;
+    if (!t.value)
+        t.value_len = 0;
+    t.is_key = is_key;
+    return t;
+}
+
+// One attribute as the listing and the tables read it: the host's texts,
+// the value "-" when missing or unknown, and the path's tokens, borrowed
+// from the driver's path cache.
 struct HostAttribute {
     char *path;
     char *value;
@@ -83,24 +110,19 @@ struct HostAttribute {
     const CachedTokens *split;
 };
 
-// Steps shared by both drivers: ask the host for the path and the value of
-// attribute `id`, mark unknown values, tokenize the path.  Inline: it runs
-// for every attribute.
-inline HostAttribute read_host_attribute(int id, int handle, PathCache *paths)
+inline HostAttribute read_host_attribute(int id, int handle, DriverPathCache *paths)
 {
-    int is_key = 0;
-    char *path = cmd_path_get(0, id, &is_key);
-    char *value = cmd_attr_2str(id, handle);
+    HostTexts t = read_host_texts(id, handle);
     HostAttribute a;
-    a.path = path ? path : g_empty_path;
-    a.value_len = value ? std::strlen(value) : 0;
-    if (value && !is_unknown_value(value, a.value_len)) {
-        a.value = value;
+    a.path = t.path;
+    if (t.value) {
+        a.value = t.value;
+        a.value_len = t.value_len;
     } else {
         a.value = g_placeholder_value;
         a.value_len = sizeof g_placeholder_value - 1;
     }
-    a.is_key = is_key;
+    a.is_key = t.is_key;
     a.split = &paths->lookup(a.path);
     return a;
 }
@@ -108,7 +130,7 @@ inline HostAttribute read_host_attribute(int id, int handle, PathCache *paths)
 // read_host_attribute into an entry whose token list is a copy of the
 // cached one.  Every field of the entry is set.  Returns the length of
 // ie->value.
-inline size_t read_attribute(int id, int handle, attr_entry *ie, PathCache *paths)
+inline size_t read_attribute(int id, int handle, attr_entry *ie, DriverPathCache *paths)
 {
     HostAttribute a = read_host_attribute(id, handle, paths);
     ie->path = a.path;

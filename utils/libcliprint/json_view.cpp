@@ -4,8 +4,9 @@
  * Map:
  *   - NamedTokens: a path's tokens as the document's names.
  *   - JsonView: where each attribute goes; the open list entries.
- *   - repair_utf8, JsonPathCache: the paths of a response, each split once
- *     with every token kept and its names numbered in the document.
+ *   - repair_utf8, NamedPath: a path as the view keeps it in its
+ *     PathCache: split once, every token kept, its names numbered in the
+ *     document.
  *   - show_json: the driver's loop over the response (intake.h), then the
  *     document written whole (json_writer.cpp).
  */
@@ -20,6 +21,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,77 +157,48 @@ bool repair_utf8(std::string_view text, std::string *repaired)
     return any;
 }
 
-// The paths of a response, each split once: a show response repeats the
-// same few paths in every entry, so most attributes find theirs here (a
-// length, a hash of a few bytes and one comparison).  A path is split as
-// the drivers split it, but every token is kept; a path with no token is
-// the single name "".  A path that is not UTF-8 is read as it is written,
+// One path as the JSON view keeps it in its PathCache: split as the
+// drivers split it, but every token is kept; a path with no token is the
+// single name "".  A path that is not UTF-8 is read as it is written,
 // so that names that print the same are the same member: a document never
 // holds a name twice in one object (readers would keep only one).
-class JsonPathCache {
+class NamedPath {
 public:
-    // The tokens of `host_path` (null reads as ""), their names numbered
-    // in `doc`; valid until the next call.
-    NamedTokens split(const char *host_path, JsonDocument *doc)
+    bool holds(const char *path, size_t len) const
     {
-        const char *path = host_path ? host_path : "";
-        size_t len = std::strlen(path);
-        size_t first = path_hash(path, len) >> 58;  // 6 bits: kSplits
-        Split *free_place = nullptr;
-        for (size_t k = 0; k < kProbes; k++) {
-            Split &s = splits_[(first + k) % kSplits];
-            if (!s.used) {
-                if (!free_place)
-                    free_place = &s;
-            } else if (s.holds(path, len)) {
-                return s.run();
-            }
-        }
-        if (!free_place) {  // the places it may take are full: one in turn
-            turn_ = (turn_ + 1) % kProbes;
-            free_place = &splits_[(first + turn_) % kSplits];
-        }
-        free_place->take(path, len, doc);
-        return free_place->run();
+        return used_ && host_.size() == len && std::memcmp(host_.data(), path, len) == 0;
+    }
+    bool holds(const char *path) const { return used_ && std::strcmp(host_.c_str(), path) == 0; }
+    void found(const char *) const {}
+
+    // Splits `path` of `len` bytes, every token kept, numbering the names
+    // in `doc`.
+    bool take(const char *path, size_t len, JsonDocument *doc)
+    {
+        used_ = false;  // until complete
+        host_.assign(path, len);
+        if (!repair_utf8(host_, &text_))
+            text_ = host_;
+        tokens_.clear();
+        for_each_path_token(text_.c_str(), [&](std::string_view piece) {
+            tokens_.emplace_back(piece);
+            return true;
+        });
+        if (tokens_.empty())
+            tokens_.emplace_back(std::string_view("", 0));
+        for (JsonName &token : tokens_)
+            token.id = doc->name_id(token.text, token.hash);
+        used_ = true;
+        return true;
     }
 
+    NamedTokens tokens() const { return NamedTokens{tokens_.data(), tokens_.size()}; }
+
 private:
-    static constexpr size_t kSplits = 64;
-    static constexpr size_t kProbes = 4;  // places a path may take
-
-    struct Split {
-        bool used = false;
-        std::string host;  // the path as the host gave it
-        std::string text;  // the path as it is read, which the tokens point into
-        std::vector<JsonName> tokens;
-
-        bool holds(const char *path, size_t len) const
-        {
-            return host.size() == len && std::memcmp(host.data(), path, len) == 0;
-        }
-        NamedTokens run() const { return NamedTokens{tokens.data(), tokens.size()}; }
-
-        void take(const char *path, size_t len, JsonDocument *doc)
-        {
-            used = false;  // until complete
-            host.assign(path, len);
-            if (!repair_utf8(host, &text))
-                text = host;
-            tokens.clear();
-            for_each_path_token(text.c_str(), [&](std::string_view piece) {
-                tokens.emplace_back(piece);
-                return true;
-            });
-            if (tokens.empty())
-                tokens.emplace_back(std::string_view("", 0));
-            for (JsonName &token : tokens)
-                token.id = doc->name_id(token.text, token.hash);
-            used = true;
-        }
-    };
-
-    Split splits_[kSplits];
-    size_t turn_ = 0;
+    bool used_ = false;
+    std::string host_;  // the path as the host gave it
+    std::string text_;  // the path as it is read, which the tokens point into
+    std::vector<JsonName> tokens_;
 };
 
 }  // namespace
@@ -234,7 +207,7 @@ void show_json(void *rsp)
 {
     JsonDocument doc;
     JsonView view(&doc);
-    JsonPathCache paths;
+    PathCache<NamedPath, true> paths;
     for (;;) {
         int handle;
         int id = next_id(rsp, &handle);
@@ -242,13 +215,11 @@ void show_json(void *rsp)
             break;
         if (is_marker(id))
             continue;  // the JSON view has no layout to change
-        int is_key = 0;
-        const char *path = cmd_path_get(0, id, &is_key);
-        const char *value = cmd_attr_2str(id, handle);
-        size_t len = value ? std::strlen(value) : 0;
-        if (value && is_unknown_value(value, len))
-            value = nullptr;
-        view.add(paths.split(path, &doc), value, len, is_key != 0);
+        HostTexts host = read_host_texts(id, handle);
+        const NamedPath *path = paths.lookup(host.path, &doc);
+        if (!path)
+            throw std::bad_alloc();
+        view.add(path->tokens(), host.value, host.value_len, host.is_key != 0);
     }
     // The document's text is held and written in pieces: a line at a time
     // where the stream shows lines as they end, else up to 4 KiB at a time.

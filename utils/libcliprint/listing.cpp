@@ -2,22 +2,25 @@
  * listing.cpp - prints a response as an indented listing.
  *
  * Map of this file:
- *   0. DisplayedTokens, ListedAttribute: an attribute as the listing reads it,
- *      its token list borrowed (the caller's entry, or the driver's path
- *      cache, with each token's length) and narrowed to a range.
+ *   0. DisplayedTokens, ListedAttribute: an attribute as the listing
+ *      reads it, its token list borrowed (the caller's entry, or the
+ *      driver's path cache, with each token's length) and narrowed to the
+ *      displayed range.
  *   1. Key nesting: find_diverging_level, close_levels_from and nest_key
  *      keep the open levels of keys in prn_state.
  *   2. Display tokens: choose_start (how much of the path is shown) and
  *      display_tokens, the body of get_display_tokens.
- *   3. Lines: LineText composes one attribute's line (cut at 999
- *      bytes, at a character boundary in the UTF-8 mode) and writes it
- *      (the host's texts escaped with safe text; a line of plain text is
- *      measured and written as its bytes); last_row_measure folds
- *      its measure at the screen width; write_key_line and write_item hold
- *      the layout rules, joining items with ", " while a line's measure
- *      stays within the screen width less 6 (72 by default).
- *   4. The driver, show_plain: the response's markers, the hand-over of a
- *      brief or summary response to the table driver.
+ *   3. Lines: LineText composes one attribute's line (cut at 999 bytes,
+ *      at a character boundary in the UTF-8 mode) and writes it (the
+ *      host's texts escaped with safe text; a line of plain text is
+ *      measured and written as its bytes); last_row_measure is the
+ *      measure of its last row once folded at the screen width;
+ *      write_key_line and write_item hold the layout rules, joining items
+ *      with ", " while a line's measure stays within the screen width
+ *      less 6 (72 by default).
+ *   4. The driver, show_plain, in steps: apply_marker, chooses_tables
+ *      (the hand-over of a brief or summary response to the table driver)
+ *      and list_attribute.
  */
 #include "listing.h"
 
@@ -100,8 +103,8 @@ int last_open_key_pos(const prn_state *ps)
     return levels > 0 ? std::clamp(ps->key_pos[levels - 1], -1, CLI_MAX_KEY_LEVELS - 1) : -1;
 }
 
-// The level at which a key prefix ending at token `last_key_token` leaves the stored
-// nesting: the first level holding a token that differs from the prefix or
+// The level at which a key prefix ending at token `last_key_token` leaves
+// the stored nesting: the first level holding a token that differs from the prefix or
 // holding the prefix's last token; `levels` when the prefix runs past them.
 int find_diverging_level(const DisplayedTokens &tokens, const prn_state *ps, int last_key_token)
 {
@@ -537,7 +540,7 @@ void list_attribute(ListedAttribute *a, size_t value_len, prn_state *ps, Display
 
 void show_plain(void *rsp)
 {
-    PathCache paths;  // `prev` borrows the previous attribute's tokens here
+    DriverPathCache paths;  // `prev` borrows the previous attribute's tokens here
     prn_state ps{};
     ListingStateGuard release_state{&ps};
     // Before the first attribute: no token, and an end of 0 as in a fresh

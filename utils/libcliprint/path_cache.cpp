@@ -1,6 +1,6 @@
 /*
- * path_cache.cpp - CachedPath and the out-of-line parts of PathCache (see
- * path_cache.h).
+ * path_cache.cpp - CachedPath's splitting and the drivers' uncopied paths
+ * (see path_cache.h).
  */
 #include "path_cache.h"
 
@@ -8,7 +8,7 @@
 
 namespace libcliprn {
 
-bool CachedPath::split(const char *path, size_t len)
+bool CachedPath::take(const char *path, size_t len)
 {
     valid_ = false;
     if (!resize(len))
@@ -48,13 +48,7 @@ bool CachedPath::resize(size_t len)
     return true;
 }
 
-PathCache::~PathCache()
-{
-    for (CachedPath *copy : copies_)
-        delete copy;
-}
-
-void PathCache::split_without_copies(const char *path, CachedTokens *split)
+void DriverPathCache::split_without_copies(const char *path, CachedTokens *split)
 {
     split->reached_limit = split_path(path, &split->ts, [](std::string_view) { return nullptr; });
     for (uint8_t &length : split->lengths)

@@ -1,5 +1,5 @@
 /*
- * path_cache.h - the drivers' path cache.  Private to the library.
+ * path_cache.h - the path cache.  Private to the library.
  *
  * Map:
  *   - path_hash: the hash both path caches (this one and the JSON view's)
@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace libcliprn {
 
@@ -83,10 +84,15 @@ public:
     bool holds(const char *path) const { return valid_ && std::strcmp(text_, path) == 0; }
 
     // Splits `path` of `len` bytes into this copy; false when out of memory.
-    bool split(const char *path, size_t len);
+    bool take(const char *path, size_t len);
+    // Found again: the limit message again when splitting it reached the limit.
+    void found(const char *path) const
+    {
+        if (split_.reached_limit)
+            report_too_many_tokens(path);
+    }
 
     const CachedTokens &tokens() const { return split_; }
-    bool reached_limit() const { return split_.reached_limit; }
 
 private:
     // Makes the text block hold the two copies of a path of `len` bytes.
@@ -98,60 +104,74 @@ private:
     CachedTokens split_;
 };
 
-// The paths a driver has split, by content.  A show response repeats the
-// same few paths in every entry, so most attributes find theirs here and
-// are not split again: a length, a hash of a few bytes and one comparison.
-// The copy used by the previous attribute is never replaced by the next
-// one, so the listing's prev_ts can borrow its tokens until then.  Copies
-// are made as paths first appear: a small response makes few.
+// The paths of a response, by content, each split once into an Entry.  A
+// show response repeats the same few paths in every entry, so most
+// attributes find theirs here and are not split again: a length, a hash
+// of a few bytes and one comparison.  The entry the previous lookup
+// returned is never replaced by the next, so a caller may borrow its
+// tokens until then.  Every place is filled at most once.  With
+// `kPooled`, the entries come from one pool made at the first path,
+// rather than one allocation each: the JSON view's entries hold strings of
+// their own, and one block a call keeps the heap from growing between
+// calls.  The drivers' entries come one at a time, so that a small
+// response makes few.
+//
+// An Entry gives holds(path, len), holds(path) (a path whose length is
+// not known yet), take(path, len, context...) (splits a path into it;
+// false when out of memory) and found(path) (called when a lookup finds
+// it again).
+template <class Entry, bool kPooled = false>
 class PathCache {
 public:
     PathCache() = default;
     PathCache(const PathCache &) = delete;
     PathCache &operator=(const PathCache &) = delete;
-    ~PathCache();
-
-    // The tokens of `host_path`, as path_to_tokens would split it, but
-    // pointing into a copy that this object owns.  They stay as they are
-    // until the next call but one: the copy the previous call returned is
-    // never the one the next call takes.
-    const CachedTokens &lookup(const char *host_path)
+    ~PathCache()
     {
-        const char *path = host_path ? host_path : "";
+        if (kPooled) {
+            delete[] pool_;
+            return;
+        }
+        for (Entry *entry : entries_)
+            delete entry;
+    }
+
+    // The entry of `path` (not null), or null when out of memory.  It
+    // stays as it is until the next call but one.
+    template <class... Context>
+    Entry *lookup(const char *path, Context &&...context)
+    {
         // A host that keeps each path in a text of its own hands the same
-        // pointer for the same path: the copy last found for the pointer
+        // pointer for the same path: the entry last found for the pointer
         // is compared first, which spares the length and the hash.  The
         // comparison makes it right for a host that reuses its buffers.
         Hint &hint = hints_[hint_slot(path)];
-        if (hint.path == path && hint.copy->holds(path))
-            return found(hint.copy, path);
+        if (hint.path == path && hint.entry->holds(path))
+            return found(hint.entry, path);
         size_t len = std::strlen(path);
-        bool found = false;
-        CachedPath *copy = copy_for(path, len, &found);
-        if (found) {
-            hint = Hint{path, copy};
-            return this->found(copy, path);
+        bool held = false;
+        Entry *entry = entry_for(path, len, &held);
+        if (held) {
+            hint = Hint{path, entry};
+            return found(entry, path);
         }
-        if (!copy || !copy->split(path, len)) {
-            // Every token of this list is missing, so a reader that still
-            // holds the previous uncopied list reads no token from it either.
-            split_without_copies(path, &uncopied_);
-            last_ = nullptr;
-            return uncopied_;
-        }
-        hint = Hint{path, copy};
-        last_ = copy;
-        return copy->tokens();
+        last_ = nullptr;
+        if (!entry || !entry->take(path, len, std::forward<Context>(context)...))
+            return nullptr;
+        hint = Hint{path, entry};
+        last_ = entry;
+        return entry;
     }
 
 private:
-    static constexpr size_t kCopies = 64;
+    static constexpr size_t kEntries = 64;
+    static constexpr size_t kProbes = 4;   // places a path may take
     static constexpr size_t kHints = 256;  // few collisions among a response's paths
 
-    // A path pointer the host handed and the copy that held its text then.
+    // A path pointer the host handed and the entry that held its text then.
     struct Hint {
         const char *path;
-        CachedPath *copy;
+        Entry *entry;
     };
 
     static size_t hint_slot(const char *path)
@@ -160,58 +180,88 @@ private:
         return static_cast<size_t>((address * 0x9e3779b97f4a7c15ULL) >> 56);  // 8 bits: kHints
     }
 
-    // A copy that holds the path: its tokens, after the limit message when
-    // splitting it reached the limit.
-    const CachedTokens &found(CachedPath *copy, const char *path)
+    static size_t place_of(const char *path, size_t len)
     {
-        if (copy->reached_limit())
-            report_too_many_tokens(path);
-        last_ = copy;
-        return copy->tokens();
-    }
-    static constexpr size_t kProbes = 4;  // places a path may take
-
-    static size_t hash(const char *path, size_t len)
-    {
-        return static_cast<size_t>(path_hash(path, len) >> 58);  // 6 bits: kCopies
+        return static_cast<size_t>(path_hash(path, len) >> 58);  // 6 bits: kEntries
     }
 
-    // The copy that holds `path` (*found set), or else the one to take it:
+    Entry *found(Entry *entry, const char *path)
+    {
+        entry->found(path);
+        last_ = entry;
+        return entry;
+    }
+
+    // The entry that holds `path` (*held set), or else the one to take it:
     // a free place among those the path may take, or one of them in turn,
-    // never the previous attribute's.  Null when out of memory.
-    CachedPath *copy_for(const char *path, size_t len, bool *found)
+    // never the previous lookup's.  Null when out of memory.
+    Entry *entry_for(const char *path, size_t len, bool *held)
     {
-        size_t first = hash(path, len);
-        CachedPath **free_place = nullptr;
+        size_t first = place_of(path, len);
+        Entry **free_place = nullptr;
         for (size_t k = 0; k < kProbes; k++) {
-            CachedPath **place = &copies_[(first + k) % kCopies];
+            Entry **place = &entries_[(first + k) % kEntries];
             if (!*place) {
                 if (!free_place)
                     free_place = place;
             } else if ((*place)->holds(path, len)) {
-                *found = true;
+                *held = true;
                 return *place;
             }
         }
         if (free_place) {
-            *free_place = new (std::nothrow) CachedPath;
+            *free_place = new_entry();
             return *free_place;
         }
         turn_ = (turn_ + 1) % kProbes;
-        CachedPath *victim = copies_[(first + turn_) % kCopies];
+        Entry *victim = entries_[(first + turn_) % kEntries];
         if (victim == last_)
-            victim = copies_[(first + (turn_ + 1) % kProbes) % kCopies];
+            victim = entries_[(first + (turn_ + 1) % kProbes) % kEntries];
         return victim;
     }
 
+    // A new entry, or null when out of memory.
+    Entry *new_entry()
+    {
+        if (!kPooled)
+            return new (std::nothrow) Entry;
+        if (!pool_)
+            pool_ = new (std::nothrow) Entry[kEntries];
+        return pool_ ? &pool_[used_++] : nullptr;
+    }
+
+    Entry *entries_[kEntries] = {};
+    Entry *pool_ = nullptr;  // with kPooled, the entries
+    size_t used_ = 0;        // entries of the pool in use
+    Hint hints_[kHints] = {};
+    const Entry *last_ = nullptr;
+    size_t turn_ = 0;
+};
+
+// The drivers' path cache: the tokens of each path as path_to_tokens
+// would split it, pointing into a copy the cache owns, and the limit
+// message again for a path that reached the limit.
+class DriverPathCache {
+public:
+    // The tokens of `host_path` (null reads as ""); they stay as they are
+    // until the next call but one.
+    const CachedTokens &lookup(const char *host_path)
+    {
+        const char *path = host_path ? host_path : "";
+        if (const CachedPath *cached = cache_.lookup(path))
+            return cached->tokens();
+        // Every token of this list is missing, so a reader that still
+        // holds the previous uncopied list reads no token from it either.
+        split_without_copies(path, &uncopied_);
+        return uncopied_;
+    }
+
+private:
     // Splitting when no copy of the path could be had: every token is missing.
     static void split_without_copies(const char *path, CachedTokens *split);
 
-    CachedPath *copies_[kCopies] = {};
-    Hint hints_[kHints] = {};
+    PathCache<CachedPath> cache_;
     CachedTokens uncopied_{};  // the tokens of a path that could not be copied
-    const CachedPath *last_ = nullptr;
-    size_t turn_ = 0;
 };
 
 }  // namespace libcliprn

@@ -251,7 +251,7 @@ private:
 void show_table(void *rsp)
 {
     TableBuilder table;
-    PathCache paths;  // the table keeps its own copies of what it shows
+    DriverPathCache paths;  // the table keeps its own copies of what it shows
     for (;;) {
         int handle;
         int id = next_id(rsp, &handle);
