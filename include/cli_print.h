@@ -29,6 +29,10 @@
  * record holds is the record's own malloc'd copy, released with free() by
  * the record's release function.
  *
+ * Installed as PREFIX/include/cliprn/cli_print.h beside cli_host.h; the
+ * pkg-config file (cliprn) and the CMake package (cliprn::cliprn) put that
+ * folder on a host's include path, so a host writes #include "cli_print.h".
+ *
  * Measures (the listing's line measure, a column's width, the padding of
  * cells) count bytes by default; with CLI_TEXT_UTF8 they count terminal
  * columns (see cli_print_set_text).  The numbers 72 and 78 below are those
