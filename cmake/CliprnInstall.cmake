@@ -1,5 +1,5 @@
 # Install rules: the shared library with its soname links and both
-# headers, a pkg-config file and a CMake package (cliprn::cliprn).  Every
+# headers (in PREFIX/include/cliprn), a pkg-config file and a CMake package (cliprn::cliprn).  Every
 # path written into the package files is relative to where they are
 # installed, so an installed tree keeps working when it is moved.
 include(CMakePackageConfigHelpers)
@@ -9,7 +9,7 @@ set(CLIPRN_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(TARGETS cliprn EXPORT cliprnTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/cliprn)
 install(EXPORT cliprnTargets NAMESPACE cliprn:: DESTINATION ${CLIPRN_CMAKE_DIR})
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/cliprnConfig.cmake.in

@@ -5,8 +5,13 @@
 // fuzz_listing serves them, so that toggled modes carry over; then the
 // same responses once more as JSON documents.
 //
-//   cliprn_replay FILE...
+// --width=N and --text=FLAGS set the screen width and the text mode (as
+// cli_print_set_width and cli_print_set_text take them) for every input.
+//
+//   cliprn_replay [--width=N] [--text=FLAGS] FILE...
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -36,9 +41,26 @@ void replay(const std::string &input)
 
 }  // namespace
 
+// Applies "--width=N" or "--text=FLAGS"; false for any other argument.
+bool apply_setting(const char *arg)
+{
+    if (std::strncmp(arg, "--width=", 8) == 0) {
+        cli_print_set_width(std::atoi(arg + 8));
+        return true;
+    }
+    if (std::strncmp(arg, "--text=", 7) == 0) {
+        cli_print_set_text(std::atoi(arg + 7));
+        return true;
+    }
+    return false;
+}
+
 int main(int argc, char **argv)
 {
-    for (int i = 1; i < argc; i++) {
+    int first = 1;
+    while (first < argc && apply_setting(argv[first]))
+        first++;
+    for (int i = first; i < argc; i++) {
         std::ifstream in(argv[i], std::ios::binary);
         std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::printf("==== %s\n", argv[i]);

@@ -1,8 +1,8 @@
 /*
  * A host written in C99: it includes both public headers, defines the three
- * host functions over a small fixed response, and prints a token list, the
- * mode flags, the response's listing and its JSON document, then sets the
- * output settings and prints a token list with a control byte as safe text.
+ * host functions over a small fixed response, and prints the library's
+ * version and named constants, a token list, the mode flags, the
+ * response's listing and its JSON document, then sets the output settings and prints a token list with a control byte as safe text.
  * The test compares its output with c_host.out byte for byte.
  *
  * Built twice: linked with the library, and (CLIPRN_TEST_DLOPEN) as a host
@@ -26,6 +26,7 @@ static void (*dl_cli_generic_show_json)(void *);
 static void (*dl_cli_print_set_output)(FILE *);
 static int (*dl_cli_print_set_width)(int);
 static int (*dl_cli_print_set_text)(int);
+static const char *(*dl_cli_print_version)(void);
 static int *dl_g_auto_layout;
 static int *dl_g_path_context;
 
@@ -59,6 +60,7 @@ static int load_library(const char *file)
            find(lib, "cli_print_set_output", &dl_cli_print_set_output) &&
            find(lib, "cli_print_set_width", &dl_cli_print_set_width) &&
            find(lib, "cli_print_set_text", &dl_cli_print_set_text) &&
+           find(lib, "cli_print_version", &dl_cli_print_version) &&
            find(lib, "g_auto_layout", &dl_g_auto_layout) &&
            find(lib, "g_path_context", &dl_g_path_context);
 }
@@ -145,6 +147,14 @@ int main(int argc, char **argv)
     (void)argc;
     (void)argv;
 #endif
+
+    /* The version is the build's; the constants are usable from C. */
+    printf("version %s\n", strcmp(LIB_FUNCTION(cli_print_version)(), CLIPRN_EXPECTED_VERSION) == 0
+                               ? "as built"
+                               : LIB_FUNCTION(cli_print_version)());
+    printf("width %d to %d, %d by default; \"%s\" \"%s\" \"%s\"\n", CLI_WIDTH_MIN,
+           CLI_WIDTH_MAX, CLI_WIDTH_DEFAULT, CLI_PLACEHOLDER, CLI_KEYWORD_VALUE,
+           CLI_UNKNOWN_VALUE);
 
     memset(&ts, 0, sizeof ts);
     LIB_FUNCTION(path_to_tokens)("/show/interfaces/interface/mtu", &ts);

@@ -1,7 +1,8 @@
 // The text modes on their own: measuring a text, cutting it at a character
-// boundary and escaping it as safe text; and the listing's reading and
-// copying of short texts.  Built with the library's display
-// unit compiled in, since these functions are not exported.
+// boundary and escaping it as safe text; the listing's reading and copying
+// of short texts; the UTF-8 decoder and the text arena.  Built with the
+// library's settings and text measure units compiled in, since these
+// functions are not exported.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,8 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
+#include "arena.h"
+#include "settings.h"
+#include "text_measure.h"
 #include "texts.h"
+#include "utf8.h"
+#include "word_test.h"
 
 namespace {
 
@@ -186,6 +191,63 @@ TEST(ShortTexts, PlainTextAndCopiesAtEveryLengthAndPosition)
         std::string to(n + 2, '#');
         copy_bytes(&to[1], from.data(), n);
         EXPECT_EQ(to, "#" + from + "#") << "length " << n;
+    }
+}
+
+// A well-formed sequence gives its length and code point; any other its
+// maximal invalid subpart, the bytes one U+FFFD replaces.
+TEST(Utf8Decoder, LengthCodePointOrInvalidSubpart)
+{
+    struct Case {
+        const char *bytes;
+        size_t len;   // of the character, 0 when not well formed
+        int32_t cp;   // when well formed
+        size_t bad;   // when not
+    };
+    const Case cases[] = {
+        {"\xc3\xa9", 2, 0xe9, 0},
+        {"\xe2\x82\xac", 3, 0x20ac, 0},
+        {"\xf0\x9d\x84\x9e", 4, 0x1d11e, 0},
+        {"\xf4\x8f\xbf\xbf", 4, 0x10ffff, 0},
+        {"\xc0\x80", 0, 0, 1},          // overlong
+        {"\xe0\x80\x80", 0, 0, 1},      // overlong
+        {"\xed\xa0\x80", 0, 0, 1},      // surrogate
+        {"\xf4\x90\x80\x80", 0, 0, 1},  // above U+10FFFF
+        {"\xe2\x82", 0, 0, 2},          // cut short
+        {"\xf0\x9d\x84", 0, 0, 3},      // cut short
+        {"\xe2\x82x", 0, 0, 2},         // a lead and one continuation, then ASCII
+        {"\x80", 0, 0, 1},              // stray continuation byte
+        {"\xff", 0, 0, 1},
+    };
+    for (const Case &c : cases) {
+        const auto *s = reinterpret_cast<const unsigned char *>(c.bytes);
+        int32_t cp = -1;
+        size_t bad = 0;
+        size_t len = decode_utf8(s, std::strlen(c.bytes), &cp, &bad);
+        EXPECT_EQ(len, c.len) << c.bytes;
+        if (c.len > 0)
+            EXPECT_EQ(cp, c.cp) << c.bytes;
+        else
+            EXPECT_EQ(bad, c.bad) << c.bytes;
+    }
+}
+
+// Copies of every size around the block limits stay intact while the arena
+// grows, and again after a reset reuses its blocks.
+TEST(TextArena, CopiesStayIntactAcrossBlocksAndResets)
+{
+    TextArena arena(16, 64, 32);
+    for (int round = 0; round < 2; round++) {
+        std::vector<std::pair<const char *, std::string>> copies;
+        for (size_t n = 0; n < 80; n++) {
+            std::string text(n, static_cast<char>('a' + n % 26));
+            const char *copy = arena.copy(text);
+            ASSERT_NE(copy, nullptr);
+            copies.emplace_back(copy, text);
+        }
+        for (const auto &[copy, text] : copies)
+            EXPECT_EQ(std::string(copy), text) << "round " << round;
+        arena.reset();
     }
 }
 

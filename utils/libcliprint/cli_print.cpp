@@ -4,19 +4,32 @@
  *
  * Each function checks its arguments and calls into the unit that does
  * the work; none lets an exception (only bad_alloc can arise) reach the
- * host.  The units, one per subsystem:
+ * host.  The units, in the order of the data (who calls whom in
+ * brackets):
  *
- *   texts.h             the texts the library owns
- *   display.{h,cpp}     the output settings; measuring and escaping texts
- *                       in the text mode
- *   output.{h,cpp}      where output goes, the held output, the check line
- *   tokens.{h,cpp}      path tokens, the drivers' path cache, reading one
- *                       attribute
- *   listing.{h,cpp}     key nesting, display tokens, the listing's lines
- *                       and its driver
- *   table.{h,cpp}       the table model, segments and printing, the table
- *                       driver
- *   json.{h,cpp}        the JSON view: its document, writer and driver
+ *   intake.h               reading a response from the host: next id,
+ *                          path, value, key flag (path cache)
+ *   path_split.{h,cpp}     splitting a path into tokens (output)
+ *   path_cache.{h,cpp}     the drivers' path cache (path_split)
+ *   settings.{h,cpp}       every output setting, in one record
+ *   text_measure.{h,cpp}   measures, cuts and safe text (settings, utf8.h)
+ *   output.{h,cpp}         where output goes, the held output, the limit
+ *                          messages, the check line (settings,
+ *                          text_measure)
+ *   listing.{h,cpp}        key nesting, display tokens, lines, the listing
+ *                          driver (intake, output, table_driver)
+ *   table_model.{h,cpp}    columns, cells, widths (text_measure)
+ *   table_layout.{h,cpp}   segments and their printing (table_model,
+ *                          output)
+ *   table_driver.{h,cpp}   the table driver (intake, table_model,
+ *                          table_layout, arena.h)
+ *   json_document.{h,cpp}  the JSON document (arena.h, json_writer)
+ *   json_writer.{h,cpp}    writing the document (output, utf8.h)
+ *   json_view.{h,cpp}      the JSON view and its driver (intake,
+ *                          json_document)
+ *   helpers: texts.h (owned texts, the hex form of a byte), word_test.h
+ *   (the word-at-a-time test), utf8.h (the UTF-8 decoder), arena.h (the
+ *   text arena), indent.h (the indentation).
  *
  * Contracts and limits, for the whole library:
  *   - Every text the library keeps is its own malloc'd copy; host strings
@@ -33,17 +46,43 @@
  */
 #include "cli_print.h"
 
-#include "display.h"
-#include "json.h"
+#include "json_view.h"
 #include "listing.h"
 #include "output.h"
-#include "table.h"
-#include "tokens.h"
+#include "path_split.h"
+#include "settings.h"
+#include "table_driver.h"
+#include "table_layout.h"
+#include "table_model.h"
 
 int g_auto_layout = 1;
 int g_path_context = 0;
 
 using namespace libcliprn;
+
+namespace {
+
+// Runs `body` so that no exception (only bad_alloc can arise) reaches the
+// host: the call then ends early, as a shell must not be terminated.
+template <class Body>
+void without_exceptions(Body body) noexcept
+{
+    try {
+        body();
+    } catch (...) {
+    }
+}
+
+// Calls `body(record)` for a record that is given; a null record is
+// ignored, as every exported function of one record does.
+template <class Record, class Body>
+void on_record(Record *record, Body body)
+{
+    if (record)
+        body(record);
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -55,14 +94,12 @@ void path_to_tokens(const char *path, token_stack *ts)
 
 void free_token_stack(token_stack *ts)
 {
-    if (ts)
-        release_tokens(ts);
+    on_record(ts, release_tokens);
 }
 
 void print_token_stack(token_stack *ts)
 {
-    if (ts)
-        write_token_stack(ts);
+    on_record(ts, write_token_stack);
 }
 
 void get_display_tokens(attr_entry *ie, prn_state *ps)
@@ -71,24 +108,17 @@ void get_display_tokens(attr_entry *ie, prn_state *ps)
     CLI_CHECK(ps, "ps");
     if (!ie)
         return;
-    try {
-        choose_display_tokens(ie, ps);
-    } catch (...) {
-    }
+    without_exceptions([&] { choose_display_tokens(ie, ps); });
 }
 
 void free_prn_state(prn_state *ps)
 {
-    if (ps)
-        release_listing_state(ps);
+    on_record(ps, release_listing_state);
 }
 
 void cli_generic_show_plain(void *rsp)
 {
-    try {
-        show_plain(rsp);
-    } catch (...) {
-    }
+    without_exceptions([&] { show_plain(rsp); });
 }
 
 void add_new_table_col(disp_table *t, attr_entry *ie, int row)
@@ -105,36 +135,27 @@ void update_table_col(disp_table *t, attr_entry *ie, int col, int row)
 
 void free_disp_table(disp_table *t)
 {
-    if (t)
-        release_table(t);
+    on_record(t, release_table);
 }
 
 void split_table(disp_table *t)
 {
-    if (t)
-        split_into_segments(t);
+    on_record(t, split_into_segments);
 }
 
 void print_table(disp_table *t)
 {
-    if (t)
-        print_segments(t);
+    on_record(t, print_segments);
 }
 
 void cli_generic_show_table(void *rsp)
 {
-    try {
-        show_table(rsp);
-    } catch (...) {
-    }
+    without_exceptions([&] { show_table(rsp); });
 }
 
 void cli_generic_show_json(void *rsp)
 {
-    try {
-        show_json(rsp);
-    } catch (...) {
-    }
+    without_exceptions([&] { show_json(rsp); });
 }
 
 void cli_print_set_output(FILE *stream)
@@ -150,6 +171,11 @@ int cli_print_set_width(int columns)
 int cli_print_set_text(int flags)
 {
     return set_text_mode(flags) ? 0 : -1;
+}
+
+const char *cli_print_version(void)
+{
+    return CLIPRN_LIBRARY_VERSION;
 }
 
 }  // extern "C"

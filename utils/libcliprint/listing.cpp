@@ -2,30 +2,36 @@
  * listing.cpp - prints a response as an indented listing.
  *
  * Map of this file:
- *   0. TokenRange, ListedAttribute: an attribute as the listing reads it,
- *      its token list borrowed (the caller's entry, or the driver's path
- *      cache, with each token's length) and narrowed to a range.
+ *   0. DisplayedTokens, ListedAttribute: an attribute as the listing
+ *      reads it, its token list borrowed (the caller's entry, or the
+ *      driver's path cache, with each token's length) and narrowed to the
+ *      displayed range.
  *   1. Key nesting: find_diverging_level, close_levels_from and nest_key
  *      keep the open levels of keys in prn_state.
  *   2. Display tokens: choose_start (how much of the path is shown) and
  *      display_tokens, the body of get_display_tokens.
- *   3. Lines: LineText composes one attribute's line (cut at 999
- *      bytes, at a character boundary in the UTF-8 mode) and writes it
- *      (the host's texts escaped with safe text; a line of plain text is
- *      measured and written as its bytes); effective_length folds
- *      its measure at the screen width; write_key_line and write_item hold
- *      the layout rules, joining items with ", " while a line's measure
- *      stays within the screen width less 6 (72 by default).
- *   4. The driver, show_plain: the response's markers, the hand-over of a
- *      brief or summary response to the table driver.
+ *   3. Lines: LineText composes one attribute's line (cut at 999 bytes,
+ *      at a character boundary in the UTF-8 mode) and writes it (the
+ *      host's texts escaped with safe text; a line of plain text is
+ *      measured and written as its bytes); last_row_measure is the
+ *      measure of its last row once folded at the screen width;
+ *      write_key_line and write_item hold the layout rules, joining items
+ *      with ", " while a line's measure stays within the screen width
+ *      less 6 (72 by default).
+ *   4. The driver, show_plain, in steps: apply_marker, chooses_tables
+ *      (the hand-over of a brief or summary response to the table driver)
+ *      and list_attribute.
  */
 #include "listing.h"
 
-#include "display.h"
+#include "indent.h"
+#include "intake.h"
 #include "output.h"
-#include "table.h"
+#include "settings.h"
+#include "table_driver.h"
+#include "text_measure.h"
 #include "texts.h"
-#include "tokens.h"
+#include "word_test.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -44,9 +50,9 @@ constexpr int kMaxOpenLevels = CLI_MAX_KEY_LEVELS - 1;
 // The tokens of one attribute as the listing reads them: the stored list
 // (the caller's entry, or the driver's path cache; never written here), the
 // length of each token when known, and the range the listing narrows.
-struct TokenRange {
+struct DisplayedTokens {
     const token_stack *list;
-    const SplitPath *split;  // the cached path `list` is part of, or null
+    const CachedTokens *split;  // the cached path `list` is part of, or null
     int stored;              // stored_count(list), counted once
     int start;
     int end;
@@ -65,16 +71,16 @@ struct TokenRange {
 
 // The attribute the listing lays out: its tokens and its value.
 struct ListedAttribute {
-    TokenRange tokens;
+    DisplayedTokens tokens;
     const char *value;
     bool is_key;
     bool not_config;
     bool plain_tokens;  // every token is printable ASCII (is_plain_text)
 };
 
-TokenRange range_of(const token_stack *ts, const SplitPath *split = nullptr)
+DisplayedTokens range_of(const token_stack *ts, const CachedTokens *split = nullptr)
 {
-    return TokenRange{ts, split, stored_count(ts), ts->start, ts->end};
+    return DisplayedTokens{ts, split, stored_count(ts), ts->start, ts->end};
 }
 
 /* ==== 1. Key nesting ======================================================= */
@@ -97,12 +103,12 @@ int last_open_key_pos(const prn_state *ps)
     return levels > 0 ? std::clamp(ps->key_pos[levels - 1], -1, CLI_MAX_KEY_LEVELS - 1) : -1;
 }
 
-// The level at which a key prefix ending at token `endk` leaves the stored
-// nesting: the first level holding a token that differs from the prefix or
+// The level at which a key prefix ending at token `last_key_token` leaves
+// the stored nesting: the first level holding a token that differs from the prefix or
 // holding the prefix's last token; `levels` when the prefix runs past them.
-int find_diverging_level(const TokenRange &tokens, const prn_state *ps, int endk)
+int find_diverging_level(const DisplayedTokens &tokens, const prn_state *ps, int last_key_token)
 {
-    if (endk < 0)
+    if (last_key_token < 0)
         return 0;
     int levels = open_levels(ps);
     for (int c = 0; c < levels; c++) {
@@ -114,7 +120,7 @@ int find_diverging_level(const TokenRange &tokens, const prn_state *ps, int endk
                 report_failed_check("ps->keys[j]", "get_display_tokens", __LINE__);
             if (!token)
                 report_failed_check("ie->ts.tokens[j]", "get_display_tokens", __LINE__);
-            if (!same_text(stored, token) || k == endk)
+            if (!same_text(stored, token) || k == last_key_token)
                 return c;
         }
     }
@@ -134,23 +140,24 @@ void close_levels_from(prn_state *ps, int c)
 void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated)
 {
     ps->in_entry = 1;
-    bool prefix_has_name = !a.value || same_text(a.value, kKeywordValue) || repeated;
+    bool prefix_has_name = !a.value || same_text(a.value, CLI_KEYWORD_VALUE) || repeated;
     // The prefix holds stored tokens only, however far a caller's `end` runs.
-    const TokenRange &tokens = a.tokens;
-    int endk = std::min(prefix_has_name ? tokens.end : tokens.end - 1,
+    const DisplayedTokens &tokens = a.tokens;
+    int last_key_token = std::min(prefix_has_name ? tokens.end : tokens.end - 1,
                         tokens.stored - 1);
 
-    int c = find_diverging_level(tokens, ps, endk);
+    int c = find_diverging_level(tokens, ps, last_key_token);
     close_levels_from(ps, c);
     int first = first_of_level(ps, c);
-    if (endk >= first) {
+    if (last_key_token >= first) {
         if (c == kMaxOpenLevels) {
-            write_held_output();
-            std::fprintf(output_stream(), "Too many levels of keys (%d)\n", c + 1);
+            char levels[16];
+            std::snprintf(levels, sizeof levels, "%d", c + 1);
+            report_limit("Too many levels of keys (", levels, ")\n");
         } else {
-            for (int k = first; k <= endk; k++)
+            for (int k = first; k <= last_key_token; k++)
                 ps->keys[k] = copy_text(tokens.at(k));
-            ps->key_pos[c] = endk;
+            ps->key_pos[c] = last_key_token;
             ps->levels = c + 1;
         }
     }
@@ -162,8 +169,8 @@ void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated)
 // Whether token i of `a` and token j of `b` are the same text, `ta` and
 // `tb`.  Lists of the same path share their tokens, and known lengths
 // spare most comparisons.
-[[gnu::always_inline]] inline bool same_token(const TokenRange &a, int i, const char *ta,
-                                              const TokenRange &b, int j, const char *tb)
+[[gnu::always_inline]] inline bool same_token(const DisplayedTokens &a, int i, const char *ta,
+                                              const DisplayedTokens &b, int j, const char *tb)
 {
     if (!ta || !tb)
         return false;  // a missing token equals nothing
@@ -177,7 +184,7 @@ void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated)
 }
 
 // Number of leading tokens `tokens` shares with the previous attribute's.
-int shared_leading_tokens(const TokenRange &tokens, const TokenRange &prev)
+int shared_leading_tokens(const DisplayedTokens &tokens, const DisplayedTokens &prev)
 {
     int i = 0;
     while (i <= tokens.end && i <= prev.end) {
@@ -196,7 +203,7 @@ int shared_leading_tokens(const TokenRange &tokens, const TokenRange &prev)
 
 // The first displayed token; `prev` is the previous attribute's tokens.
 [[gnu::always_inline]] inline int choose_start(const ListedAttribute &a, const prn_state *ps,
-                                               const TokenRange &prev)
+                                               const DisplayedTokens &prev)
 {
     if (!g_path_context)
         return a.tokens.end;
@@ -224,9 +231,9 @@ token_stack copy_token_stack(const token_stack *ts)
 // them is the caller's choice.  Always inline: the listing runs it for
 // every attribute.
 [[gnu::always_inline]] inline void display_tokens(ListedAttribute *a, prn_state *ps,
-                                                const TokenRange &prev)
+                                                const DisplayedTokens &prev)
 {
-    TokenRange *tokens = &a->tokens;
+    DisplayedTokens *tokens = &a->tokens;
     if (a->not_config && tokens->end > 1 && !tokens->at(tokens->end))
         report_failed_check("ie->ts.tokens[ie->ts.end]", "get_display_tokens", __LINE__);
 
@@ -251,12 +258,6 @@ token_stack copy_token_stack(const token_stack *ts)
 
 /* ==== 3. Lines ============================================================= */
 
-// The listing indents two spaces a level; 0 or less indents nothing.
-void write_indent(StagedOutput *out, int indent)
-{
-    out->add_repeated(' ', indent > 0 ? 2 * indent : 0);
-}
-
 // A composed listing line, cut at kLineCapacity characters.  The buffer
 // keeps room before the text for what is written ahead of it (a line break
 // and an indentation, or the ", " of a join) and after it for a newline,
@@ -276,7 +277,6 @@ public:
         copy_bytes(buf_ + kHeadRoom + len_, s, n);
         len_ += n;
     }
-    void append(const char *s) { append(s, std::strlen(s)); }
     // Appends `n` bytes and tells whether they are all known to pass the
     // word test `fold` (non_plain_fold, or the ASCII test): their words
     // folded while they are copied show no high bit.  A cut text is not
@@ -292,20 +292,16 @@ public:
         len_ += n;
         return (seen & kHighBits) == 0;
     }
-    void append_indent(int indent)
-    {
-        for (int i = 0; i < indent && len_ < capacity_; i++)
-            append("  ", 2);
-    }
-    // Length of the composed text, without what is put around it.
-    size_t size() const { return len_; }
+    // The indentation of `level` levels; the line is empty, so it fits.
+    void append_indent(int level) { add_indent(this, indent_width(level)); }
+    // append, as add_indent calls it.
+    void add(const char *s, size_t n) { append(s, n); }
     // The composed text is known to be plain (is_plain_text): its measure
     // is its length and safe text writes it as it is.  Unknown until set.
     void set_plain(bool plain) { plain_ = plain; }
     // Its measure in the text mode.
     size_t measure() const { return plain_ ? len_ : text_measure(buf_ + kHeadRoom, len_); }
 
-    bool has_room_before(size_t n) const { return n <= head_; }
     // Puts `n` bytes before the text; the caller checked the room.
     void prepend(const char *s, size_t n)
     {
@@ -318,18 +314,16 @@ public:
     // the text.
     void prepend_spaces(size_t n)
     {
-        static constexpr char kSpaces[kHeadRoom + 1] =
-            "                                                                ";
-        static_assert(sizeof kSpaces - 1 == kHeadRoom, "a space for every byte of the room");
+        static_assert(kIndentRun >= kHeadRoom, "one run of spaces fills the room");
         head_ -= n;
-        copy_bytes(buf_ + head_, kSpaces, n);
+        copy_bytes(buf_ + head_, kIndentSpaces, n);
     }
     void end_with_newline()
     {
         buf_[kHeadRoom + len_] = '\n';
         tail_ = 1;
     }
-    void write(StagedOutput *out) const
+    void write(HeldOutput *out) const
     {
         if (plain_ || !safe_text()) {
             out->add(buf_ + head_, kHeadRoom - head_ + len_ + tail_);
@@ -353,8 +347,11 @@ private:
         capacity_ = len_;
     }
 
-    // A line break and the deepest indentation: 29 levels of two spaces.
+    // A line break and the deepest indentation: an item one level below
+    // the deepest open key level, at most CLI_MAX_KEY_LEVELS - 1 levels of
+    // two spaces.
     static constexpr size_t kHeadRoom = 2 * CLI_MAX_KEY_LEVELS + 4;
+    static_assert(kHeadRoom >= 2 + 2 * CLI_MAX_KEY_LEVELS, "room for a break and any indentation");
     char buf_[kHeadRoom + kLineCapacity + 1];
     size_t head_ = kHeadRoom;
     size_t len_ = 0;
@@ -371,7 +368,7 @@ void compose_line(const ListedAttribute &a, size_t value_len, const prn_state *p
 {
     if (a.is_key)
         line->append_indent(ps->indent);
-    const TokenRange &tokens = a.tokens;
+    const DisplayedTokens &tokens = a.tokens;
     bool named = false;
     int last = std::min(tokens.end, tokens.stored - 1);
     for (int i = std::max(tokens.start, 0); i <= last; i++) {
@@ -387,7 +384,7 @@ void compose_line(const ListedAttribute &a, size_t value_len, const prn_state *p
     // value, as it is copied.  Safe text would read the whole line twice,
     // to measure it and to escape it; the UTF-8 mode measures an item's
     // line.
-    int text = g_settings.text;
+    int text = settings().text;
     if (text == CLI_TEXT_BYTES) {
         line->append(a.value, value_len);
     } else if (text & CLI_TEXT_SAFE) {  // in either encoding
@@ -403,7 +400,7 @@ void compose_line(const ListedAttribute &a, size_t value_len, const prn_state *p
 
 // Measure of the last row of a line of measure `len` folded at the screen
 // width.
-int effective_length(size_t len)
+int last_row_measure(size_t len)
 {
     size_t columns = static_cast<size_t>(screen_width());
     if (len <= columns)
@@ -411,7 +408,7 @@ int effective_length(size_t len)
     return static_cast<int>((len - 1) % columns) + 1;
 }
 
-void write_key_line(prn_state *ps, LineText &line, StagedOutput *out)
+void write_key_line(prn_state *ps, LineText &line, HeldOutput *out)
 {
     if (ps->indent == 0)
         line.prepend(ps->line_len > 0 ? "\n\n" : "\n", ps->line_len > 0 ? 2 : 1);
@@ -423,29 +420,25 @@ void write_key_line(prn_state *ps, LineText &line, StagedOutput *out)
     ps->line_len = 0;
 }
 
-void write_item(prn_state *ps, LineText &line, StagedOutput *out)
+void write_item(prn_state *ps, LineText &line, HeldOutput *out)
 {
     if (!g_auto_layout) {
         line.write(out);
         ps->line_len = 0;
         return;
     }
-    int eff = effective_length(line.measure());
+    int eff = last_row_measure(line.measure());
     if (ps->line_len != 0 && eff + ps->line_len <= screen_width() - kJoinMargin) {
         line.prepend(", ", 2);
         line.write(out);
         ps->line_len += eff + 2;
         return;
     }
-    size_t spaces = ps->indent > 0 ? 2 * static_cast<size_t>(ps->indent) : 0;
+    // The head room holds a break and the deepest indentation (see LineText).
+    size_t spaces = indent_width(ps->indent);
     size_t breaks = ps->line_len != 0 ? 1 : 0;
-    if (line.has_room_before(breaks + spaces)) {
-        line.prepend_spaces(spaces);
-        line.prepend("\n", breaks);
-    } else {  // deeper than any open level can make it; kept for safety
-        out->add("\n", breaks);
-        write_indent(out, ps->indent);
-    }
+    line.prepend_spaces(spaces);
+    line.prepend("\n", breaks);
     line.write(out);
     if (breaks)
         out->end_line();
@@ -462,7 +455,7 @@ struct ListingStateGuard {
 
 // One attribute of the response, its tokens borrowed from the path cache.
 // The drivers' path cache never splits a path into "configure".
-ListedAttribute listed(const HostAttribute &a)
+ListedAttribute listed_attribute(const HostAttribute &a)
 {
     return ListedAttribute{range_of(&a.split->ts, a.split), a.value, a.is_key != 0,
                            true, a.split->plain};
@@ -496,19 +489,68 @@ void release_listing_state(prn_state *ps)
     release_tokens(&ps->prev_ts);
 }
 
+namespace {
+
+// A marker id: applies it and says so.  The toggles change the process-wide
+// modes; a newline marker writes one.
+bool apply_marker(int id, HeldOutput *out)
+{
+    switch (id) {
+    case CLI_ATTR_TOGGLE_CONTEXT:
+        g_path_context = !g_path_context;
+        return true;
+    case CLI_ATTR_TOGGLE_LAYOUT:
+        g_auto_layout = !g_auto_layout;
+        return true;
+    case CLI_ATTR_NEWLINE:
+        out->add("\n", 1);
+        out->end_line();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the first attribute hands the response to the table driver: a
+// "brief" or "summary" keyword.
+bool chooses_tables(const ListedAttribute &a)
+{
+    return is_table_keyword(a.tokens.list, a.tokens.end) && same_text(a.value, CLI_KEYWORD_VALUE);
+}
+
+// Lays out one attribute: its displayed tokens, its line, and the line
+// written as a key's heading or as an item.  `prev` is the previous
+// attribute's tokens and becomes this one's.
+void list_attribute(ListedAttribute *a, size_t value_len, prn_state *ps, DisplayedTokens *prev,
+                    HeldOutput *out)
+{
+    int start_before = a->tokens.start;
+    display_tokens(a, ps, *prev);
+    LineText line;
+    compose_line(*a, value_len, ps, &line);
+    if (a->is_key)
+        write_key_line(ps, line, out);
+    else
+        write_item(ps, line, out);
+    *prev = a->tokens;
+    prev->start = start_before;
+}
+
+}  // namespace
+
 void show_plain(void *rsp)
 {
-    PathTokens paths;  // `prev` borrows the previous attribute's tokens here
+    DriverPathCache paths;  // `prev` borrows the previous attribute's tokens here
     prn_state ps{};
     ListingStateGuard release_state{&ps};
     // Before the first attribute: no token, and an end of 0 as in a fresh
     // prn_state.
     const token_stack none{};
-    TokenRange prev = range_of(&none);
+    DisplayedTokens prev = range_of(&none);
     // The listing's text is held and written in pieces: a line at a time
     // where the stream shows lines as they end, else up to 4 KiB at a time.
-    StagedOutput out;
-    int attributes = 0;
+    HeldOutput out;
+    bool first = true;
 
     for (;;) {
         int handle;
@@ -517,43 +559,19 @@ void show_plain(void *rsp)
             out.add("\n\n", 2);
             return;
         }
-        if (id == CLI_ATTR_TOGGLE_CONTEXT) {
-            g_path_context = !g_path_context;
+        if (apply_marker(id, &out))
             continue;
-        }
-        if (id == CLI_ATTR_TOGGLE_LAYOUT) {
-            g_auto_layout = !g_auto_layout;
-            continue;
-        }
-        if (id == CLI_ATTR_NEWLINE) {
-            out.add("\n", 1);
-            out.end_line();
-            continue;
-        }
-
         HostAttribute host = read_host_attribute(id, handle, &paths);
-        ListedAttribute a = listed(host);
-        const TokenRange &tokens = a.tokens;
-        if (!tokens.at(tokens.end))
+        ListedAttribute a = listed_attribute(host);
+        if (!a.tokens.at(a.tokens.end))
             report_failed_check("ie.ts.tokens[ie.ts.end]", "cli_generic_show_plain", __LINE__);
-        if (attributes == 0 && is_table_keyword(tokens.list, tokens.end) &&
-            same_text(a.value, kKeywordValue)) {
-            out.flush();  // the markers' newlines before it
+        if (first && chooses_tables(a)) {
+            out.write_held();  // the markers' newlines before it
             show_table(rsp);
             return;
         }
-        attributes++;
-        int start_before = tokens.start;
-        display_tokens(&a, &ps, prev);
-        LineText line;
-        compose_line(a, host.value_len, &ps, &line);
-
-        if (a.is_key)
-            write_key_line(&ps, line, &out);
-        else
-            write_item(&ps, line, &out);
-        prev = a.tokens;
-        prev.start = start_before;
+        first = false;
+        list_attribute(&a, host.value_len, &ps, &prev, &out);
     }
 }
 

@@ -1,11 +1,11 @@
 /*
- * output.cpp - the held output and the check line (see output.h).
+ * output.cpp - the held output, the limit messages and the check line
+ * (see output.h).
  *
- *   - StagedOutput::flush_from: nested staged outputs are written oldest
- *     first.
- *   - write_escaped, StagedOutput::add_escaped: host texts as safe text
+ *   - write_held_output: nested held outputs are written oldest first.
+ *   - write_escaped, HeldOutput::add_escaped: host texts as safe text
  *     writes them.
- *   - report_failed_check: the check line.
+ *   - report_limit, report_failed_check: the messages.
  */
 #include "output.h"
 
@@ -17,29 +17,42 @@ constexpr const char *kSourceName = "../utils/libcliprint/cli_print";
 
 }  // namespace
 
-void StagedOutput::flush_from(StagedOutput *out)
+void HeldOutput::write_held_from(HeldOutput *out)
 {
     if (out) {
-        flush_from(out->outer_);
-        out->flush();
+        write_held_from(out->outer_);
+        out->write_held();
     }
+}
+
+void write_held_output()
+{
+    HeldOutput::write_held_from(HeldOutput::innermost_);
 }
 
 // A text with no byte to escape, the common case, is written as it is.
 void write_escaped(const char *s, size_t n)
 {
-    if (needs_text_mode(g_settings.text, s, n))
+    if (needs_text_mode(settings().text, s, n))
         write_safe_text(s, n, write_bytes);
     else
         write_bytes(s, n);
 }
 
-void StagedOutput::add_escaped(const char *s, size_t n)
+void HeldOutput::add_escaped(const char *s, size_t n)
 {
-    if (needs_text_mode(g_settings.text, s, n))
+    if (needs_text_mode(settings().text, s, n))
         write_safe_text(s, n, [this](const char *piece, size_t len) { add(piece, len); });
     else
         add(s, n);
+}
+
+void report_limit(const char *what, const char *subject, const char *end)
+{
+    write_held_output();
+    write_text(what);
+    write_host_text(subject);
+    write_text(end);
 }
 
 void report_failed_check(const char *expr, const char *func, int line)

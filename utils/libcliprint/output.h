@@ -6,14 +6,19 @@
  * (the stream the host set, else `stdout`), which it never flushes.  Texts
  * from the host go through write_host_text or add_host_text, which escape
  * them with safe text.  Output made of many short pieces (a listing, a
- * table segment) is gathered in a StagedOutput and handed over a line or
- * 4 KiB at a time; any other message first hands over what is held, so
- * the text keeps its order.
+ * table segment, a JSON document) is held in a HeldOutput and written a
+ * line or 4 KiB at a time; any other message first writes what is held
+ * (write_held_output), so the text keeps its order.
+ *
+ * Map: output_stream, write_bytes, write_text, write_host_text; HeldOutput;
+ * write_held_output; report_limit (the one shape of the limit messages);
+ * report_failed_check and CLI_CHECK (the check line).
  */
 #ifndef LIBCLIPRN_OUTPUT_H
 #define LIBCLIPRN_OUTPUT_H
 
-#include "display.h"
+#include "settings.h"
+#include "text_measure.h"
 #include "texts.h"
 
 #include <algorithm>
@@ -30,7 +35,7 @@ namespace libcliprn {
 // whatever `stdout` names at the time of the call.
 inline std::FILE *output_stream()
 {
-    std::FILE *stream = g_settings.stream;
+    std::FILE *stream = settings().stream;
     return stream ? stream : stdout;
 }
 
@@ -66,24 +71,21 @@ inline void write_host_text(const char *s)
 }
 
 // Output made of many short pieces with nothing else written in between
-// (a table segment, the listing), gathered and written when the buffer
-// fills and when its owner is done: one fwrite per 4 KiB instead of one or
-// more per cell or item.  Anything else the library prints while text is
-// held (a check or limit message) first writes what every staged output
-// of the thread holds, so the output keeps its order.
-class StagedOutput {
+// (a table segment, the listing, a JSON document), held and written when
+// the buffer fills and when its owner is done: one fwrite per 4 KiB
+// instead of one or more per cell or item.  Anything else the library
+// prints while text is held (a check or limit message) first writes what
+// every held output of the thread holds, so the output keeps its order.
+class HeldOutput {
 public:
-    StagedOutput() : outer_(innermost_), shows_lines_(stream_shows_lines()) { innermost_ = this; }
-    StagedOutput(const StagedOutput &) = delete;
-    StagedOutput &operator=(const StagedOutput &) = delete;
-    ~StagedOutput()
+    HeldOutput() : outer_(innermost_), shows_lines_(stream_shows_lines()) { innermost_ = this; }
+    HeldOutput(const HeldOutput &) = delete;
+    HeldOutput &operator=(const HeldOutput &) = delete;
+    ~HeldOutput()
     {
-        flush();
+        write_held();
         innermost_ = outer_;
     }
-
-    // Writes what the staged outputs of this thread hold, oldest first.
-    static void flush_all() { flush_from(innermost_); }
 
     // A line of the text ends: it is written now when the stream shows
     // lines as they end (line-buffered or unbuffered, as on a terminal),
@@ -95,22 +97,21 @@ public:
     void end_line()
     {
         if (shows_lines_)
-            flush();
+            write_held();
     }
 
     void add(const char *s, size_t n)
     {
         if (n >= sizeof buf_) {  // a long text goes out as it is
-            flush();
+            write_held();
             write_bytes(s, n);
             return;
         }
         if (n > sizeof buf_ - len_)
-            flush();
+            write_held();
         copy_bytes(buf_ + len_, s, n);
         len_ += n;
     }
-    void add_text(const char *s) { add(s, s ? std::strlen(s) : 0); }
     // A text from the host: escaped with safe text.
     void add_host_text(const char *s, size_t n)
     {
@@ -124,14 +125,14 @@ public:
     {
         while (n > 0) {
             if (len_ == sizeof buf_)
-                flush();
+                write_held();
             size_t chunk = std::min(static_cast<size_t>(n), sizeof buf_ - len_);
             std::memset(buf_ + len_, c, chunk);
             len_ += chunk;
             n -= static_cast<int>(chunk);
         }
     }
-    void flush()
+    void write_held()
     {
         write_bytes(buf_, len_);
         len_ = 0;
@@ -139,7 +140,8 @@ public:
     }
 
     // Whether end_line() writes the text: a writer of many lines with
-    // nothing else written in between may ask once and flush() itself.
+    // nothing else written in between may ask once and call write_held()
+    // itself.
     static bool stream_shows_lines()
     {
 #if defined(__GLIBC__)
@@ -152,20 +154,23 @@ public:
     }
 
 private:
-    static void flush_from(StagedOutput *out);
+    friend void write_held_output();
+    static void write_held_from(HeldOutput *out);
 
-    static inline thread_local StagedOutput *innermost_ = nullptr;
-    StagedOutput *outer_;
+    static inline thread_local HeldOutput *innermost_ = nullptr;
+    HeldOutput *outer_;
     bool shows_lines_;  // what stream_shows_lines() said last
     char buf_[4096];
     size_t len_ = 0;
 };
 
-// Hands over every held text; called before any message of the library.
-inline void write_held_output()
-{
-    StagedOutput::flush_all();
-}
+// Writes what every held output of this thread holds, oldest first;
+// called before any message of the library.
+void write_held_output();
+
+// A limit message: what is held, then `what`, `subject` (a host text,
+// escaped with safe text) and `end`: "Too many tokens in this path: PATH!".
+void report_limit(const char *what, const char *subject, const char *end);
 
 // Prints "Assertion failed (EXPR) ! SOURCE - FUNC:line=LINE" and returns:
 // a failed check is reported, and processing goes on.

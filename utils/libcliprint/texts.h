@@ -1,6 +1,7 @@
 /*
- * texts.h - the texts libcliprn owns: copies, comparisons, lengths, and
- * the texts with a meaning to the library.  Private to the library.
+ * texts.h - the texts libcliprn owns: copies, comparisons, lengths, the
+ * hex form of a byte.  The texts with a meaning to the library are named
+ * in cli_print.h.  Private to the library.
  *
  * Every text a record keeps is a malloc'd copy released with free(), so
  * that a host written in C can release a record it was handed.  A copy
@@ -8,6 +9,8 @@
  */
 #ifndef LIBCLIPRN_TEXTS_H
 #define LIBCLIPRN_TEXTS_H
+
+#include "cli_print.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,80 +54,13 @@ inline void copy_bytes(char *to, const char *from, size_t n)
     }
 }
 
-inline constexpr uint64_t kHighBits = 0x8080808080808080ULL;  // of each byte of a word
-
-// non_plain_bits before its mask: the words of a text fold into it with |
-// and are masked once.
-inline uint64_t non_plain_fold(uint64_t w)
+// Writes `b` as two lower-case hex digits into the 2 bytes at `out`: the
+// one hex form of the library's escapes ("\xHH", and JSON's "\u00HH").
+inline void write_hex_byte(unsigned char b, char *out)
 {
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    return (w - 0x20 * kOnes) | (w + kOnes);
-}
-
-// The high bit of each byte of the word that is not printable ASCII (0x20
-// to 0x7E), and maybe of bytes above one that is not: below 0x20,
-// subtracting 0x20 wraps into the high bit; from 0x7F to 0xFE adding 1
-// sets it, and 0xFF less 0x20 keeps it.  A borrow or carry starts only at
-// a byte that is flagged itself, so the word is plain exactly when no bit
-// is set.
-inline uint64_t non_plain_bits(uint64_t w)
-{
-    return non_plain_fold(w) & kHighBits;
-}
-
-// copy_bytes for the text modes: copies the n bytes a word at a time and
-// returns every loaded word passed through `fold` and or-ed together (a
-// text shorter than 8 bytes is one word, padded with spaces), so that a
-// text is copied and tested in one pass.
-template <class Fold>
-inline uint64_t copy_and_fold(char *to, const char *from, size_t n, Fold fold)
-{
-    auto move = [to, from](size_t at, auto word) {
-        std::memcpy(&word, from + at, sizeof word);
-        std::memcpy(to + at, &word, sizeof word);
-        return static_cast<uint64_t>(word);
-    };
-    constexpr uint64_t kSpaces = 0x2020202020202020ULL;
-    if (n > 16) {
-        uint64_t seen = 0;
-        for (size_t i = 0; i + 8 < n; i += 8)
-            seen |= fold(move(i, uint64_t{}));
-        return seen | fold(move(n - 8, uint64_t{}));
-    }
-    if (n >= 8)  // two words, which may overlap
-        return fold(move(0, uint64_t{})) | fold(move(n - 8, uint64_t{}));
-    if (n >= 4)
-        return fold(move(0, uint32_t{}) | move(n - 4, uint32_t{}) << 32);
-    if (n > 0)  // bytes 0, n / 2 and n - 1 are every byte of 1 to 3
-        return fold((kSpaces & ~0xffffffULL) | move(0, uint8_t{}) | move(n / 2, uint8_t{}) << 8 |
-                    move(n - 1, uint8_t{}) << 16);
-    return 0;
-}
-
-// Whether the n bytes at s are all printable ASCII: a text that every text
-// mode measures as its bytes and writes as it is.  Read a word at a time,
-// the last word overlapping the one before; a short text is padded with
-// spaces.
-inline bool is_plain_text(const char *s, size_t n)
-{
-    auto load = [s](size_t at, auto word) {
-        std::memcpy(&word, s + at, sizeof word);
-        return static_cast<uint64_t>(word);
-    };
-    constexpr uint64_t kSpaces = 0x2020202020202020ULL;
-    uint64_t seen = 0;
-    if (n >= 8) {
-        seen = non_plain_bits(load(n - 8, uint64_t{}));
-        for (size_t i = 0; i + 8 < n; i += 8)
-            seen |= non_plain_bits(load(i, uint64_t{}));
-    } else if (n >= 4) {
-        seen = non_plain_bits(load(0, uint32_t{}) | load(n - 4, uint32_t{}) << 32);
-    } else if (n > 0) {
-        // Bytes 0, n / 2 and n - 1 are every byte of 1 to 3.
-        seen = non_plain_bits((kSpaces & ~0xffffffULL) | load(0, uint8_t{}) |
-                              load(n / 2, uint8_t{}) << 8 | load(n - 1, uint8_t{}) << 16);
-    }
-    return seen == 0;
+    static constexpr char kHex[] = "0123456789abcdef";
+    out[0] = kHex[b >> 4];
+    out[1] = kHex[b & 0x0f];
 }
 
 inline size_t text_length(const char *s)

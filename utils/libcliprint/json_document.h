@@ -1,12 +1,23 @@
-// json.h - the JSON view: the document a response makes and its writer.
-//
-// The document is built whole, then written: a later attribute may add to an
-// object made long before.  It is kept lean: nodes in flat blocks, texts
-// copied once into blocks, each distinct name once, one hash table for the
-// members of every large object.
-// Private to the library.
-#ifndef LIBCLIPRN_JSON_H
-#define LIBCLIPRN_JSON_H
+/*
+ * json_document.h - the JSON document a response makes.  Private to the
+ * library.
+ *
+ * Map:
+ *   - Blocks: an array of plain records in blocks that never move.
+ *   - JsonName: a member's name with its hash and number.
+ *   - JsonDocument: objects, arrays, strings and nulls rooted in an
+ *     object; members found by name (json_document.cpp), the document
+ *     written by json_writer.cpp.
+ *
+ * The document is built whole, then written: a later attribute may add to
+ * an object made long before.  It is kept lean: nodes in flat blocks,
+ * texts copied once into an arena, each distinct name once, one hash
+ * table for the members of every large object.
+ */
+#ifndef LIBCLIPRN_JSON_DOCUMENT_H
+#define LIBCLIPRN_JSON_DOCUMENT_H
+
+#include "arena.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +30,7 @@
 
 namespace libcliprn {
 
-class StagedOutput;
+class HeldOutput;
 
 // Grows `v` geometrically so that one push_back after this cannot throw.
 template <class T>
@@ -28,33 +39,6 @@ void make_room_for_one(std::vector<T> *v)
     if (v->size() == v->capacity())
         v->reserve(2 * v->size() + 1);
 }
-
-// cli_generic_show_json: prints the response as one JSON document.
-void show_json(void *rsp);
-
-// Texts the document keeps: copied into large blocks that are released
-// together, so a text costs no allocation of its own (a long one, one).
-class TextBlocks {
-public:
-    TextBlocks() = default;
-    TextBlocks(const TextBlocks &) = delete;
-    TextBlocks &operator=(const TextBlocks &) = delete;
-    ~TextBlocks();
-
-    // A copy of `s` that lives as long as this object.
-    std::string_view keep(std::string_view s);
-
-private:
-    static constexpr size_t kBlockSize = 64 * 1024;
-    static constexpr size_t kOwnBlockFrom = kBlockSize / 16;  // longer texts get a block each
-
-    char *new_block(size_t size);
-
-    std::vector<char *> blocks_;
-    char *free_ = nullptr;  // the free room of the current block
-    size_t room_ = 0;
-    size_t next_size_ = 1024;  // blocks double up to kBlockSize: a small response takes little
-};
 
 // An array of plain records in blocks of 64 KiB that never move once
 // full: growing copies at most the first block, and blocks of this size
@@ -155,15 +139,16 @@ public:
     // new object, the member becoming [value, {}].  A new member when none.
     Ref enter(Ref object, const JsonName &name);
 
-    // Gives `name` the string `value` (JSON null when `value` is null).
-    void give(Ref object, const JsonName &name, const char *value, size_t len);
+    // Adds to `name` the string `value` (JSON null when `value` is null).
+    void add_value(Ref object, const JsonName &name, const char *value, size_t len);
 
     // Appends a new object to the list `name` (an array even with one
     // entry) and returns it.
     Ref add_entry(Ref object, const JsonName &name);
 
-    // Writes the document, two spaces of indentation a level, and a newline.
-    void write(StagedOutput *out) const;
+    // Writes the document, two spaces of indentation a level, and a newline
+    // (json_writer.cpp).
+    void write(HeldOutput *out) const;
 
 private:
     using Index = uint32_t;
@@ -218,13 +203,28 @@ private:
     void index_member(Index member);
     void index_slot(Slot slot);
 
+    // The writer's steps (json_writer.cpp): one frame per open container,
+    // its next member or element.
+    struct Frame {
+        Index container;
+        Index next;
+        bool first;
+    };
+    template <class Text>
+    void write_value(Index v, Text *out, std::vector<Frame> *open) const;
+    template <class Text>
+    void write_next_item(Text *out, std::vector<Frame> *open) const;
+
     Blocks<Value> values_;
     Blocks<Member> members_;
     std::vector<Name> names_;
     std::vector<Index> name_slots_;  // open addressing over names_, by their hash
     std::vector<Slot> slots_;  // open addressing over the members of large objects
     size_t indexed_ = 0;       // members in slots_
-    TextBlocks texts_;
+    // The document's strings and names: blocks double from 1 KiB to 64 KiB,
+    // so a small response takes little; a text of 4 KiB or more has its own.
+    TextArena texts_{1024, 64 * 1024, 4096};
+    std::string_view keep(std::string_view s);
 };
 
 }  // namespace libcliprn

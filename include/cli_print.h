@@ -29,6 +29,10 @@
  * record holds is the record's own malloc'd copy, released with free() by
  * the record's release function.
  *
+ * Installed as PREFIX/include/cliprn/cli_print.h beside cli_host.h; the
+ * pkg-config file (cliprn) and the CMake package (cliprn::cliprn) put that
+ * folder on a host's include path, so a host writes #include "cli_print.h".
+ *
  * Measures (the listing's line measure, a column's width, the padding of
  * cells) count bytes by default; with CLI_TEXT_UTF8 they count terminal
  * columns (see cli_print_set_text).  The numbers 72 and 78 below are those
@@ -57,6 +61,14 @@ extern "C" {
 #define CLI_MAX_SPLITS 10     /* segments stored in one table */
 #define CLI_MAX_SPLIT_COLS 20 /* columns of one segment, key column included */
 
+/* Texts with a meaning to the library. */
+#define CLI_PLACEHOLDER "-"                  /* shown for a missing or unknown value */
+#define CLI_KEYWORD_VALUE "keyword"          /* the value of a keyword: no data */
+#define CLI_UNKNOWN_VALUE "null:unknown-val" /* a value holding it is unknown */
+
+/* The library's version, "1.MINOR.PATCH"; the text is static. */
+CLI_PRINT_API const char *cli_print_version(void);
+
 /* ---- Output settings ------------------------------------------------------
  * Process-wide like the mode flags, never reset by the library: a setting
  * stays in force for every later call.  The defaults print as the library
@@ -69,6 +81,11 @@ extern "C" {
  * when `stream` is line-buffered or unbuffered, up to 4 KiB at a time when
  * it is fully buffered. */
 CLI_PRINT_API void cli_print_set_output(FILE *stream);
+
+/* Limits and default of the screen width. */
+#define CLI_WIDTH_MIN 20
+#define CLI_WIDTH_MAX 1000
+#define CLI_WIDTH_DEFAULT 78
 
 /* The screen width, 78 by default: the listing folds long items at
  * `columns` and joins items while a line's measure stays within

@@ -1,52 +1,28 @@
 /*
- * display.cpp - the output settings and the text modes (see display.h).
+ * text_measure.cpp - the UTF-8 and safe text rules (see text_measure.h).
  *
- *   - the settings and their setters;
- *   - next_character: one step through UTF-8 text with utf8proc, which
- *     gives the display widths (locale-independent: the library never
- *     calls setlocale);
- *   - measure_in_text_mode, utf8_cut, safe_run: the UTF-8 and safe text
- *     rules.  Runs of ASCII are measured without decoding, so that UTF-8
- *     mode costs little on the common ASCII text.
+ * Map:
+ *   - next_character: one step through UTF-8 text (decode_utf8);
+ *     utf8proc gives the display widths (locale-independent: the library
+ *     never calls setlocale).
+ *   - utf8_measure, measure_in_text_mode: the measures.  Runs of ASCII
+ *     are measured without decoding, so that the UTF-8 mode costs little
+ *     on the common ASCII text.
+ *   - utf8_cut, safe_run.
  */
-#include "display.h"
+#include "text_measure.h"
+
+#include "utf8.h"
 
 #include <cstdint>
-#include <cstring>
 #include <utf8proc.h>
 
 namespace libcliprn {
-
-Settings g_settings;
-
-void set_output_stream(std::FILE *stream)
-{
-    g_settings.stream = stream;
-}
-
-bool set_screen_width(int columns)
-{
-    if (columns == 0)
-        columns = kDefaultScreenWidth;
-    if (columns < kMinScreenWidth || columns > kMaxScreenWidth)
-        return false;
-    g_settings.columns = columns;
-    return true;
-}
-
-bool set_text_mode(int flags)
-{
-    if ((flags & ~kTextModeBits) != 0)
-        return false;
-    g_settings.text = flags;
-    return true;
-}
-
 namespace {
 
 // The code point of a C1 control (U+0080 to U+009F), which a terminal may
 // act on as it does on ESC.
-bool is_c1_control(utf8proc_int32_t cp)
+bool is_c1_control(int32_t cp)
 {
     return cp >= 0x80 && cp <= 0x9f;
 }
@@ -54,25 +30,10 @@ bool is_c1_control(utf8proc_int32_t cp)
 // One UTF-8 character at s (n > 0 bytes, s[0] not ASCII): its length, or 0
 // when s[0] does not start a valid sequence (an overlong form, a
 // surrogate, a sequence cut short, a stray continuation byte).
-size_t next_character(const unsigned char *s, size_t n, utf8proc_int32_t *cp)
+size_t next_character(const unsigned char *s, size_t n, int32_t *cp)
 {
-    utf8proc_ssize_t len = utf8proc_iterate(s, static_cast<utf8proc_ssize_t>(n), cp);
-    return len > 0 ? static_cast<size_t>(len) : 0;
-}
-
-// The length of the run of ASCII bytes at the start of s, 8 bytes a step.
-size_t ascii_run(const unsigned char *s, size_t n)
-{
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, s + i, 8);
-        if (word & kHighBits)
-            break;
-    }
-    while (i < n && s[i] < 0x80)
-        i++;
-    return i;
+    size_t bad = 0;
+    return decode_utf8(s, n, cp, &bad);
 }
 
 size_t count_controls(const unsigned char *s, size_t n)
@@ -98,7 +59,7 @@ size_t utf8_measure(const unsigned char *s, size_t n, bool safe)
         i += run;
         if (i == n)
             break;
-        utf8proc_int32_t cp = 0;
+        int32_t cp = 0;
         size_t len = next_character(s + i, n - i, &cp);
         if (len == 0) {
             columns += safe ? kEscapeLength : 1;
@@ -116,8 +77,6 @@ size_t utf8_measure(const unsigned char *s, size_t n, bool safe)
 
 size_t measure_in_text_mode(const char *s, size_t n, int text)
 {
-    if (!needs_text_mode(text, s, n))
-        return n;
     const auto *bytes = reinterpret_cast<const unsigned char *>(s);
     bool safe = (text & CLI_TEXT_SAFE) != 0;
     if (text & CLI_TEXT_UTF8)
@@ -134,7 +93,7 @@ size_t utf8_cut(const char *s, size_t n, size_t room)
         lead--;
     if (lead == room || bytes[lead] < 0xc0)
         return room;
-    utf8proc_int32_t cp = 0;
+    int32_t cp = 0;
     size_t len = next_character(bytes + lead, n - lead, &cp);
     return len > 0 && lead + len > room ? lead : room;
 }
@@ -155,7 +114,7 @@ size_t safe_run(const char *s, size_t n, size_t *escaped)
             i++;
             continue;
         }
-        utf8proc_int32_t cp = 0;
+        int32_t cp = 0;
         size_t len = next_character(bytes + i, n - i, &cp);
         if (len == 0 || is_c1_control(cp)) {
             *escaped = len == 0 ? 1 : len;
@@ -164,15 +123,6 @@ size_t safe_run(const char *s, size_t n, size_t *escaped)
         i += len;
     }
     return i;
-}
-
-void format_escape(unsigned char b, char *out)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    out[0] = '\\';
-    out[1] = 'x';
-    out[2] = kHex[b >> 4];
-    out[3] = kHex[b & 0x0f];
 }
 
 }  // namespace libcliprn

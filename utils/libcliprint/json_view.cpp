@@ -1,0 +1,230 @@
+/*
+ * json_view.cpp - the JSON view of a response.
+ *
+ * Map:
+ *   - NamedTokens: a path's tokens as the document's names.
+ *   - JsonView: where each attribute goes; the open list entries.
+ *   - repair_utf8, NamedPath: a path as the view keeps it in its
+ *     PathCache: split once, every token kept, its names numbered in the
+ *     document.
+ *   - show_json: the driver's loop over the response (intake.h), then the
+ *     document written whole (json_writer.cpp).
+ */
+#include "json_view.h"
+
+#include "intake.h"
+#include "json_document.h"
+#include "output.h"
+#include "path_cache.h"
+#include "path_split.h"
+#include "utf8.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace libcliprn {
+
+namespace {
+
+// The tokens of one attribute, at least one.
+struct NamedTokens {
+    const JsonName *token;
+    size_t size;
+
+    const JsonName &operator[](size_t i) const { return token[i]; }
+    const JsonName &back() const { return token[size - 1]; }
+};
+
+// Places the attributes of one response in its document.  A key opens a
+// list entry; the attributes after it go into the innermost open entry
+// whose path is a proper prefix of theirs, at the tokens that follow it.
+// The open entries' paths nest, each a prefix of the next, so the
+// innermost one's path holds them all.
+class JsonView {
+public:
+    explicit JsonView(JsonDocument *doc) : doc_(*doc) {}
+
+    // One attribute: its tokens, its value (null for JSON null), its key flag.
+    void add(NamedTokens tokens, const char *value, size_t len, bool is_key)
+    {
+        bool keyword = value && std::string_view(value, len) == CLI_KEYWORD_VALUE;
+        if (keyword && is_view_word(tokens.back().text))
+            return;  // it chooses a view; it is not data
+        if (is_key && !keyword && tokens.size >= 2 &&
+            tokens[tokens.size - 1].id == tokens[tokens.size - 2].id)
+            tokens.size--;  // /vlans/vlan/vlan is the list vlan
+        close_entries_outside(tokens);
+
+        JsonDocument::Ref object = open_ == 0 ? JsonDocument::kRoot : entries_[open_ - 1].object;
+        size_t first = open_ == 0 ? 0 : entries_[open_ - 1].tokens;
+        size_t down_to = keyword ? tokens.size : tokens.size - 1;
+        for (size_t i = first; i < down_to; i++)
+            object = doc_.enter(object, tokens[i]);
+        if (keyword)
+            return;
+        const JsonName &last = tokens.back();
+        if (!is_key) {
+            doc_.add_value(object, last, value, len);
+            return;
+        }
+        JsonDocument::Ref entry = doc_.add_entry(object, last);
+        doc_.add_value(entry, last, value, len);
+        open_entry(entry, tokens);
+    }
+
+private:
+    static constexpr size_t kPathRoom = 512;  // names' numbers
+
+    struct OpenEntry {
+        JsonDocument::Ref object;
+        size_t tokens;  // of its path
+    };
+
+    // Whether the path of open entry `e` is a proper prefix of `tokens`:
+    // equal names have equal numbers, so the names' numbers are compared.
+    bool encloses(const OpenEntry &e, NamedTokens tokens) const
+    {
+        if (tokens.size <= e.tokens)
+            return false;
+        for (size_t i = 0; i < e.tokens; i++)
+            if (tokens[i].id != open_path_[i])
+                return false;
+        return true;
+    }
+
+    // Closes the open entries, innermost first, that do not enclose `tokens`.
+    void close_entries_outside(NamedTokens tokens)
+    {
+        while (open_ > 0 && !encloses(entries_[open_ - 1], tokens))
+            open_--;
+    }
+
+    // Its path is `tokens`, kept as their names' numbers.
+    void open_entry(JsonDocument::Ref object, NamedTokens tokens)
+    {
+        open_path_.clear();
+        // Room made once, at a size the allocator does not cache by size
+        // (see JsonDocument::write).
+        open_path_.reserve(kPathRoom);
+        for (size_t i = 0; i < tokens.size; i++)
+            open_path_.push_back(tokens[i].id);
+        OpenEntry e{object, tokens.size};
+        if (open_ < entries_.size())
+            entries_[open_] = e;
+        else
+            entries_.push_back(e);
+        open_++;
+    }
+
+    JsonDocument &doc_;
+    std::vector<OpenEntry> entries_;  // the first open_ are open
+    size_t open_ = 0;
+    std::vector<uint32_t> open_path_;  // the innermost open entry's path
+};
+
+// Sets *repaired to `text` with each maximal invalid subpart of UTF-8
+// replaced by U+FFFD, as the writer prints it; false, *repaired untouched,
+// when `text` is valid UTF-8.
+bool repair_utf8(std::string_view text, std::string *repaired)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+    size_t n = text.size();
+    size_t run = 0;  // start of the bytes not yet copied
+    bool any = false;
+    for (size_t i = 0; i < n;) {
+        size_t bad = 0;
+        int32_t cp = 0;
+        if (s[i] < 0x80) {
+            i++;
+        } else if (size_t len = decode_utf8(s + i, n - i, &cp, &bad)) {
+            i += len;
+        } else {
+            if (!any)
+                repaired->clear();
+            any = true;
+            repaired->append(text.data() + run, i - run);
+            repaired->append(kReplacement, sizeof kReplacement - 1);
+            i += bad;
+            run = i;
+        }
+    }
+    if (any)
+        repaired->append(text.data() + run, n - run);
+    return any;
+}
+
+// One path as the JSON view keeps it in its PathCache: split as the
+// drivers split it, but every token is kept; a path with no token is the
+// single name "".  A path that is not UTF-8 is read as it is written,
+// so that names that print the same are the same member: a document never
+// holds a name twice in one object (readers would keep only one).
+class NamedPath {
+public:
+    bool holds(const char *path, size_t len) const
+    {
+        return used_ && host_.size() == len && std::memcmp(host_.data(), path, len) == 0;
+    }
+    bool holds(const char *path) const { return used_ && std::strcmp(host_.c_str(), path) == 0; }
+    void found(const char *) const {}
+
+    // Splits `path` of `len` bytes, every token kept, numbering the names
+    // in `doc`.
+    bool take(const char *path, size_t len, JsonDocument *doc)
+    {
+        used_ = false;  // until complete
+        host_.assign(path, len);
+        if (!repair_utf8(host_, &text_))
+            text_ = host_;
+        tokens_.clear();
+        for_each_path_token(text_.c_str(), [&](std::string_view piece) {
+            tokens_.emplace_back(piece);
+            return true;
+        });
+        if (tokens_.empty())
+            tokens_.emplace_back(std::string_view("", 0));
+        for (JsonName &token : tokens_)
+            token.id = doc->name_id(token.text, token.hash);
+        used_ = true;
+        return true;
+    }
+
+    NamedTokens tokens() const { return NamedTokens{tokens_.data(), tokens_.size()}; }
+
+private:
+    bool used_ = false;
+    std::string host_;  // the path as the host gave it
+    std::string text_;  // the path as it is read, which the tokens point into
+    std::vector<JsonName> tokens_;
+};
+
+}  // namespace
+
+void show_json(void *rsp)
+{
+    JsonDocument doc;
+    JsonView view(&doc);
+    PathCache<NamedPath, true> paths;
+    for (;;) {
+        int handle;
+        int id = next_id(rsp, &handle);
+        if (id == CLI_ATTR_END)
+            break;
+        if (is_marker(id))
+            continue;  // the JSON view has no layout to change
+        HostTexts host = read_host_texts(id, handle);
+        const NamedPath *path = paths.lookup(host.path, &doc);
+        if (!path)
+            throw std::bad_alloc();
+        view.add(path->tokens(), host.value, host.value_len, host.is_key != 0);
+    }
+    // The document's text is held and written in pieces: a line at a time
+    // where the stream shows lines as they end, else up to 4 KiB at a time.
+    HeldOutput out;
+    doc.write(&out);
+}
+
+}  // namespace libcliprn

@@ -1,0 +1,18 @@
+/*
+ * json_writer.h - what the JSON document takes from its writer.  Private
+ * to the library.  JsonDocument::write itself is in json_writer.cpp.
+ */
+#ifndef LIBCLIPRN_JSON_WRITER_H
+#define LIBCLIPRN_JSON_WRITER_H
+
+#include <string>
+#include <string_view>
+
+namespace libcliprn {
+
+// The written form of a member's name: the name as a JSON string, then ": ".
+std::string written_name(std::string_view name);
+
+}  // namespace libcliprn
+
+#endif

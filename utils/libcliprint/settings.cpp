@@ -1,0 +1,34 @@
+/*
+ * settings.cpp - the settings' instance and their setters (see
+ * settings.h).
+ */
+#include "settings.h"
+
+namespace libcliprn {
+
+Settings g_settings;
+
+void set_output_stream(std::FILE *stream)
+{
+    settings().stream = stream;
+}
+
+bool set_screen_width(int columns)
+{
+    if (columns == 0)
+        columns = CLI_WIDTH_DEFAULT;
+    if (columns < CLI_WIDTH_MIN || columns > CLI_WIDTH_MAX)
+        return false;
+    settings().columns = columns;
+    return true;
+}
+
+bool set_text_mode(int flags)
+{
+    if ((flags & ~kTextModeBits) != 0)
+        return false;
+    settings().text = flags;
+    return true;
+}
+
+}  // namespace libcliprn

@@ -1,0 +1,67 @@
+/*
+ * settings.h - the output settings.  Private to the library.
+ *
+ * Map:
+ *   - Settings: every setting of the output in one record: the stream, the
+ *     screen width and the text mode that cli_print_set_output,
+ *     cli_print_set_width and cli_print_set_text set.
+ *   - settings(): the one instance every unit reads them from.  It is
+ *     process-wide; making the settings per thread means making this
+ *     instance thread_local, and nothing else.
+ *   - screen_width, utf8_text, safe_text: what the units ask of it.
+ *   - set_output_stream, set_screen_width, set_text_mode: the setters'
+ *     bodies.
+ *
+ * The library never resets a setting.  The listing's two mode flags stay
+ * the exported ints g_auto_layout and g_path_context, which hosts read
+ * and write by name.
+ */
+#ifndef LIBCLIPRN_SETTINGS_H
+#define LIBCLIPRN_SETTINGS_H
+
+#include "cli_print.h"
+
+#include <cstdio>
+
+namespace libcliprn {
+
+inline constexpr int kTextModeBits = CLI_TEXT_UTF8 | CLI_TEXT_SAFE;
+
+struct Settings {
+    std::FILE *stream = nullptr;  // null: whatever `stdout` names at the time
+    int columns = CLI_WIDTH_DEFAULT;
+    int text = CLI_TEXT_BYTES;
+};
+
+// One call at a time per process, as for the mode flags.
+extern Settings g_settings;
+
+inline Settings &settings()
+{
+    return g_settings;
+}
+
+inline int screen_width()
+{
+    return settings().columns;
+}
+
+inline bool utf8_text()
+{
+    return (settings().text & CLI_TEXT_UTF8) != 0;
+}
+
+inline bool safe_text()
+{
+    return (settings().text & CLI_TEXT_SAFE) != 0;
+}
+
+// The setters' bodies: false for a value the library does not take, which
+// leaves the setting as it was.
+void set_output_stream(std::FILE *stream);
+bool set_screen_width(int columns);
+bool set_text_mode(int flags);
+
+}  // namespace libcliprn
+
+#endif
