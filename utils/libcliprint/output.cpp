@@ -15,6 +15,8 @@ namespace {
 // The source name the check line shows, as the build names it.
 constexpr const char *kSourceName = "../utils/libcliprint/cli_print";
 
+thread_local int t_failure = 0;  // the first failure recorded, or 0
+
 }  // namespace
 
 void HeldOutput::write_held_from(HeldOutput *out)
@@ -53,6 +55,17 @@ void report_limit(const char *what, const char *subject, const char *end)
     write_text(what);
     write_host_text(subject);
     write_text(end);
+}
+
+void record_failure(int errnum)
+{
+    if (t_failure == 0)
+        t_failure = errnum;
+}
+
+bool output_failed()
+{
+    return t_failure != 0;
 }
 
 void report_failed_check(const char *expr, const char *func, int line)

@@ -12,7 +12,8 @@
  *
  * Map: output_stream, write_bytes, write_text, write_host_text; HeldOutput;
  * write_held_output; report_limit (the one shape of the limit messages);
- * report_failed_check and CLI_CHECK (the check line).
+ * record_failure, output_failed; report_failed_check and CLI_CHECK (the
+ * check line).
  */
 #ifndef LIBCLIPRN_OUTPUT_H
 #define LIBCLIPRN_OUTPUT_H
@@ -171,6 +172,12 @@ void write_held_output();
 // A limit message: what is held, then `what`, `subject` (a host text,
 // escaped with safe text) and `end`: "Too many tokens in this path: PATH!".
 void report_limit(const char *what, const char *subject, const char *end);
+
+// A failure of the running call that changed what it printed (ENOMEM: a
+// copy could not be had); the first one is kept.
+void record_failure(int errnum);
+// Whether the running call has recorded a failure.
+bool output_failed();
 
 // Prints "Assertion failed (EXPR) ! SOURCE - FUNC:line=LINE" and returns:
 // a failed check is reported, and processing goes on.

@@ -6,9 +6,18 @@
  *     and the placeholder shared; a cell joined past its room moves to a
  *     heap text of its own.
  *   - TableBuilder: fills a table from the response's attributes (a key
- *     starts a row, a key with another path a new table), then splits
- *     and prints it (table_layout.h).
+ *     starts a row, a key with another path a new table), then prints it
+ *     (table_layout.h).  It keeps the record's capacities (100 rows, 50
+ *     columns) unless the table flags hold CLI_TABLE_WHOLE.
  *   - show_table: the driver's loop over the response (intake.h).
+ *
+ * The driver's table is a GrowingColumn a column, each with room for as
+ * many rows as the table has had: the room doubles from CLI_MAX_ROWS
+ * when a whole table outgrows it, and stays for the tables that follow.
+ * Out of memory the driver still reads the response to the end: a text
+ * it could not copy prints as "-", a value it had no cell for is left
+ * out, a table that can take no further row is printed and a fresh one
+ * started; each such loss is recorded (record_failure).
  */
 #include "table_driver.h"
 
@@ -18,14 +27,13 @@
 #include "table_layout.h"
 #include "table_model.h"
 
-#include <algorithm>
-#include <bitset>
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <string>
+#include <new>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace libcliprn {
@@ -37,84 +45,97 @@ namespace {
 // as a record's cell would), released when the table is cleared.
 class DriverCells {
 public:
-    // `first_col`: the driver's table's column array.
-    explicit DriverCells(const table_col *first_col) : first_col_(first_col) {}
+    DriverCells() = default;
     DriverCells(const DriverCells &) = delete;
     DriverCells &operator=(const DriverCells &) = delete;
 
-    char *copy(const char *s, size_t n) { return arena_.copy(std::string_view(s, n)); }
-    void store(table_col *col, int row, const char *s, size_t n)
+    // A copy that lives until reset(); null, and the loss recorded, when
+    // out of memory.
+    char *copy(const char *s, size_t n)
+    {
+        char *text = arena_.copy(std::string_view(s, n));
+        if (!text)
+            record_failure(ENOMEM);
+        return text;
+    }
+    void store(GrowingColumn *col, int row, const char *s, size_t n)
     {
         drop(col, row);
         col->cells[row] = copy(s, n);
     }
-    void store_placeholder(table_col *col, int row)
+    void store_placeholder(GrowingColumn *col, int row)
     {
         drop(col, row);
         col->cells[row] = g_placeholder_value;
     }
-    char *grow(table_col *col, int row, size_t len, size_t size)
+    char *grow(GrowingColumn *col, int row, size_t len, size_t size)
     {
         char *cell = col->cells[row];
-        if (on_heap_[index(col, row)])
-            return static_cast<char *>(std::realloc(cell, size));
-        char *moved = static_cast<char *>(std::malloc(size));
-        if (moved) {
-            std::memcpy(moved, cell, len);
-            on_heap_[index(col, row)] = true;
+        char *grown = nullptr;
+        if (on_heap(col, row)) {
+            grown = static_cast<char *>(std::realloc(cell, size));
+        } else {
+            auto at = static_cast<size_t>(row);
+            if (col->on_heap.size() <= at)
+                col->on_heap.resize(col->cells.size());  // may throw: nothing changed yet
+            grown = static_cast<char *>(std::malloc(size));
+            if (grown) {
+                std::memcpy(grown, cell, len);
+                col->on_heap[at] = true;
+            }
         }
-        return moved;
+        if (!grown)
+            record_failure(ENOMEM);
+        return grown;
     }
 
-    // Empties the first `nrows` rows of the first `ncols` columns of `t`
-    // (the driver fills no others) and drops every text.
-    void clear(disp_table *t, int ncols, int nrows)
+    // Empties the first `nrows` cells of `col` and drops every heap text.
+    static void clear(GrowingColumn *col, int nrows)
     {
-        for (int j = 0; j < ncols; j++) {
-            table_col *col = &t->cols[j];
-            col->header = nullptr;
-            col->path = nullptr;
-            col->is_key = 0;
-            col->width = 0;
-            for (int row = 0; row < nrows; row++)
-                drop(col, row);
-        }
-        arena_.reset();
+        col->header = nullptr;
+        col->path = nullptr;
+        col->is_key = 0;
+        col->width = 0;
+        for (int row = 0; row < nrows; row++)
+            drop(col, row);
     }
+
+    // Every copy made is dropped; the arena's blocks stay for the next table.
+    void reset() { arena_.reset(); }
 
 private:
-    // The place of a cell of the driver's table in on_heap_; the column is
-    // found from its address in the table's column array.
-    size_t index(const table_col *col, int row) const
+    static bool on_heap(const GrowingColumn *col, int row)
     {
-        return static_cast<size_t>(col - first_col_) * CLI_MAX_ROWS + static_cast<size_t>(row);
+        auto at = static_cast<size_t>(row);
+        return at < col->on_heap.size() && col->on_heap[at];
     }
 
-    void drop(table_col *col, int row)
+    static void drop(GrowingColumn *col, int row)
     {
-        size_t i = index(col, row);
-        if (on_heap_[i]) {
+        if (on_heap(col, row)) {
             std::free(col->cells[row]);
-            on_heap_[i] = false;
+            col->on_heap[static_cast<size_t>(row)] = false;
         }
         col->cells[row] = nullptr;
     }
 
     static constexpr size_t kArenaBlock = 8192;
 
-    const table_col *first_col_;
     // The texts of one table, in blocks that serve table after table.
     TextArena arena_{kArenaBlock, kArenaBlock, kArenaBlock};
-    std::bitset<CLI_MAX_COLS * CLI_MAX_ROWS> on_heap_;  // the cells moved to the heap
 };
 
 // The table driver's state for one call: the table being filled and the
 // paths whose values were dropped because the table was full.
 class TableBuilder {
 public:
-    TableBuilder() : t_(new disp_table{}), cells_(new DriverCells(t_->cols)) {}
+    explicit TableBuilder(bool whole) : whole_(whole) {}
+    TableBuilder(const TableBuilder &) = delete;
+    TableBuilder &operator=(const TableBuilder &) = delete;
     ~TableBuilder() { clear(); }
 
+    // Out of memory it throws bad_alloc with the table as it was, less the
+    // attribute's value.
     void add(attr_entry *ie, size_t value_len)
     {
         if (ie->is_key)
@@ -123,12 +144,11 @@ public:
             add_item(ie, value_len);
     }
 
-    // Split and print the table, then start afresh.
+    // Print the table.
     void finish()
     {
         fill_empty_cells();
-        split_into_segments(t_.get());
-        print_segments(t_.get());
+        print_columns(cols_.data(), ncols_, nrows_);
     }
 
     void finish_and_clear()
@@ -136,38 +156,59 @@ public:
         finish();
         write_text("\n");
         clear();
-        dropped_paths_.clear();
     }
 
 private:
-    // Back to an empty table.  Only what the driver filled is cleared: the
-    // record is too large to zero per table.
+    // Back to an empty table.  Only what the driver filled is cleared;
+    // the columns and their room stay for the next table.
     void clear()
     {
-        disp_table *t = t_.get();
-        cells_->clear(t, stored_cols(t), stored_rows(t));
-        t->ncols = 0;
-        t->nrows = 0;
-        t->nsplits = 0;
+        for (int j = 0; j < ncols_; j++)
+            DriverCells::clear(&cols_[static_cast<size_t>(j)], nrows_);
+        reported_paths_.clear();
+        cells_.reset();
+        ncols_ = 0;
+        nrows_ = 0;
+        last_join_ = LastJoin{};
     }
+
+    GrowingColumn &column(int j) { return cols_[static_cast<size_t>(j)]; }
 
     void add_key(attr_entry *ie, size_t value_len)
     {
-        disp_table *t = t_.get();
         last_join_ = LastJoin{};  // a key changes cells the record of it does not follow
-        if (t->ncols == 0) {
-            add_column_to(*cells_, t, ie, value_len, t->nrows);
-            t->nrows++;
+        if (ncols_ == 0) {
+            add_column(ie, value_len, 0);
+            nrows_ = 1;
             return;
         }
-        if (!same_text(ie->path, t->cols[0].path) || t->nrows >= CLI_MAX_ROWS) {
+        if (!same_text(ie->path, column(0).path) || (!whole_ && nrows_ >= CLI_MAX_ROWS) ||
+            !room_for_row()) {
             finish_and_clear();
-            t->nrows = 1;
-            add_column_to(*cells_, t, ie, value_len, 0);
+            add_column(ie, value_len, 0);
+            nrows_ = 1;
             return;
         }
         start_row(ie, value_len);
-        t->nrows++;
+    }
+
+    // Whether every column has a cell for one more row; a whole table's
+    // room doubles when it is full.  False when out of memory.
+    bool room_for_row()
+    {
+        if (nrows_ < row_room_)
+            return true;
+        size_t room = 2 * static_cast<size_t>(row_room_);
+        try {
+            for (int j = 0; j < ncols_; j++)
+                if (column(j).cells.size() < room)
+                    column(j).cells.resize(room);
+        } catch (const std::bad_alloc &) {
+            record_failure(ENOMEM);
+            return false;  // the columns that grew keep their room
+        }
+        row_room_ = static_cast<int>(room);
+        return true;
     }
 
     // A key with column 0's path begins a new row, as update_table_col
@@ -175,40 +216,52 @@ private:
     // (null) rather than each getting a placeholder: most rows fill them,
     // and a placeholder made now would only be dropped again.
     // fill_empty_cells() gives the cells still empty theirs, and widens
-    // their columns to it, before the table is split and printed.
+    // their columns to it, before the table is printed.
     void start_row(attr_entry *ie, size_t value_len)
     {
-        disp_table *t = t_.get();
-        int row = t->nrows;
-        join_cell(*cells_, &t->cols[0], row, value_of(ie), value_len);
+        join_cell(cells_, &column(0), nrows_, value_of(ie), value_len);
+        nrows_++;
     }
 
     void fill_empty_cells()
     {
-        disp_table *t = t_.get();
-        int nrows = stored_rows(t);
-        for (int j = 0; j < stored_cols(t); j++)
-            for (int row = 0; row < nrows; row++)
-                if (!t->cols[j].cells[row])
-                    set_placeholder(*cells_, &t->cols[j], row);
+        for (int j = 0; j < ncols_; j++)
+            for (int row = 0; row < nrows_; row++)
+                if (!column(j).cells[static_cast<size_t>(row)])
+                    set_placeholder(cells_, &column(j), row);
     }
 
     void add_item(attr_entry *ie, size_t value_len)
     {
-        disp_table *t = t_.get();
-        if (t->ncols == 0)
+        if (ncols_ == 0)
             return;  // attributes before the first key have no row
-        int row = t->nrows - 1;
+        int row = nrows_ - 1;
         int j = matching_column(ie->path);
         if (j >= 0) {
             // Column 0 too only gets the value joined: the row keeps its cells.
-            join_cell(*cells_, &t->cols[j], row, value_of(ie), value_len, &last_join_);
+            join_cell(cells_, &column(j), row, value_of(ie), value_len, &last_join_);
             return;
         }
-        if (t->ncols < CLI_MAX_COLS)
-            add_column_to(*cells_, t, ie, value_len, row);
+        if (whole_ || ncols_ < CLI_MAX_COLS)
+            add_column(ie, value_len, row);
         else
             report_dropped_column(ie->path);
+    }
+
+    // A new column from `ie`, its value in row `row`.  The column and its
+    // cells are had first: out of memory, the table is as it was.
+    void add_column(attr_entry *ie, size_t value_len, int row)
+    {
+        if (cols_.empty())
+            cols_.reserve(CLI_MAX_COLS);  // the record's columns, had at once
+        if (static_cast<size_t>(ncols_) == cols_.size())
+            cols_.emplace_back();
+        row_room_ = std::max(row_room_, CLI_MAX_ROWS);
+        GrowingColumn *col = &column(ncols_);
+        if (col->cells.size() < static_cast<size_t>(row_room_))
+            col->cells.resize(static_cast<size_t>(row_room_));
+        ncols_++;
+        fill_new_column(cells_, col, nrows_, ie, value_len, row);
     }
 
     // The column whose path is `path`, or -1.  The driver adds a column only
@@ -217,40 +270,59 @@ private:
     // is tried first.
     int matching_column(const char *path)
     {
-        const disp_table *t = t_.get();
-        int hint = next_column_ < t->ncols ? next_column_ : 0;
+        int hint = next_column_ < ncols_ ? next_column_ : 0;
         int j = hint;
         do {
-            if (same_text(path, t->cols[j].path)) {
+            if (same_text(path, column(j).path)) {
                 next_column_ = j + 1;
                 return j;
             }
-            j = (j + 1) % t->ncols;
+            j = (j + 1) % ncols_;
         } while (j != hint);
         return -1;
     }
 
+    // The limit message, once per path and table: the paths reported are
+    // remembered in a hash set, their copies in the table's arena, so
+    // that each is found in constant time and forgotten with the table.
     void report_dropped_column(const char *path)
     {
-        if (std::find(dropped_paths_.begin(), dropped_paths_.end(), path) !=
-            dropped_paths_.end())
+        std::string_view reported(path);
+        if (reported_paths_.count(reported) != 0)
             return;
-        dropped_paths_.emplace_back(path);
         report_limit("Too many columns in this table: ", path, "!\n");
+        // Out of memory the path is not remembered, and is reported again.
+        if (const char *copy = cells_.copy(path, reported.size()))
+            reported_paths_.insert(std::string_view(copy, reported.size()));
     }
 
-    std::unique_ptr<disp_table> t_;
-    std::unique_ptr<DriverCells> cells_;  // after t_: it finds its cells from t_'s columns
-    std::vector<std::string> dropped_paths_;
+    const bool whole_;  // CLI_TABLE_WHOLE: no capacity of rows or columns
+    std::vector<GrowingColumn> cols_;  // ncols_ in use; the others kept for later tables
+    int ncols_ = 0;
+    int nrows_ = 0;
+    int row_room_ = 0;  // the cells every column in use has
+    DriverCells cells_;
+    std::unordered_set<std::string_view> reported_paths_;
     LastJoin last_join_;
     int next_column_ = 0;
 };
+
+// Adds one attribute to the table; out of memory, its value is lost and
+// the loss recorded, and the response is read on.
+void add_to_table(TableBuilder *table, attr_entry *ie, size_t value_len)
+{
+    try {
+        table->add(ie, value_len);
+    } catch (const std::bad_alloc &) {
+        record_failure(ENOMEM);
+    }
+}
 
 }  // namespace
 
 void show_table(void *rsp)
 {
-    TableBuilder table;
+    TableBuilder table(whole_tables());
     DriverPathCache paths;  // the table keeps its own copies of what it shows
     for (;;) {
         int handle;
@@ -260,7 +332,7 @@ void show_table(void *rsp)
         attr_entry ie;
         size_t value_len = read_attribute(id, handle, &ie, &paths);
         if (!is_table_keyword(&ie))
-            table.add(&ie, value_len);
+            add_to_table(&table, &ie, value_len);
     }
     table.finish();
 }
