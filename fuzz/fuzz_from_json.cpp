@@ -105,6 +105,10 @@ std::string listed(JsonResponse &response)
 {
     std::string out;
     for (size_t i = 0; i < response.size(); ++i) {
+        if (response.kind(i) == cliprn::ItemKind::ToggleContext) {
+            out += "toggle-context\n";
+            continue;
+        }
         out += response.kind(i) == cliprn::ItemKind::Key ? "key " : "attr ";
         out += response.path(i);
         out += ' ';

@@ -1,12 +1,19 @@
 // json_input.cpp - reads a JSON document as a response (see json_input.h).
 //
-//   JsonResponseBuilder   appends items to a JsonResponse, each path kept once
+//   JsonResponseBuilder   appends items to a JsonResponse, each path and
+//                         each common value kept once
 //   DocumentStream        the parser's input: the text, parsed in place
 //   LineCounter           the lines of the text as it was before the parse
+//   DocumentTree          the document as read: its entries (the root and
+//                         every list entry) and the leaves each holds
 //   DocumentReader        the parser's event handler: a stack of open
-//                         containers turns events into items
+//                         containers turns events into the tree, and
+//                         chooses each entry's key when it closes
+//   EntryPaths, ...       the paths of the entries once their keys are known
+//   lay_out_listing       the tree as one listing: entry by entry
+//   lay_out_tables        the tree as tables: list by list, columns named
 //   error_message, ...    what a refusal says and where it points
-//   read_json_document_in_place   parses, then turns a failure into its message
+//   read_json_document_in_place   parses, lays out, or says what is wrong
 //
 // The parser is RapidJSON's SAX reader: it hands over member names in
 // document order and numbers as their text and keeps no tree.  It runs in
@@ -22,6 +29,12 @@
 // handler refuses to open a level past kMaxJsonDepth, which bounds that
 // recursion.  It reads up to the first NUL byte, which JSON never holds; a
 // NUL byte before the end of the text is refused here.
+//
+// An entry's key may be read after its other members, and a leaf after a
+// list, so the reader keeps the document as a small tree first: 12 bytes a
+// leaf (its entry, its path inside the entry, its value, which goes to the
+// response's value buffer at once) and 16 an entry.  Entries are numbered
+// in the order they open, which is the order a listing prints them in.
 #include "json_input.h"
 
 #include <rapidjson/error/error.h>
@@ -74,6 +87,7 @@ public:
         response_->paths_.clear();
         response_->values_.clear();
         response_->items_.clear();
+        response_->values_.push_back('\0');  // the empty text of a marker
         for (size_t i = 0; i < kSharedCount; ++i) {
             shared_at_[i] = static_cast<uint32_t>(response_->values_.size());
             response_->values_.append(kShared[i]);
@@ -81,25 +95,35 @@ public:
         }
     }
 
-    // Appends one attribute; false when the response cannot take it (ids
-    // must fit an int, offsets 32 bits).
-    bool add(bool is_key, std::string_view path, std::string_view value)
+    // Stores a value's text; false when the values would pass 4 GiB.
+    bool store_value(std::string_view value, uint32_t *at)
     {
-        if (response_->items_.size() >= static_cast<size_t>(INT_MAX))
+        if (find_shared(value, at))
+            return true;
+        std::string &values = response_->values_;
+        if (value.size() >= UINT32_MAX - values.size())
             return false;
-        uint32_t value_at;
-        if (!find_shared(value, &value_at)) {
-            std::string &values = response_->values_;
-            if (value.size() >= UINT32_MAX - values.size())
-                return false;
-            value_at = static_cast<uint32_t>(values.size());
-            values.append(value);
-            values.push_back('\0');
-        }
-        uint32_t id = path_id(path) | (is_key ? JsonResponse::kKeyFlag : 0);
-        response_->items_.push_back({id, value_at});
+        *at = static_cast<uint32_t>(values.size());
+        values.append(value);
+        values.push_back('\0');
         return true;
     }
+
+    // The id of a path for add(); each path is kept once.
+    uint32_t path_id(std::string_view path) { return response_->paths_.id(path); }
+
+    // Appends one attribute.  The reader has bounded the count of items
+    // (ids must fit an int), and there are fewer paths than items, so an
+    // id never reaches kKeyFlag.
+    void add(bool is_key, uint32_t path_id, uint32_t value_at)
+    {
+        response_->items_.push_back({path_id | (is_key ? JsonResponse::kKeyFlag : 0), value_at});
+    }
+
+    void add_toggle_context() { response_->items_.push_back({JsonResponse::kToggleContext, 0}); }
+
+    const char *value(uint32_t at) const { return &response_->values_[at]; }
+    size_t size() const { return response_->items_.size(); }
 
 private:
     // Values that many attributes share are kept once.
@@ -118,21 +142,8 @@ private:
         return false;
     }
 
-    // Fewer paths than items, so an id never reaches kKeyFlag.
-    uint32_t path_id(std::string_view path)
-    {
-        auto found = ids_.find(path);
-        if (found != ids_.end())
-            return found->second;
-        uint32_t id = static_cast<uint32_t>(response_->paths_.size());
-        response_->paths_.emplace_back(path);
-        ids_.emplace(response_->paths_.back(), id);
-        return id;
-    }
-
     JsonResponse *response_;
     uint32_t shared_at_[kSharedCount] = {};
-    std::unordered_map<std::string_view, uint32_t> ids_;  // views of paths_
 };
 
 namespace {
@@ -140,9 +151,31 @@ namespace {
 constexpr std::string_view kRootPrefix = "/show";
 constexpr std::string_view kKeyword = "keyword";
 constexpr std::string_view kNullValue = "null:unknown-val";
+constexpr uint32_t kNone = UINT32_MAX;
 
 // Why the event handler stopped the parse.
 enum class Failure { None, RootNotContainer, NulInString, LoneSurrogate, TooDeep, TooLarge };
+
+// ---- The document as read ---------------------------------------------------
+
+// Entry 0 is the root, which has no key and no list.  A path inside an
+// entry ("rel") starts with "/" and is kept once in `rels`.
+struct DocumentTree {
+    struct Entry {
+        uint32_t parent;         // the entry holding its list
+        uint32_t list;           // the list's path inside the parent
+        uint32_t key_leaf;       // the leaf that is its key; kNone: its position
+        uint32_t key_value = 0;  // its key's text in the response's values
+    };
+    struct Leaf {
+        uint32_t entry;  // the entry it belongs to
+        uint32_t rel;    // its path inside that entry
+        uint32_t value;  // its text in the response's values
+    };
+    std::vector<Entry> entries;
+    std::vector<Leaf> leaves;
+    TextTable rels;
+};
 
 // ---- Lines of the text as it was ------------------------------------------------
 
@@ -197,20 +230,35 @@ private:
 
 // ---- Reading the events -----------------------------------------------------
 
+// What an entry's key may be, gathered from its members as they are read.
+struct KeyCandidates {
+    bool first_member_read = false;
+    uint32_t first_member = kNone;  // the first member's leaf, when it holds no container
+    uint32_t first_value = kNone;   // the first leaf holding a string, number or boolean
+    uint32_t named = kNone;         // the leaf of the most preferred --key member so far
+    size_t named_rank = SIZE_MAX;   // its place among the --key names
+};
+
 // One open object or array of the document.
 struct Frame {
-    enum Kind { Root, Object, Entry, Array } kind;
-    // Root, Object, Entry: the path its members go under (an entry's is
-    // its list's, and once its key is read, the key's; see
-    // enter_keyed_entry); Array: the path of its list.  A length of the
-    // path being built, which always starts with it.
+    enum Kind { Root, Entry, Object, Array };
+    Frame(Kind kind_, size_t path_length_, size_t entry_start_, uint32_t entry_)
+        : kind(kind_), path_length(path_length_), entry_start(entry_start_), entry(entry_)
+    {
+    }
+
+    Kind kind;
+    // The path its members (an array: its elements) go under: the first
+    // path_length bytes of the path being built, which always starts with
+    // it.  The entry's own paths start at entry_start.
     size_t path_length;
-    // Object, Entry: no member read yet.
+    size_t entry_start;
+    uint32_t entry;  // the entry it belongs to (an Entry: itself)
+    // Root, Entry, Object: no member read yet.
     bool empty = true;
-    // Entry: its first member's name is read, its value not yet.
-    bool first_pending = false;
-    // Entry: its 1-based position in its list.
+    // Entry: its 1-based position in its list, and its key's candidates.
     uint64_t position = 0;
+    KeyCandidates key;
     // Array: the frame that counts the list's elements (the outermost
     // array of the list, since an array inside an array is read in place).
     size_t counter = 0;
@@ -221,10 +269,12 @@ struct Frame {
 class DocumentReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DocumentReader> {
 public:
     // `text` is what the parser reads and decodes in.
-    DocumentReader(JsonResponseBuilder *builder, std::string_view list_name, const char *text,
-                   LineCounter *lines)
-        : builder_(builder), list_name_(list_name), text_(text), lines_(lines)
+    DocumentReader(DocumentTree *tree, JsonResponseBuilder *builder, const JsonReading &reading,
+                   const char *text, LineCounter *lines)
+        : tree_(tree), builder_(builder), list_name_(reading.list_name), text_(text), lines_(lines)
     {
+        for (const std::string &name : reading.key_names)
+            key_names_.push_back(one_token(name));
     }
 
     Failure failure() const { return failure_; }
@@ -232,15 +282,16 @@ public:
     // The opening quote of the string refused by check_text.
     size_t refused_string() const { return refused_string_; }
 
-    bool Null() { return scalar(kNullValue, "null"); }
-    bool Bool(bool b) { return scalar(b ? "true" : "false", b ? "true" : "false"); }
+    bool Null() { return scalar(kNullValue, "null", false); }
+    bool Bool(bool b) { return scalar(b ? "true" : "false", b ? "true" : "false", true); }
     bool RawNumber(const char *text, rapidjson::SizeType length, bool)
     {
-        return scalar(std::string_view(text, length), "a number");
+        return scalar(std::string_view(text, length), "a number", true);
     }
     bool String(const char *text, rapidjson::SizeType length, bool)
     {
-        return check_text(text, length) && scalar(std::string_view(text, length), "a string");
+        return check_text(text, length) &&
+               scalar(std::string_view(text, length), "a string", true);
     }
 
     bool Key(const char *text, rapidjson::SizeType length, bool)
@@ -249,8 +300,6 @@ public:
             return false;
         Frame &top = frames_.back();
         start_member_path(top.path_length, std::string_view(text, length));
-        if (top.kind == Frame::Entry && top.empty)
-            top.first_pending = true;
         top.empty = false;
         return true;
     }
@@ -260,46 +309,46 @@ public:
         if (!may_open())
             return false;
         if (frames_.empty()) {
-            path_.assign(kRootPrefix);
-            return open(Frame{Frame::Root, path_.size()});
+            open_root();
+            return open(Frame{Frame::Root, 0, 0, 0});
         }
         Frame &top = frames_.back();
-        if (top.kind == Frame::Array) {
-            Frame entry{Frame::Entry, top.path_length};
-            entry.position = count_element(top);
-            return open(entry);
-        }
-        return before_container_member(top) && open(Frame{Frame::Object, path_.size()});
+        if (top.kind == Frame::Array)
+            return open_entry(top);
+        note_container_member(top);
+        return open(Frame{Frame::Object, path_.size(), top.entry_start, top.entry});
     }
 
     bool EndObject(rapidjson::SizeType)
     {
         Frame closed = frames_.back();
         frames_.pop_back();
-        if (!closed.empty)
-            return true;
-        path_.resize(closed.path_length);
-        if (closed.kind == Frame::Object)
-            return add(false, kKeyword);
         if (closed.kind == Frame::Entry)
-            return add(true, std::to_string(closed.position));
-        return true;  // an empty root: an empty response
+            return choose_key(closed);
+        if (closed.kind == Frame::Object && closed.empty) {
+            path_.resize(closed.path_length);
+            return add_leaf(closed, kKeyword);
+        }
+        return true;  // a root, or an object whose members are read
     }
 
     bool StartArray()
     {
         if (!may_open())
             return false;
-        Frame list{Frame::Array, 0};
-        list.counter = frames_.size();
         if (frames_.empty()) {
-            path_.assign(kRootPrefix);
-            start_member_path(path_.size(), list_name_);
-        } else if (frames_.back().kind == Frame::Array) {
-            list.counter = frames_.back().counter;  // read in place
-            path_.resize(frames_.back().path_length);
-        } else if (!before_container_member(frames_.back())) {
-            return false;
+            open_root();
+            start_member_path(0, list_name_);
+            return open(Frame{Frame::Array, path_.size(), 0, 0});
+        }
+        Frame &top = frames_.back();
+        Frame list{Frame::Array, 0, top.entry_start, top.entry};
+        list.counter = frames_.size();
+        if (top.kind == Frame::Array) {
+            list.counter = top.counter;  // read in place
+            path_.resize(top.path_length);
+        } else {
+            note_container_member(top);
         }
         list.path_length = path_.size();
         return open(list);
@@ -333,23 +382,29 @@ private:
         return true;
     }
 
+    // A name as one path token: a "/" in it becomes "_".
+    static std::string one_token(std::string_view name)
+    {
+        std::string token(name);
+        std::replace(token.begin(), token.end(), '/', '_');
+        return token;
+    }
+
     // path_ becomes PREFIX/NAME, PREFIX being its first `prefix_length`
-    // bytes; a "/" in the name becomes "_" to keep the name one token.
+    // bytes, NAME one token.
     void start_member_path(size_t prefix_length, std::string_view name)
     {
         path_.resize(prefix_length);
         path_.push_back('/');
         size_t start = path_.size();
         path_.append(name);
-        for (size_t i = start; i < path_.size(); ++i) {
-            if (path_[i] == '/')
-                path_[i] = '_';
-        }
+        std::replace(path_.begin() + static_cast<std::ptrdiff_t>(start), path_.end(), '/', '_');
     }
 
     // A string, number, true, false or null: `kind` names it for the
-    // message about a root that is none of object or array.
-    bool scalar(std::string_view value, const char *kind)
+    // message about a root that is none of object or array; `is_value`
+    // tells whether it may key an entry wherever it stands (not null).
+    bool scalar(std::string_view value, const char *kind, bool is_value)
     {
         if (frames_.empty()) {
             root_kind_ = kind;
@@ -359,41 +414,85 @@ private:
         if (top.kind == Frame::Array) {
             path_.resize(top.path_length);
             count_element(top);
-            return add(false, value);
+            return add_leaf(top, value);
         }
-        bool is_key = top.kind == Frame::Entry && top.first_pending;
-        top.first_pending = false;
-        if (!add(is_key, value))
+        if (!add_leaf(top, value))
             return false;
-        if (is_key)
-            enter_keyed_entry(top);
+        if (top.kind == Frame::Entry)
+            note_member_value(top, static_cast<uint32_t>(tree_->leaves.size() - 1), is_value);
         return true;
     }
 
-    // The members after an entry's key go under the key's path, where the
-    // JSON view opens the entry, so that it keeps them together: under
-    // PREFIX/NAME/FIRST, or under PREFIX/NAME when the key is named like
-    // its list (PREFIX/NAME/NAME is read as the list NAME).  path_ is the
-    // key's path.
-    void enter_keyed_entry(Frame &entry)
+    void open_root() { tree_->entries.push_back({kNone, kNone, kNone}); }
+
+    // An object in the array `list`: an entry of the list.
+    bool open_entry(Frame &list)
     {
-        std::string_view list_path(path_.data(), entry.path_length);
-        std::string_view list_name = list_path.substr(list_path.rfind('/') + 1);
-        std::string_view key_name = std::string_view(path_).substr(entry.path_length + 1);
-        if (key_name != list_name)
-            entry.path_length = path_.size();
+        if (!has_room(0, 1))
+            return fail(Failure::TooLarge);
+        path_.resize(list.path_length);
+        std::string_view list_path(path_.data() + list.entry_start,
+                                   list.path_length - list.entry_start);
+        auto id = static_cast<uint32_t>(tree_->entries.size());
+        tree_->entries.push_back({list.entry, tree_->rels.id(list_path), kNone});
+        Frame entry{Frame::Entry, path_.size(), path_.size(), id};
+        entry.position = count_element(list);
+        return open(entry);
     }
 
-    // An object or array about to open as the value of a member of `top`:
-    // an entry whose first member holds it is keyed by its position.
-    bool before_container_member(Frame &top)
+    // The member just read of `entry` holds `leaf`.
+    void note_member_value(Frame &entry, uint32_t leaf, bool is_value)
     {
-        if (top.kind != Frame::Entry || !top.first_pending)
+        KeyCandidates &key = entry.key;
+        if (!key.first_member_read) {
+            key.first_member_read = true;
+            key.first_member = leaf;
+        }
+        if (!is_value)
+            return;
+        if (key.first_value == kNone)
+            key.first_value = leaf;
+        size_t rank = key_rank(std::string_view(path_).substr(entry.path_length + 1));
+        if (rank < key.named_rank) {
+            key.named_rank = rank;
+            key.named = leaf;
+        }
+    }
+
+    // An object or array opens as the value of a member of `top`.
+    static void note_container_member(Frame &top)
+    {
+        if (top.kind == Frame::Entry)
+            top.key.first_member_read = true;
+    }
+
+    // The place of `name` among the --key names; SIZE_MAX when absent.
+    size_t key_rank(std::string_view name) const
+    {
+        for (size_t i = 0; i < key_names_.size(); ++i) {
+            if (key_names_[i] == name)
+                return i;
+        }
+        return SIZE_MAX;
+    }
+
+    // The entry has closed: its key is the --key member it has, else its
+    // first member when that holds a value, else its first member with a
+    // string, number or boolean, else its position.
+    bool choose_key(const Frame &closed)
+    {
+        const KeyCandidates &key = closed.key;
+        uint32_t chosen = key.named != kNone          ? key.named
+                          : key.first_member != kNone ? key.first_member
+                                                      : key.first_value;
+        DocumentTree::Entry &entry = tree_->entries[closed.entry];
+        entry.key_leaf = chosen;
+        if (chosen != kNone) {
+            entry.key_value = tree_->leaves[chosen].value;
             return true;
-        top.first_pending = false;
-        std::string_view list_path(path_.data(), top.path_length);
-        std::string position = std::to_string(top.position);
-        return builder_->add(true, list_path, position) || fail(Failure::TooLarge);
+        }
+        return builder_->store_value(std::to_string(closed.position), &entry.key_value) ||
+               fail(Failure::TooLarge);
     }
 
     uint64_t count_element(const Frame &array) { return ++frames_[array.counter].count; }
@@ -406,9 +505,24 @@ private:
         return true;
     }
 
-    bool add(bool is_key, std::string_view value)
+    // Whether the response can take `leaves` and `entries` more: ids must
+    // fit an int, and a laid-out entry takes up to two items (its key and
+    // its parent's), the whole two markers.
+    bool has_room(size_t leaves, size_t entries) const
     {
-        return builder_->add(is_key, path_, value) || fail(Failure::TooLarge);
+        size_t items = tree_->leaves.size() + leaves + 2 * (tree_->entries.size() + entries) + 2;
+        return items <= static_cast<size_t>(INT_MAX);
+    }
+
+    // A leaf of `frame`'s entry at path_ with `value`.
+    bool add_leaf(const Frame &frame, std::string_view value)
+    {
+        uint32_t at = 0;
+        if (!has_room(1, 0) || !builder_->store_value(value, &at))
+            return fail(Failure::TooLarge);
+        std::string_view rel(path_.data() + frame.entry_start, path_.size() - frame.entry_start);
+        tree_->leaves.push_back({frame.entry, tree_->rels.id(rel), at});
+        return true;
     }
 
     bool fail(Failure why)
@@ -417,16 +531,327 @@ private:
         return false;
     }
 
+    DocumentTree *tree_;
     JsonResponseBuilder *builder_;
-    std::string_view list_name_;
+    std::string list_name_;
+    std::vector<std::string> key_names_;  // one token each
     const char *text_;
     LineCounter *lines_;
     size_t refused_string_ = 0;
-    std::string path_;  // the path being built
+    std::string path_;  // the path being built, inside the root
     std::vector<Frame> frames_;
     Failure failure_ = Failure::None;
     const char *root_kind_ = "";
 };
+
+// ---- The paths of the entries -----------------------------------------------
+
+std::string_view last_name(std::string_view path) { return path.substr(path.rfind('/') + 1); }
+
+// The name of an entry's list.
+std::string_view list_name(const DocumentTree &tree, uint32_t entry)
+{
+    return last_name(tree.rels.text(tree.entries[entry].list));
+}
+
+// The name of an entry's key: its key member's, or its list's when it is
+// keyed by its position.
+std::string_view key_name(const DocumentTree &tree, uint32_t entry)
+{
+    uint32_t leaf = tree.entries[entry].key_leaf;
+    if (leaf == kNone)
+        return list_name(tree, entry);
+    return std::string_view(tree.rels.text(tree.leaves[leaf].rel)).substr(1);
+}
+
+// Where each entry's key and members are, as paths of the response, now
+// that every key is known: the key of an entry of the list LIST is
+// LIST/KEY (LIST for a position), its members go under LIST/KEY, or under
+// LIST when the key is named like the list or is the position (the
+// drivers read LIST/LIST as the list LIST).
+class EntryPaths {
+public:
+    explicit EntryPaths(const DocumentTree &tree) : places_(tree.entries.size())
+    {
+        places_[0] = {kNone, texts_.id(kRootPrefix)};  // the root: no key
+        for (uint32_t e = 1; e < places_.size(); ++e) {
+            const DocumentTree::Entry &entry = tree.entries[e];
+            std::string list = texts_.text(places_[entry.parent].base) + tree.rels.text(entry.list);
+            uint32_t list_id = texts_.id(list);
+            if (entry.key_leaf == kNone) {
+                places_[e] = {list_id, list_id};
+                continue;
+            }
+            std::string_view key = key_name(tree, e);
+            uint32_t key_id = texts_.id(list + "/" + std::string(key));
+            places_[e] = {key_id, key == last_name(list) ? list_id : key_id};
+        }
+    }
+
+    const std::string &key(uint32_t entry) const { return texts_.text(places_[entry].key); }
+    uint32_t key_id(uint32_t entry) const { return places_[entry].key; }
+    uint32_t base_id(uint32_t entry) const { return places_[entry].base; }
+    const std::string &text(uint32_t id) const { return texts_.text(id); }
+
+private:
+    struct Place {
+        uint32_t key;   // kNone for the root
+        uint32_t base;  // where its members go
+    };
+    TextTable texts_;
+    std::vector<Place> places_;
+};
+
+// The leaves of every entry, in document order.
+class LeavesByEntry {
+public:
+    explicit LeavesByEntry(const DocumentTree &tree) : starts_(tree.entries.size() + 1, 0)
+    {
+        for (const DocumentTree::Leaf &leaf : tree.leaves)
+            ++starts_[leaf.entry + 1];
+        for (size_t e = 1; e < starts_.size(); ++e)
+            starts_[e] += starts_[e - 1];
+        order_.resize(tree.leaves.size());
+        std::vector<uint32_t> next(starts_.begin(), starts_.end() - 1);
+        for (uint32_t i = 0; i < tree.leaves.size(); ++i)
+            order_[next[tree.leaves[i].entry]++] = i;
+    }
+
+    const uint32_t *begin(uint32_t entry) const { return order_.data() + starts_[entry]; }
+    const uint32_t *end(uint32_t entry) const { return order_.data() + starts_[entry + 1]; }
+    bool empty(uint32_t entry) const { return starts_[entry] == starts_[entry + 1]; }
+
+private:
+    std::vector<uint32_t> starts_;  // entry e's leaves are order_[starts_[e], starts_[e + 1])
+    std::vector<uint32_t> order_;
+};
+
+// ---- The listing: entry by entry ----------------------------------------------
+
+// Every entry in the order it opened (a parent before its lists' entries),
+// each its key, then its leaves; the path-context toggle before and after,
+// so each item names the containers that set it apart, and the flag is
+// left as it was for the next response.
+void lay_out_listing(const DocumentTree &tree, JsonResponseBuilder *builder)
+{
+    if (tree.leaves.empty() && tree.entries.size() <= 1)
+        return;  // an empty root: an empty response
+    EntryPaths paths(tree);
+    LeavesByEntry leaves(tree);
+    std::unordered_map<uint64_t, uint32_t> joined;  // (base, rel) -> the response's path
+    auto path_of = [&](uint32_t base, uint32_t rel) {
+        uint64_t pair = uint64_t{base} << 32 | rel;
+        auto found = joined.find(pair);
+        if (found != joined.end())
+            return found->second;
+        uint32_t id = builder->path_id(paths.text(base) + tree.rels.text(rel));
+        joined.emplace(pair, id);
+        return id;
+    };
+    builder->add_toggle_context();
+    for (uint32_t e = 0; e < tree.entries.size(); ++e) {
+        const DocumentTree::Entry &entry = tree.entries[e];
+        if (e != 0)
+            builder->add(true, builder->path_id(paths.key(e)), entry.key_value);
+        for (const uint32_t *leaf = leaves.begin(e); leaf != leaves.end(e); ++leaf) {
+            if (*leaf != entry.key_leaf)
+                builder->add(false, path_of(paths.base_id(e), tree.leaves[*leaf].rel),
+                             tree.leaves[*leaf].value);
+        }
+    }
+    builder->add_toggle_context();
+}
+
+// ---- Tables: list by list -----------------------------------------------------
+
+// Names the columns of one table: each by the shortest run of its last
+// names, joined with "-", that no other column of the table ends with; by
+// all of its names when no run is.
+class ColumnNames {
+public:
+    // Adds a column named by the path `names` ("/a/b" or "a"); returns its
+    // number.
+    size_t add(std::string_view names)
+    {
+        std::vector<std::string> split;
+        for (size_t start = 0; start <= names.size();) {
+            size_t end = std::min(names.find('/', start), names.size());
+            if (end > start)
+                split.emplace_back(names.substr(start, end - start));
+            start = end + 1;
+        }
+        for (size_t run = 1; run <= split.size(); ++run)
+            ++ends_[last_names(split, run, '/')];
+        columns_.push_back(std::move(split));
+        return columns_.size() - 1;
+    }
+
+    std::string name(size_t column) const
+    {
+        const std::vector<std::string> &names = columns_[column];
+        for (size_t run = 1; run < names.size(); ++run) {
+            if (ends_.at(last_names(names, run, '/')) == 1)
+                return last_names(names, run, '-');
+        }
+        return last_names(names, names.size(), '-');
+    }
+
+private:
+    static std::string last_names(const std::vector<std::string> &names, size_t run, char joint)
+    {
+        std::string joined;
+        for (size_t i = names.size() - run; i < names.size(); ++i) {
+            if (i > names.size() - run)
+                joined.push_back(joint);
+            joined += names[i];
+        }
+        return joined;
+    }
+
+    std::vector<std::vector<std::string>> columns_;
+    std::unordered_map<std::string, size_t> ends_;  // how many columns end with a run
+};
+
+// The tables of a document: one a list path (its entries' key path), in
+// the order each is first met, a nested list's right after its parent's;
+// the root's leaves first, as a table of one row.
+class TableLayout {
+public:
+    TableLayout(const DocumentTree &tree, JsonResponseBuilder *builder)
+        : tree_(tree), builder_(builder), paths_(tree), leaves_(tree)
+    {
+        gather_tables();
+    }
+
+    void lay_out()
+    {
+        if (!leaves_.empty(0))
+            lay_out_root_table();
+        // Depth first, children in the order met: table 0 is the root's.
+        std::vector<uint32_t> pending(tables_[0].children.rbegin(), tables_[0].children.rend());
+        while (!pending.empty()) {
+            uint32_t t = pending.back();
+            pending.pop_back();
+            lay_out_list_table(tables_[t].entries);
+            pending.insert(pending.end(), tables_[t].children.rbegin(), tables_[t].children.rend());
+        }
+    }
+
+private:
+    struct Table {
+        std::vector<uint32_t> entries;
+        std::vector<uint32_t> children;  // tables of the lists inside its entries
+    };
+
+    void gather_tables()
+    {
+        tables_.emplace_back();  // the root's
+        std::vector<uint32_t> table_of_entry(tree_.entries.size(), 0);
+        std::unordered_map<uint32_t, uint32_t> table_of_key;  // key path -> table
+        for (uint32_t e = 1; e < tree_.entries.size(); ++e) {
+            auto found = table_of_key.find(paths_.key_id(e));
+            uint32_t t = 0;
+            if (found != table_of_key.end()) {
+                t = found->second;
+            } else {
+                t = static_cast<uint32_t>(tables_.size());
+                tables_.emplace_back();
+                tables_[table_of_entry[tree_.entries[e].parent]].children.push_back(t);
+                table_of_key.emplace(paths_.key_id(e), t);
+            }
+            tables_[t].entries.push_back(e);
+            table_of_entry[e] = t;
+        }
+    }
+
+    // The path of a column: the table's key path and the column's name.
+    uint32_t column_path(const std::string &key_path, const std::string &name)
+    {
+        return builder_->path_id(key_path + "/" + name);
+    }
+
+    // The root's leaves, keyed by the first.
+    void lay_out_root_table()
+    {
+        ColumnNames names;
+        std::unordered_map<uint32_t, size_t> column_of_rel;
+        for (const uint32_t *leaf = leaves_.begin(0); leaf != leaves_.end(0); ++leaf) {
+            uint32_t rel = tree_.leaves[*leaf].rel;
+            if (column_of_rel.count(rel) == 0)
+                column_of_rel.emplace(rel, names.add(tree_.rels.text(rel)));
+        }
+        const DocumentTree::Leaf &key = tree_.leaves[*leaves_.begin(0)];
+        std::string key_path = std::string(kRootPrefix) + "/" + names.name(0);
+        builder_->add(true, builder_->path_id(key_path), key.value);
+        std::unordered_map<uint32_t, uint32_t> path_of_rel;
+        for (auto &column : column_of_rel)
+            path_of_rel.emplace(column.first, column_path(key_path, names.name(column.second)));
+        for (const uint32_t *leaf = leaves_.begin(0) + 1; leaf != leaves_.end(0); ++leaf)
+            builder_->add(false, path_of_rel[tree_.leaves[*leaf].rel], tree_.leaves[*leaf].value);
+    }
+
+    // One row an entry: its key, its parent entry's key (for a nested
+    // list), its leaves.
+    void lay_out_list_table(const std::vector<uint32_t> &entries)
+    {
+        uint32_t first = entries.front();
+        uint32_t parent = tree_.entries[first].parent;
+        ColumnNames names;
+        names.add(key_name(tree_, first));
+        if (parent != 0)
+            names.add(parent_column_names(parent));
+        std::unordered_map<uint32_t, size_t> column_of_rel;
+        for (uint32_t e : entries) {
+            for (const uint32_t *leaf = leaves_.begin(e); leaf != leaves_.end(e); ++leaf) {
+                uint32_t rel = tree_.leaves[*leaf].rel;
+                if (*leaf != tree_.entries[e].key_leaf && column_of_rel.count(rel) == 0)
+                    column_of_rel.emplace(rel, names.add(tree_.rels.text(rel)));
+            }
+        }
+        const std::string &key_path = paths_.key(first);
+        uint32_t key_id = builder_->path_id(key_path);
+        uint32_t parent_id = parent != 0 ? column_path(key_path, names.name(1)) : 0;
+        std::unordered_map<uint32_t, uint32_t> path_of_rel;
+        for (auto &column : column_of_rel)
+            path_of_rel.emplace(column.first, column_path(key_path, names.name(column.second)));
+        for (uint32_t e : entries) {
+            const DocumentTree::Entry &entry = tree_.entries[e];
+            builder_->add(true, key_id, entry.key_value);
+            if (parent != 0)
+                builder_->add(false, parent_id, tree_.entries[entry.parent].key_value);
+            for (const uint32_t *leaf = leaves_.begin(e); leaf != leaves_.end(e); ++leaf) {
+                if (*leaf != entry.key_leaf)
+                    builder_->add(false, path_of_rel[tree_.leaves[*leaf].rel],
+                                  tree_.leaves[*leaf].value);
+            }
+        }
+    }
+
+    // The parent column is headed by the parent's key name, preceded by
+    // its list's name where that is needed to tell it from another column
+    // (an entry keyed by "name" inside one keyed by "name").
+    std::string parent_column_names(uint32_t parent) const
+    {
+        std::string list(list_name(tree_, parent));
+        std::string_view key = key_name(tree_, parent);
+        return key == list ? list : list + "/" + std::string(key);
+    }
+
+    const DocumentTree &tree_;
+    JsonResponseBuilder *builder_;
+    EntryPaths paths_;
+    LeavesByEntry leaves_;
+    std::vector<Table> tables_;
+};
+
+void lay_out(const DocumentTree &tree, JsonLayout layout, JsonResponseBuilder *builder)
+{
+    if (layout == JsonLayout::Listing) {
+        lay_out_listing(tree, builder);
+        return;
+    }
+    TableLayout(tree, builder).lay_out();
+}
 
 // ---- Where a refusal points and what it says ---------------------------------
 
@@ -550,11 +975,70 @@ bool is_string_error(rapidjson::ParseErrorCode code)
            code == kParseErrorStringEscapeInvalid || code == kParseErrorStringMissQuotationMark ||
            code == kParseErrorStringInvalidEncoding;
 }
+// What a refusal says and the byte it points at.
+struct Refusal {
+    size_t offset;
+    std::string what;
+};
+
+// A parse the event handler stopped: why, and where.  `offset` is where
+// the parser stood.
+Refusal handler_refusal(const DocumentReader &reader, std::string_view original, size_t start,
+                        size_t offset, size_t unusable_escape)
+{
+    switch (reader.failure()) {
+    case Failure::RootNotContainer:
+        return {skip_space(original, start), std::string("the document is ") +
+                                                 reader.root_kind() +
+                                                 " (expected an object or an array)"};
+    case Failure::NulInString:
+    case Failure::LoneSurrogate: {
+        size_t at = unusable_escape >= reader.refused_string() &&
+                            unusable_escape != std::string_view::npos
+                        ? unusable_escape : reader.refused_string();
+        return {at, reader.failure() == Failure::NulInString
+                        ? "string holds U+0000 (a value or name cannot hold NUL)"
+                        : error_message(rapidjson::kParseErrorStringUnicodeSurrogateInvalid, '\\')};
+    }
+    case Failure::TooDeep:  // the parser has taken the bracket
+        return {offset - 1, "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
+    case Failure::TooLarge:
+    case Failure::None:
+        break;
+    }
+    return {offset, "too large to serve (at most 2147483647 attributes and 4 GiB of values)"};
+}
+
+// A document the parser refused, or one with a NUL byte at `nul`.
+// `original` is the text as it was outside the strings the parser read.
+Refusal parser_refusal(rapidjson::ParseResult result, std::string_view original, size_t start,
+                       size_t nul, const DocumentStream &stream, LineCounter *lines)
+{
+    size_t offset = start + result.Offset();
+    if (is_string_error(result.Code())) {
+        size_t open = static_cast<size_t>(stream.put_begin_ - original.data()) - 1;
+        lines->pass_string(open, offset);
+    }
+    if (nul != std::string::npos && (result || offset >= nul))
+        return {nul, "NUL byte (JSON text cannot hold one)"};
+    if (result.Code() == rapidjson::kParseErrorValueInvalid)
+        offset = start_of_word(original, start, offset);
+    unsigned char at = offset < original.size() ? static_cast<unsigned char>(original[offset]) : 0;
+    return {offset, error_message(result.Code(), at)};
+}
+
+// Where the document starts: after a UTF-8 byte order mark.
+size_t document_start(std::string_view text)
+{
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    return text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? kByteOrderMark.size()
+                                                                        : 0;
+}
 
 }  // namespace
 
 bool read_json_document_in_place(char *text, size_t size, std::string_view file_name,
-                                 std::string_view list_name, JsonResponse *response,
+                                 const JsonReading &reading, JsonResponse *response,
                                  std::string *error)
 {
     // RapidJSON's UTF-8 check takes the continuation bytes of a multi-byte
@@ -562,79 +1046,41 @@ bool read_json_document_in_place(char *text, size_t size, std::string_view file_
     // text would have it read past a single terminator: it needs one NUL
     // for each of the up to three bytes it may take, plus the terminator.
     static_assert(kTextPadding >= 4, "the parser reads up to 4 bytes past the text");
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     std::string_view original(text, size);
-    size_t start = original.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0
-                       ? kByteOrderMark.size() : 0;
+    size_t start = document_start(original);
     size_t nul = original.find('\0', start);
     size_t unusable_escape = first_unusable_escape(original.substr(0, nul), start);
 
+    DocumentTree tree;
     JsonResponseBuilder builder(response);
     LineCounter lines(text);
-    DocumentReader reader(&builder, list_name, text, &lines);
+    DocumentReader reader(&tree, &builder, reading, text, &lines);
     DocumentStream stream(text + start);
     rapidjson::Reader parser;
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag |
                                 rapidjson::kParseNumbersAsStringsFlag |
                                 rapidjson::kParseValidateEncodingFlag;
     rapidjson::ParseResult result = parser.Parse<kFlags>(stream, reader);
-    if (result && nul == std::string::npos)
+    if (result && nul == std::string::npos) {
+        lay_out(tree, reading.layout, &builder);
         return true;
-
+    }
     // From here `original` is the text as it was only outside the strings
     // the parser has read, which is all that is read of it.
-    size_t offset = start + result.Offset();
-    std::string what;
-    if (result.Code() == rapidjson::kParseErrorTermination) {
-        switch (reader.failure()) {
-        case Failure::RootNotContainer:
-            offset = skip_space(original, start);
-            what = std::string("the document is ") + reader.root_kind() +
-                   " (expected an object or an array)";
-            break;
-        case Failure::NulInString:
-        case Failure::LoneSurrogate:
-            offset = unusable_escape >= reader.refused_string() &&
-                             unusable_escape != std::string_view::npos
-                         ? unusable_escape : reader.refused_string();
-            what = reader.failure() == Failure::NulInString
-                       ? "string holds U+0000 (a value or name cannot hold NUL)"
-                       : error_message(rapidjson::kParseErrorStringUnicodeSurrogateInvalid, '\\');
-            break;
-        case Failure::TooDeep:
-            offset -= 1;  // the parser has taken the bracket
-            what = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-            break;
-        case Failure::TooLarge:
-        case Failure::None:
-            what = "too large to serve (at most 2147483647 attributes and 4 GiB of values)";
-            break;
-        }
-    } else {
-        if (is_string_error(result.Code())) {
-            size_t open = static_cast<size_t>(stream.put_begin_ - text) - 1;
-            lines.pass_string(open, offset);
-        }
-        if (nul != std::string::npos && (result || offset >= nul)) {
-            offset = nul;
-            what = "NUL byte (JSON text cannot hold one)";
-        } else {
-            if (result.Code() == rapidjson::kParseErrorValueInvalid)
-                offset = start_of_word(original, start, offset);
-            unsigned char at = offset < size ? static_cast<unsigned char>(text[offset]) : 0;
-            what = error_message(result.Code(), at);
-        }
-    }
-    *error = std::string(file_name) + ":" + lines.place(offset) + ": " + what;
+    Refusal refusal = result.Code() == rapidjson::kParseErrorTermination
+                          ? handler_refusal(reader, original, start, start + result.Offset(),
+                                            unusable_escape)
+                          : parser_refusal(result, original, start, nul, stream, &lines);
+    *error = std::string(file_name) + ":" + lines.place(refusal.offset) + ": " + refusal.what;
     return false;
 }
 
 bool read_json_document(std::string_view text, std::string_view file_name,
-                        std::string_view list_name, JsonResponse *response, std::string *error)
+                        const JsonReading &reading, JsonResponse *response, std::string *error)
 {
     std::vector<char> copy(text.size() + kTextPadding, '\0');
     std::copy(text.begin(), text.end(), copy.begin());
-    return read_json_document_in_place(copy.data(), text.size(), file_name, list_name, response,
+    return read_json_document_in_place(copy.data(), text.size(), file_name, reading, response,
                                        error);
 }
 
