@@ -80,6 +80,22 @@ namespace cliprn {
 
 // ---- Building the response --------------------------------------------------
 
+// The last token of a path that the drivers show: empty pieces and the
+// words they skip do not count.
+std::string_view last_shown_token(std::string_view path)
+{
+    while (!path.empty()) {
+        size_t slash = path.rfind('/');
+        std::string_view token = path.substr(slash == std::string_view::npos ? 0 : slash + 1);
+        if (!token.empty() && token != "show" && token != "configure" && token != "__readonly__")
+            return token;
+        path = path.substr(0, slash == std::string_view::npos ? 0 : slash);
+    }
+    return path;
+}
+
+constexpr std::string_view kKeyword = "keyword";
+
 class JsonResponseBuilder {
 public:
     explicit JsonResponseBuilder(JsonResponse *response) : response_(response)
@@ -122,6 +138,27 @@ public:
 
     void add_toggle_context() { response_->items_.push_back({JsonResponse::kToggleContext, 0}); }
 
+    // Whether the first attribute, after the opening toggle, is a brief or
+    // summary keyword: the listing driver then hands the response to the
+    // table driver, which knows no markers.
+    bool opens_with_table_keyword() const
+    {
+        const std::vector<JsonResponse::Item> &items = response_->items_;
+        if (items.size() < 3)
+            return false;
+        std::string_view token = last_shown_token(
+            response_->paths_.text(items[1].path & ~JsonResponse::kKeyFlag));
+        return (token == "brief" || token == "summary") && value(items[1].value) == kKeyword;
+    }
+
+    // Takes away the toggles around the items.
+    void remove_toggles()
+    {
+        std::vector<JsonResponse::Item> &items = response_->items_;
+        items.pop_back();
+        items.erase(items.begin());
+    }
+
     const char *value(uint32_t at) const { return &response_->values_[at]; }
     size_t size() const { return response_->items_.size(); }
 
@@ -149,7 +186,6 @@ private:
 namespace {
 
 constexpr std::string_view kRootPrefix = "/show";
-constexpr std::string_view kKeyword = "keyword";
 constexpr std::string_view kNullValue = "null:unknown-val";
 constexpr uint32_t kNone = UINT32_MAX;
 
@@ -631,7 +667,8 @@ private:
 // Every entry in the order it opened (a parent before its lists' entries),
 // each its key, then its leaves; the path-context toggle before and after,
 // so each item names the containers that set it apart, and the flag is
-// left as it was for the next response.
+// left as it was for the next response.  Not for a response that the
+// listing driver hands to the table driver.
 void lay_out_listing(const DocumentTree &tree, JsonResponseBuilder *builder)
 {
     if (tree.leaves.empty() && tree.entries.size() <= 1)
@@ -660,6 +697,8 @@ void lay_out_listing(const DocumentTree &tree, JsonResponseBuilder *builder)
         }
     }
     builder->add_toggle_context();
+    if (builder->opens_with_table_keyword())
+        builder->remove_toggles();
 }
 
 // ---- Tables: list by list -----------------------------------------------------

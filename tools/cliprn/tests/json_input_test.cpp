@@ -146,6 +146,16 @@ TEST(JsonInput, EachRuleMakesItsListing)
         EXPECT_EQ(read_ok(c.document), between_toggles(c.response)) << c.what;
 }
 
+// The listing driver hands a response that opens with a brief or summary
+// keyword to the table driver, which would read a marker as an attribute.
+TEST(JsonInput, NoTogglesWhenTheTableDriverTakesOver)
+{
+    EXPECT_EQ(read_ok(R"({"brief": {}, "if": [{"name": "a"}]})"),
+              "attr /show/brief keyword\nkey /show/if/name a\n");
+    EXPECT_EQ(read_ok(R"({"summary": {"show": {}}})"), "attr /show/summary/show keyword\n");
+    EXPECT_EQ(read_ok(R"({"brief": "x"})"), between_toggles("attr /show/brief x\n"));
+}
+
 // --key: the first name of the list that an entry has with a value.
 TEST(JsonInput, KeyNamesChooseTheKey)
 {
