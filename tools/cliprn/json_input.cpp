@@ -13,7 +13,8 @@
 //   lay_out_listing       the tree as one listing: entry by entry
 //   lay_out_tables        the tree as tables: list by list, columns named
 //   error_message, ...    what a refusal says and where it points
-//   read_json_document_in_place   parses, lays out, or says what is wrong
+//   parse_document        parses into the tree, or says what is wrong
+//   read_json_document_in_place, read_json_file   parse, then lay out
 //
 // The parser is RapidJSON's SAX reader: it hands over member names in
 // document order and numbers as their text and keeps no tree.  It runs in
@@ -1074,11 +1075,10 @@ size_t document_start(std::string_view text)
                                                                         : 0;
 }
 
-}  // namespace
-
-bool read_json_document_in_place(char *text, size_t size, std::string_view file_name,
-                                 const JsonReading &reading, JsonResponse *response,
-                                 std::string *error)
+// Parses the document into *tree, or says in *error what is wrong.
+bool parse_document(char *text, size_t size, std::string_view file_name,
+                    const JsonReading &reading, DocumentTree *tree, JsonResponseBuilder *builder,
+                    std::string *error)
 {
     // RapidJSON's UTF-8 check takes the continuation bytes of a multi-byte
     // character without looking for the end, so a lead byte last in the
@@ -1090,20 +1090,16 @@ bool read_json_document_in_place(char *text, size_t size, std::string_view file_
     size_t nul = original.find('\0', start);
     size_t unusable_escape = first_unusable_escape(original.substr(0, nul), start);
 
-    DocumentTree tree;
-    JsonResponseBuilder builder(response);
     LineCounter lines(text);
-    DocumentReader reader(&tree, &builder, reading, text, &lines);
+    DocumentReader reader(tree, builder, reading, text, &lines);
     DocumentStream stream(text + start);
     rapidjson::Reader parser;
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag |
                                 rapidjson::kParseNumbersAsStringsFlag |
                                 rapidjson::kParseValidateEncodingFlag;
     rapidjson::ParseResult result = parser.Parse<kFlags>(stream, reader);
-    if (result && nul == std::string::npos) {
-        lay_out(tree, reading.layout, &builder);
+    if (result && nul == std::string::npos)
         return true;
-    }
     // From here `original` is the text as it was only outside the strings
     // the parser has read, which is all that is read of it.
     Refusal refusal = result.Code() == rapidjson::kParseErrorTermination
@@ -1112,6 +1108,32 @@ bool read_json_document_in_place(char *text, size_t size, std::string_view file_
                           : parser_refusal(result, original, start, nul, stream, &lines);
     *error = std::string(file_name) + ":" + lines.place(refusal.offset) + ": " + refusal.what;
     return false;
+}
+
+}  // namespace
+
+bool read_json_document_in_place(char *text, size_t size, std::string_view file_name,
+                                 const JsonReading &reading, JsonResponse *response,
+                                 std::string *error)
+{
+    DocumentTree tree;
+    JsonResponseBuilder builder(response);
+    if (!parse_document(text, size, file_name, reading, &tree, &builder, error))
+        return false;
+    lay_out(tree, reading.layout, &builder);
+    return true;
+}
+
+bool read_json_file(FileText text, std::string_view file_name, const JsonReading &reading,
+                    JsonResponse *response, std::string *error)
+{
+    DocumentTree tree;
+    JsonResponseBuilder builder(response);
+    if (!parse_document(text.data(), text.size(), file_name, reading, &tree, &builder, error))
+        return false;
+    text = FileText();  // the tree holds all of the document that is needed
+    lay_out(tree, reading.layout, &builder);
+    return true;
 }
 
 bool read_json_document(std::string_view text, std::string_view file_name,

@@ -133,6 +133,11 @@ bool read_json_document_in_place(char *text, size_t size, std::string_view file_
                                  const JsonReading &reading, JsonResponse *response,
                                  std::string *error);
 
+// The same on a file's text, which is freed once the document is read,
+// before the response is laid out: the two are never held at once.
+bool read_json_file(FileText text, std::string_view file_name, const JsonReading &reading,
+                    JsonResponse *response, std::string *error);
+
 // The same on a copy of `text`, which is left as it is.
 bool read_json_document(std::string_view text, std::string_view file_name,
                         const JsonReading &reading, JsonResponse *response, std::string *error);

@@ -354,7 +354,8 @@ ResponsePtr load_response_file(cliprn::FileText text, const std::string &shown)
 }
 
 // Reads a JSON document, parsing it in place (the response keeps nothing
-// of the text, which is freed after); null after printing the problem.
+// of the text, which is freed before the response is laid out); null
+// after printing the problem.
 ResponsePtr load_json_document(cliprn::FileText text, const std::string &shown,
                                const Options &opts)
 {
@@ -366,8 +367,7 @@ ResponsePtr load_json_document(cliprn::FileText text, const std::string &shown,
     reading.key_names = opts.key_names;
     reading.layout =
         opts.view == cliprn::View::Table ? cliprn::JsonLayout::Tables : cliprn::JsonLayout::Listing;
-    if (!cliprn::read_json_document_in_place(text.data(), text.size(), shown, reading,
-                                             response.get(), &error)) {
+    if (!cliprn::read_json_file(std::move(text), shown, reading, response.get(), &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return nullptr;
     }
