@@ -94,8 +94,9 @@ constexpr const char *kHelp =
     "  key PATH VALUE | attr PATH VALUE | newline | toggle-context | toggle-layout\n"
     "VALUE is the rest of the line, or \"quoted\" with \\\" \\\\ \\n \\t \\xHH escapes.\n"
     "A JSON document's members become paths under /show: an object nests, an\n"
-    "array of objects is a list, one table with --table, whose entries are\n"
-    "keyed by --key, else by their first member, and a \"/\" in a name becomes \"_\".\n"
+    "array of objects is a list (one table with --table) whose entries are keyed\n"
+    "by the first --key member they have, else by their first member holding a\n"
+    "value, else by their position; a \"/\" in a name becomes \"_\".\n"
     "See cliprn(1).\n";
 
 // An output setting: set by an option, or left to the defaults.
@@ -405,22 +406,26 @@ int finish_output()
     return kExitOk;
 }
 
-// The table driver makes a row of each key; a response without one is
-// better read as a listing.
-bool has_key(const cliprn::Response &response)
+// Whether the response has attributes but no key: the table driver makes
+// a row of each key and would print none of them, so such a response is
+// better read as a listing.  (An empty one prints nothing either way.)
+bool lacks_key(const cliprn::Response &response)
 {
+    bool has_attribute = false;
     for (size_t i = 0; i < response.size(); ++i) {
-        if (response.kind(i) == cliprn::ItemKind::Key)
-            return true;
+        cliprn::ItemKind kind = response.kind(i);
+        if (kind == cliprn::ItemKind::Key)
+            return false;
+        has_attribute = has_attribute || kind == cliprn::ItemKind::Attr;
     }
-    return false;
+    return has_attribute;
 }
 
 void print_all(const Options &opts, std::vector<ResponsePtr> &responses)
 {
     for (size_t i = 0; i < responses.size(); ++i) {
         cliprn::View view = opts.view;
-        if (view == cliprn::View::Table && !has_key(*responses[i])) {
+        if (view == cliprn::View::Table && lacks_key(*responses[i])) {
             std::fprintf(stderr, "%s: no key attribute; printed as a listing\n",
                          shown_name(opts.files[i]).c_str());
             view = cliprn::View::Listing;
