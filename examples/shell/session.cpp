@@ -1,0 +1,162 @@
+// session.cpp - a session's way from the library to the client, and the two
+// steps around every driver call: applying the session's settings, and
+// checking afterwards whether everything reached the client.
+//
+// The library's settings are the calling thread's and each session runs
+// in a thread of its own, so the settings are applied before every call
+// and the output stream is unset after it (the stream must never outlive
+// its setting).
+#include "session.h"
+
+#include "cli_print.h"
+#include "line_stream.h"
+
+#include <libcli.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace shell {
+
+#ifdef CLI_TABLE_WHOLE
+static_assert(kTableWhole == CLI_TABLE_WHOLE && kTableTrim == CLI_TABLE_TRIM,
+              "the shell's table bits are the library's");
+const bool kLibraryHasTableSetting = true;
+#else
+const bool kLibraryHasTableSetting = false;
+#endif
+
+namespace {
+
+const int kMinWidth = 20;
+const int kMaxWidth = 1000;
+
+// The session stream's line handler: each line the library writes goes
+// through libcli's filters to send_line.
+bool print_through_cli(void *context, const char *line)
+{
+    auto *session = static_cast<Session *>(context);
+    cli_print(session->cli(), "%s", line);
+    if (session->client_gone()) {
+        errno = EPIPE;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void log_message(const std::string &message)
+{
+    std::string line = "cliprn-shell: " + message + "\n";
+    fputs(line.c_str(), stderr);
+}
+
+Session::Session(cli_def *cli, Client client, int number, const Options &options)
+    : cli_(cli), client_(client), number_(number), options_(options)
+{
+}
+
+Session::~Session()
+{
+    if (stream_ != nullptr)
+        fclose(stream_);
+}
+
+bool Session::open()
+{
+    stream_ = open_line_stream(print_through_cli, this, false);
+    if (stream_ == nullptr)
+        log_message("session " + std::to_string(number_) + ": " + std::strerror(errno));
+    return stream_ != nullptr;
+}
+
+bool Session::send_line(const char *line)
+{
+    if (client_error_ != 0) {
+        errno = client_error_;
+        return false;
+    }
+    std::string text = std::string(line) + client_.line_end;
+    const char *next = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t sent = client_.is_socket ? send(client_.fd, next, left, MSG_NOSIGNAL)
+                                         : write(client_.fd, next, left);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0) {
+            client_error_ = errno;
+            return false;
+        }
+        next += sent;
+        left -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+int Session::auto_width() const
+{
+    int columns = 0;
+    winsize size{};
+    if (isatty(client_.fd) && ioctl(client_.fd, TIOCGWINSZ, &size) == 0)
+        columns = size.ws_col;
+    const char *environment = std::getenv("COLUMNS");
+    if (columns == 0 && !client_.is_socket && environment != nullptr)
+        columns = std::atoi(environment);
+    if (columns <= 0)
+        return 0;
+    return columns < kMinWidth ? kMinWidth : columns > kMaxWidth ? kMaxWidth : columns;
+}
+
+void Session::apply_settings()
+{
+    cli_print_set_output(stream_);
+    cli_print_set_width(settings.width);
+    cli_print_set_text(settings.text);
+#ifdef CLI_TABLE_WHOLE
+    cli_print_set_table(settings.table);
+#endif
+}
+
+// Pushes out what the library left in the stream's buffer, unsets the
+// stream, and tells whether the client got everything.  A failure of the
+// library's own (out of memory) is reported to the client.
+bool Session::finish_call(const char *command)
+{
+    fflush(stream_);
+    cli_print_set_output(nullptr);
+    if (client_error_ != 0 || ferror(stream_)) {
+        int error = client_error_ != 0 ? client_error_ : EIO;
+        log_message("session " + std::to_string(number_) + ": client gone during '" + command +
+                    "' (" + std::strerror(error) + ")");
+        return false;
+    }
+#ifdef CLI_TABLE_WHOLE
+    if (int error = cli_print_last_error())
+        cli_error(cli_, "%% %s: %s", command, std::strerror(error));
+#endif
+    return true;
+}
+
+bool Session::show(Response &response, View view, const char *command)
+{
+    apply_settings();
+    print_response(response, view);
+    return finish_call(command);
+}
+
+bool Session::show_response_file(const Response &response, const std::string &words,
+                                 const char *command)
+{
+    apply_settings();
+    write_response_file(response, words, stream_);
+    return finish_call(command);
+}
+
+}  // namespace shell
