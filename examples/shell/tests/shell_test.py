@@ -12,15 +12,19 @@ usage: shell_test.py SHELL CLIPRN ROOT [unittest arguments]
 The environment variable SHELL_WRAPPER (words) runs the shell under a tool
 such as valgrind.
 """
+import fcntl
 import json
 import os
+import pty
 import re
 import shlex
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 import unittest
@@ -170,15 +174,15 @@ class Server:
             raise AssertionError("shell status %d: %s" % (status, text))
 
 
-class Telnet:
-    """A telnet client that reads a command's output up to the next prompt.
-    It answers no negotiation: libcli then keeps echoing and reads lines
-    ended by "\\r"."""
+class CommandLine:
+    """A client of an interactive session: reads a command's output up to
+    the next prompt.  It answers no telnet negotiation: libcli then keeps
+    echoing and ends a line at "\\r"."""
 
     NEGOTIATION = re.compile(rb"\xff[\xfb-\xfe].|\xff\xfa.*?\xff\xf0", re.S)
 
-    def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
+    def __init__(self, receive, send):
+        self.receive, self.send = receive, send
         self.data = b""
         self.read_until(lambda data: data.endswith(b"> "))
         self.prompt = self.data.rsplit(b"\r\n", 1)[-1]
@@ -186,14 +190,14 @@ class Telnet:
 
     def read_until(self, done):
         while not done(self.data):
-            chunk = self.sock.recv(65536)
+            chunk = self.receive()
             if not chunk:
                 raise AssertionError("session closed after %r" % self.data[-200:])
             self.data = self.NEGOTIATION.sub(b"", self.data + chunk)
 
     def command(self, text):
         """The command's output, its "\\r\\n" line ends made "\\n"."""
-        self.sock.sendall(text.encode() + b"\r\n")
+        self.send(text.encode() + b"\r\n")
         end = b"\r\n" + self.prompt
         self.read_until(lambda data: data.endswith(end))
         echo = text.encode() + b"\r\n"
@@ -201,9 +205,31 @@ class Telnet:
         assert output.startswith(echo), output[:200]
         return output[len(echo):-len(end)].replace(b"\r\n", b"\n")
 
+
+class Telnet(CommandLine):
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
+        super().__init__(lambda: self.sock.recv(65536), self.sock.sendall)
+
     def quit(self):
         self.sock.sendall(b"quit\r\n")
         self.sock.close()
+
+
+class Terminal(unittest.TestCase):
+    def test_a_session_on_a_terminal_of_60_columns(self):
+        pid, terminal = pty.fork()
+        if pid == 0:
+            os.execvp(WRAPPER[0] if WRAPPER else SHELL, WRAPPER + [SHELL, "--root", ROOT])
+        fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 60, 0, 0))
+        session = CommandLine(lambda: os.read(terminal, 65536), lambda data: os.write(terminal, data))
+        self.assertEqual(session.command("show interfaces brief"), expected_output("show interfaces brief"))
+        session.command("terminal width auto")
+        self.assertEqual(session.command("show ip route brief"),
+                         expected_output("show ip route brief", "--width", "60"))
+        os.write(terminal, b"quit\r")
+        self.assertEqual(os.waitpid(pid, 0)[1], 0)
+        os.close(terminal)
 
 
 class TelnetSessions(unittest.TestCase):
