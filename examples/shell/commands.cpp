@@ -156,7 +156,7 @@ int run_debug_response(cli_def *cli, const char *command, char *argv[], int argc
     });
 }
 
-int run_terminal_width(cli_def *cli, const char *, char *argv[], int argc)
+int set_terminal_width(cli_def *cli, char *argv[], int argc)
 {
     Session &session = session_of(cli);
     if (argc == 1 && std::string(argv[0]) == "auto") {
@@ -175,7 +175,7 @@ int run_terminal_width(cli_def *cli, const char *, char *argv[], int argc)
     return CLI_OK;
 }
 
-int run_terminal_text(cli_def *cli, const char *command, char *[], int)
+int set_terminal_text(cli_def *cli, const char *command)
 {
     std::string word = last_word(command);
     for (const ModeWord &mode : kTextModes)
@@ -184,7 +184,7 @@ int run_terminal_text(cli_def *cli, const char *command, char *[], int)
     return CLI_OK;
 }
 
-int run_terminal_table(cli_def *cli, const char *command, char *[], int)
+int set_terminal_table(cli_def *cli, const char *command)
 {
     if (!kLibraryHasTableSetting) {
         cli_error(cli, "%% this build of libcliprn has no table setting");
@@ -196,6 +196,21 @@ int run_terminal_table(cli_def *cli, const char *command, char *[], int)
         if (word == mode.word)
             settings.table = mode.flags == 0 ? 0 : settings.table | mode.flags;
     return CLI_OK;
+}
+
+int run_terminal_width(cli_def *cli, const char *, char *argv[], int argc)
+{
+    return guarded(cli, [&] { return set_terminal_width(cli, argv, argc); });
+}
+
+int run_terminal_text(cli_def *cli, const char *command, char *[], int)
+{
+    return guarded(cli, [&] { return set_terminal_text(cli, command); });
+}
+
+int run_terminal_table(cli_def *cli, const char *command, char *[], int)
+{
+    return guarded(cli, [&] { return set_terminal_table(cli, command); });
 }
 
 using Callback = int (*)(cli_def *, const char *, char **, int);

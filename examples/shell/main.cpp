@@ -70,7 +70,7 @@ bool parse_options(int argc, char **argv, Options &options)
 int run_command_file(const Options &options)
 {
     cli_def *cli = cli_init();
-    Session session(cli, Client{STDOUT_FILENO, false, "\n"}, 0, options);
+    Session session(cli, Client{STDOUT_FILENO, false, "\n"}, "standard output", options);
     setup_command_line(cli, session);
     FILE *client = open_line_stream(
         [](void *context, const char *line) { return static_cast<Session *>(context)->send_line(line); },
@@ -103,7 +103,7 @@ int run_terminal(const Options &options)
     cfmakeraw(&raw);
     tcsetattr(fd, TCSANOW, &raw);
     cli_def *cli = cli_init();
-    Session session(cli, Client{fd, false, "\r\n"}, 0, options);
+    Session session(cli, Client{fd, false, "\r\n"}, "terminal", options);
     setup_command_line(cli, session);
     cli_telnet_protocol(cli, 0);
     int loop_fd = dup(fd);
@@ -117,16 +117,17 @@ int run_terminal(const Options &options)
 
 void serve_client(int fd, int number, const Options &options)
 {
-    log_message("session " + std::to_string(number) + ": connected");
+    std::string name = "session " + std::to_string(number);
+    log_message(name + ": connected");
     cli_def *cli = cli_init();
-    Session session(cli, Client{fd, true, "\r\n"}, number, options);
+    Session session(cli, Client{fd, true, "\r\n"}, name, options);
     setup_command_line(cli, session);
     if (session.open())
         cli_loop(cli, fd);  // closes fd
     else
         close(fd);
     cli_done(cli);
-    log_message("session " + std::to_string(number) + ": ended");
+    log_message(name + ": ended");
 }
 
 int listen_on(int port)
@@ -187,7 +188,8 @@ int run_server(const Options &options)
 
 int main(int argc, char **argv)
 {
-    shell::Options options;
+    // Static: detached session threads use the options until the end.
+    static shell::Options options;
     if (!shell::parse_options(argc, argv, options)) {
         fputs(shell::kUsage, stderr);
         return 2;

@@ -20,6 +20,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace shell {
 
@@ -57,8 +58,8 @@ void log_message(const std::string &message)
     fputs(line.c_str(), stderr);
 }
 
-Session::Session(cli_def *cli, Client client, int number, const Options &options)
-    : cli_(cli), client_(client), number_(number), options_(options)
+Session::Session(cli_def *cli, Client client, std::string name, const Options &options)
+    : cli_(cli), client_(client), name_(std::move(name)), options_(options)
 {
 }
 
@@ -72,7 +73,7 @@ bool Session::open()
 {
     stream_ = open_line_stream(print_through_cli, this, false);
     if (stream_ == nullptr)
-        log_message("session " + std::to_string(number_) + ": " + std::strerror(errno));
+        log_message(name_ + ": " + std::strerror(errno));
     return stream_ != nullptr;
 }
 
@@ -133,8 +134,7 @@ bool Session::finish_call(const char *command)
     cli_print_set_output(nullptr);
     if (client_error_ != 0 || ferror(stream_)) {
         int error = client_error_ != 0 ? client_error_ : EIO;
-        log_message("session " + std::to_string(number_) + ": client gone during '" + command +
-                    "' (" + std::strerror(error) + ")");
+        log_message(name_ + ": client gone during '" + command + "' (" + std::strerror(error) + ")");
         return false;
     }
 #ifdef CLI_TABLE_WHOLE

@@ -50,7 +50,8 @@ struct Client {
 
 class Session {
 public:
-    Session(cli_def *cli, Client client, int number, const Options &options);
+    // `name` says in log lines which session it is ("session 3").
+    Session(cli_def *cli, Client client, std::string name, const Options &options);
     ~Session();
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
@@ -86,7 +87,7 @@ private:
 
     cli_def *cli_;
     Client client_;
-    int number_;
+    std::string name_;
     const Options &options_;
     FILE *stream_ = nullptr;  // the session stream the library writes to
     int client_error_ = 0;    // errno of the first failed write to the client
