@@ -11,7 +11,6 @@
 
 #include <libcli.h>
 
-#include <climits>
 #include <cstdlib>
 #include <map>
 #include <new>
@@ -165,10 +164,10 @@ int set_terminal_width(cli_def *cli, char *argv[], int argc)
     }
     char *end = nullptr;
     long columns = argc == 1 ? std::strtol(argv[0], &end, 10) : 0;
-    // The library judges the range; its answer is all the check needs.
-    if (argc != 1 || *end != '\0' || columns <= 0 || columns > INT_MAX ||
-        cli_print_set_width(static_cast<int>(columns)) != 0) {
-        cli_error(cli, "%% terminal width takes a number from 20 to 1000, or auto");
+    // Checked here, not by cli_print_set_width: the setting is applied
+    // only around a driver call.
+    if (argc != 1 || *end != '\0' || columns < kMinWidth || columns > kMaxWidth) {
+        cli_error(cli, "%% terminal width takes a number from %d to %d, or auto", kMinWidth, kMaxWidth);
         return CLI_ERROR;
     }
     session.settings.width = static_cast<int>(columns);

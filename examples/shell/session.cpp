@@ -34,9 +34,6 @@ const bool kLibraryHasTableSetting = false;
 
 namespace {
 
-const int kMinWidth = 20;
-const int kMaxWidth = 1000;
-
 // The session stream's line handler: each line the library writes goes
 // through libcli's filters to send_line.
 bool print_through_cli(void *context, const char *line)
