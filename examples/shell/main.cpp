@@ -76,7 +76,7 @@ int run_command_file(const Options &options)
         [](void *context, const char *line) { return static_cast<Session *>(context)->send_line(line); },
         &session, true);
     int status = 1;
-    if (client != nullptr && session.open()) {
+    if (client != nullptr) {
         setvbuf(client, nullptr, _IONBF, 0);
         cli->client = client;
         cli_file(cli, stdin, PRIVILEGE_UNPRIVILEGED, MODE_EXEC);
@@ -97,6 +97,8 @@ int run_terminal(const Options &options)
     termios saved{};
     if (fd < 0 || tcgetattr(fd, &saved) != 0) {
         log_message(std::string("cannot use the terminal: ") + std::strerror(errno));
+        if (fd >= 0)
+            close(fd);
         return 1;
     }
     termios raw = saved;
@@ -107,7 +109,7 @@ int run_terminal(const Options &options)
     setup_command_line(cli, session);
     cli_telnet_protocol(cli, 0);
     int loop_fd = dup(fd);
-    if (loop_fd >= 0 && session.open())
+    if (loop_fd >= 0)
         cli_loop(cli, loop_fd);  // closes loop_fd
     tcsetattr(fd, TCSANOW, &saved);
     close(fd);
@@ -122,10 +124,7 @@ void serve_client(int fd, int number, const Options &options)
     cli_def *cli = cli_init();
     Session session(cli, Client{fd, true, "\r\n"}, name, options);
     setup_command_line(cli, session);
-    if (session.open())
-        cli_loop(cli, fd);  // closes fd
-    else
-        close(fd);
+    cli_loop(cli, fd);  // closes fd
     cli_done(cli);
     log_message(name + ": ended");
 }

@@ -2,10 +2,11 @@
 // steps around every driver call: applying the session's settings, and
 // checking afterwards whether everything reached the client.
 //
-// The library's settings are the calling thread's and each session runs
-// in a thread of its own, so the settings are applied before every call
-// and the output stream is unset after it (the stream must never outlive
-// its setting).
+// The library's settings are the calling thread's.  Each call gets a
+// session stream of its own, set as the output before the call with the
+// session's other settings, unset after it and then closed (a stream must
+// never be closed while it is set); closing it hands over a last line that
+// has no newline, so nothing is left behind for the next call.
 #include "session.h"
 
 #include "cli_print.h"
@@ -60,20 +61,6 @@ Session::Session(cli_def *cli, Client client, std::string name, const Options &o
 {
 }
 
-Session::~Session()
-{
-    if (stream_ != nullptr)
-        fclose(stream_);
-}
-
-bool Session::open()
-{
-    stream_ = open_line_stream(print_through_cli, this, false);
-    if (stream_ == nullptr)
-        log_message(name_ + ": " + std::strerror(errno));
-    return stream_ != nullptr;
-}
-
 bool Session::send_line(const char *line)
 {
     if (client_error_ != 0) {
@@ -112,48 +99,61 @@ int Session::auto_width() const
     return columns < kMinWidth ? kMinWidth : columns > kMaxWidth ? kMaxWidth : columns;
 }
 
-void Session::apply_settings()
+FILE *Session::begin_call()
 {
-    cli_print_set_output(stream_);
+    FILE *stream = open_line_stream(print_through_cli, this, false);
+    if (stream == nullptr) {
+        cli_error(cli_, "%% %s", std::strerror(errno));
+        return nullptr;
+    }
+    cli_print_set_output(stream);
     cli_print_set_width(settings.width);
     cli_print_set_text(settings.text);
 #ifdef CLI_TABLE_WHOLE
     cli_print_set_table(settings.table);
 #endif
+    return stream;
 }
 
-// Pushes out what the library left in the stream's buffer, unsets the
-// stream, and tells whether the client got everything.  A failure of the
-// library's own (out of memory) is reported to the client.
-bool Session::finish_call(const char *command)
+// Unsets the stream and closes it, which pushes out what the library left
+// in its buffer, and tells whether the client got everything.  Any other
+// failure (out of memory in the library or the stream) is reported to the
+// client.
+bool Session::finish_call(FILE *stream, const char *command)
 {
-    fflush(stream_);
     cli_print_set_output(nullptr);
-    if (client_error_ != 0 || ferror(stream_)) {
-        int error = client_error_ != 0 ? client_error_ : EIO;
-        log_message(name_ + ": client gone during '" + command + "' (" + std::strerror(error) + ")");
+    int error = fclose(stream) == 0 ? 0 : errno;
+    if (client_error_ != 0) {
+        log_message(name_ + ": client gone during '" + command + "' (" +
+                    std::strerror(client_error_) + ")");
         return false;
     }
 #ifdef CLI_TABLE_WHOLE
-    if (int error = cli_print_last_error())
-        cli_error(cli_, "%% %s: %s", command, std::strerror(error));
+    if (error == 0)
+        error = cli_print_last_error();
 #endif
+    if (error != 0)
+        cli_error(cli_, "%% %s: %s", command, std::strerror(error));
     return true;
 }
 
 bool Session::show(Response &response, View view, const char *command)
 {
-    apply_settings();
+    FILE *stream = begin_call();
+    if (stream == nullptr)
+        return true;
     print_response(response, view);
-    return finish_call(command);
+    return finish_call(stream, command);
 }
 
 bool Session::show_response_file(const Response &response, const std::string &words,
                                  const char *command)
 {
-    apply_settings();
-    write_response_file(response, words, stream_);
-    return finish_call(command);
+    FILE *stream = begin_call();
+    if (stream == nullptr)
+        return true;
+    write_response_file(response, words, stream);
+    return finish_call(stream, command);
 }
 
 }  // namespace shell

@@ -1,8 +1,9 @@
 // session.h - one session of the shell: a libcli command line, the client
 // it talks to, and the library's output settings it has chosen.
 //
-// A show command's response goes from the library into the session stream
-// (a line stream, see line_stream.h), which hands each line to cli_print;
+// A show command's response goes from the library into a session stream
+// (a line stream, see line_stream.h, made for the call), which hands each
+// line to cli_print;
 // libcli's filters act on it and pass what is left to send_line, which
 // writes it to the client.  When a write to the client fails (the client
 // has gone), the session stream fails from then on, the call ends, and the
@@ -56,12 +57,8 @@ class Session {
 public:
     // `name` says in log lines which session it is ("session 3").
     Session(cli_def *cli, Client client, std::string name, const Options &options);
-    ~Session();
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
-
-    // Opens the session stream; false (logged) when it cannot be made.
-    bool open();
 
     // Prints `response` with one driver call and the session's settings.
     // Returns false when the client has gone (logged): the command should
@@ -86,14 +83,16 @@ public:
     Settings settings;
 
 private:
-    void apply_settings();
-    bool finish_call(const char *command);
+    // The steps around a call: the session stream, set as the output with
+    // the session's settings (null, reported, when it cannot be made); and
+    // false when the client has gone.
+    FILE *begin_call();
+    bool finish_call(FILE *stream, const char *command);
 
     cli_def *cli_;
     Client client_;
     std::string name_;
     const Options &options_;
-    FILE *stream_ = nullptr;  // the session stream the library writes to
     int client_error_ = 0;    // errno of the first failed write to the client
 };
 
