@@ -102,18 +102,26 @@ std::string prefix_text(int family, const void *address, int prefix_length)
     return std::string(text) + "/" + std::to_string(prefix_length);
 }
 
-void add_route(Response &response, const std::string &destination, const char *family,
-               const std::string &gateway, const std::string &interface, unsigned long metric,
-               unsigned flags)
+// One route as both files give it, the addresses already as text.
+struct Route {
+    std::string destination;  // "default" or ADDRESS/LENGTH
+    const char *family;
+    std::string gateway;  // empty unless it is a gateway route
+    std::string interface;
+    unsigned long metric;
+    unsigned flags;
+};
+
+void add_route(Response &response, const Route &route)
 {
     std::string attr = std::string(kRoute) + "/";
-    response.key(kRoute, destination);
-    response.attr(attr + "family", family);
-    if (!gateway.empty())
-        response.attr(attr + "gateway", gateway);
-    response.attr(attr + "interface", interface);
-    response.attr(attr + "metric", std::to_string(metric));
-    response.attr(attr + "flags", flag_letters(flags));
+    response.key(kRoute, route.destination);
+    response.attr(attr + "family", route.family);
+    if (!route.gateway.empty())
+        response.attr(attr + "gateway", route.gateway);
+    response.attr(attr + "interface", route.interface);
+    response.attr(attr + "metric", std::to_string(route.metric));
+    response.attr(attr + "flags", flag_letters(route.flags));
 }
 
 uint32_t hex_word(const std::string &text)
@@ -147,8 +155,8 @@ void add_ipv4_routes(Response &response, const std::string &file)
         int prefix_length = static_cast<int>(std::bitset<32>(hex_word(mask)).count());
         unsigned route_flags = hex_word(flags);
         std::string via = route_flags & kRouteGateway ? ipv4_text(hex_word(gateway)) : "";
-        add_route(response, prefix_text(AF_INET, &address, prefix_length), "inet", via, interface,
-                  std::strtoul(metric.c_str(), nullptr, 10), route_flags);
+        add_route(response, {prefix_text(AF_INET, &address, prefix_length), "inet", via, interface,
+                             std::strtoul(metric.c_str(), nullptr, 10), route_flags});
     }
 }
 
@@ -183,8 +191,9 @@ void add_ipv6_routes(Response &response, const std::string &file)
             char text[INET6_ADDRSTRLEN];
             via = inet_ntop(AF_INET6, &gateway, text, sizeof text);
         }
-        add_route(response, prefix_text(AF_INET6, &address, static_cast<int>(hex_word(prefix_length))),
-                  "inet6", via, interface, hex_word(metric), route_flags);
+        int length = static_cast<int>(hex_word(prefix_length));
+        add_route(response, {prefix_text(AF_INET6, &address, length), "inet6", via, interface,
+                             hex_word(metric), route_flags});
     }
 }
 
