@@ -32,6 +32,7 @@ import unittest
 SHELL = CLIPRN = ROOT = None
 WRAPPER = shlex.split(os.environ.get("SHELL_WRAPPER", ""))
 TIMEOUT = 60
+ANSWER_TIMEOUT = 10  # for a prompt that does not come
 
 
 def run_shell(commands, root=None):
@@ -208,7 +209,7 @@ class CommandLine:
 
 class Telnet(CommandLine):
     def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=ANSWER_TIMEOUT)
         super().__init__(lambda: self.sock.recv(65536), self.sock.sendall)
 
     def quit(self):
@@ -241,7 +242,7 @@ class TelnetSessions(unittest.TestCase):
 
         def run(client, width, command):
             client.command("terminal width %d" % width)
-            results[width] = [client.command(command) for _ in range(25)]
+            results[width] = [client.command(command) for _ in range(50)]
             client.quit()
 
         threads = [threading.Thread(target=run, args=plan) for plan in plans]
@@ -252,34 +253,58 @@ class TelnetSessions(unittest.TestCase):
         server.finish()
         for _, width, command in plans:
             expected = expected_output(command, "--width", str(width))
-            self.assertEqual(results[width], [expected] * 25, "width %d" % width)
+            self.assertEqual(results[width], [expected] * 50, "width %d" % width)
 
-    def test_a_client_gone_mid_response_ends_its_call_and_the_others_go_on(self):
-        with tempfile.TemporaryDirectory() as root:
-            shutil.copytree(os.path.join(ROOT, "sys"), os.path.join(root, "sys"))
-            os.makedirs(os.path.join(root, "proc", "net"))
-            with open(os.path.join(root, "proc", "net", "route"), "w") as routes:
-                routes.write("Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\n")
-                for n in range(33334):  # 10.n.n.0/24 (bytes in memory order): 100,000 lines
-                    routes.write("eth0\t%08X\t00000000\t0001\t0\t0\t0\t00FFFFFF\n"
-                                 % (0x0A | (n & 0xFFFF) << 8))
-            open(os.path.join(root, "proc", "net", "ipv6_route"), "w").close()
-            server = Server(2, root)
-            other = Telnet(server.port)
-            leaving = Telnet(server.port)
-            leaving.sock.sendall(b"show ip route\r\n")
-            leaving.read_until(lambda data: len(data) > 200000)
-            closed = time.monotonic()
-            leaving.sock.close()
-            expected = expected_output("show interfaces brief", root=root)
-            self.assertEqual(other.command("show interfaces brief"), expected)
-            gone = server.arrival(r"session 2: client gone during 'show ip route'")
-            ended = server.arrival(r"session 2: ended")
-            self.assertLess(ended - closed, 1.0, "the call went on after the client had gone")
-            self.assertLessEqual(gone, ended)
-            self.assertEqual(other.command("show interfaces brief"), expected)
-            other.quit()
-            server.finish()
+
+class ClientGone(unittest.TestCase):
+    """A client that closes its session during a 100,000-line response: the
+    call ends within a second, the session is logged and ends, and the
+    shell goes on serving."""
+
+    def setUp(self):
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        root = scratch.name
+        shutil.copytree(os.path.join(ROOT, "sys"), os.path.join(root, "sys"))
+        os.makedirs(os.path.join(root, "proc", "net"))
+        with open(os.path.join(root, "proc", "net", "route"), "w") as routes:
+            routes.write("Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\n")
+            for n in range(33334):  # 10.n.n.0/24 (bytes in memory order), three lines each
+                routes.write("eth0\t%08X\t00000000\t0001\t0\t0\t0\t00FFFFFF\n"
+                             % (0x0A | (n & 0xFFFF) << 8))
+        open(os.path.join(root, "proc", "net", "ipv6_route"), "w").close()
+        self.expected = expected_output("show interfaces brief", root=root)
+        self.server = Server(2, root)
+
+    def leave_during_show_ip_route(self):
+        leaving = Telnet(self.server.port)
+        leaving.sock.sendall(b"show ip route\r\n")
+        leaving.read_until(lambda data: len(data) > 200000)
+        leaving.sock.close()
+        return time.monotonic()
+
+    def assert_ended_promptly(self, session, closed):
+        gone = self.server.arrival(r"session %d: client gone during 'show ip route'" % session)
+        ended = self.server.arrival(r"session %d: ended" % session)
+        self.assertLess(ended - closed, 1.0, "the call went on after the client had gone")
+        self.assertLessEqual(gone, ended)
+
+    def test_the_next_session_is_served(self):
+        closed = self.leave_during_show_ip_route()
+        self.assert_ended_promptly(1, closed)
+        other = Telnet(self.server.port)
+        self.assertEqual(other.command("show interfaces brief"), self.expected)
+        other.quit()
+        self.server.finish()
+
+    def test_the_other_session_goes_on_meanwhile(self):
+        other = Telnet(self.server.port)
+        closed = self.leave_during_show_ip_route()
+        self.assertEqual(other.command("show interfaces brief"), self.expected)
+        self.assert_ended_promptly(2, closed)
+        self.assertEqual(other.command("show interfaces brief"), self.expected)
+        other.quit()
+        self.server.finish()
 
 
 if __name__ == "__main__":
