@@ -166,8 +166,8 @@ int set_terminal_width(cli_def *cli, char *argv[], int argc)
     long columns = argc == 1 ? std::strtol(argv[0], &end, 10) : 0;
     // Checked here, not by cli_print_set_width: the setting is applied
     // only around a driver call.
-    if (argc != 1 || *end != '\0' || columns < kMinWidth || columns > kMaxWidth) {
-        cli_error(cli, "%% terminal width takes a number from %d to %d, or auto", kMinWidth, kMaxWidth);
+    if (argc != 1 || *end != '\0' || columns < CLI_WIDTH_MIN || columns > CLI_WIDTH_MAX) {
+        cli_error(cli, "%% terminal width takes a number from %d to %d, or auto", CLI_WIDTH_MIN, CLI_WIDTH_MAX);
         return CLI_ERROR;
     }
     session.settings.width = static_cast<int>(columns);

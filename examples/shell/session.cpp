@@ -96,7 +96,7 @@ int Session::auto_width() const
         columns = std::atoi(environment);
     if (columns <= 0)
         return 0;
-    return columns < kMinWidth ? kMinWidth : columns > kMaxWidth ? kMaxWidth : columns;
+    return columns < CLI_WIDTH_MIN ? CLI_WIDTH_MIN : columns > CLI_WIDTH_MAX ? CLI_WIDTH_MAX : columns;
 }
 
 FILE *Session::begin_call()

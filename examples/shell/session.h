@@ -34,10 +34,6 @@ enum TableFlag { kTableWhole = 1, kTableTrim = 2 };
 // `terminal table` is refused.
 extern const bool kLibraryHasTableSetting;
 
-// The widths cli_print_set_width takes (its header names no constants).
-const int kMinWidth = 20;
-const int kMaxWidth = 1000;
-
 // The library's output settings of one session; 0 is the library's default.
 struct Settings {
     int width = 0;

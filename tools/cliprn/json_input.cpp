@@ -30,6 +30,7 @@
 // json_layout.cpp then lays out as the response.
 #include "json_input.h"
 
+#include "byte_name.h"
 #include "json_tree.h"
 
 #include <rapidjson/error/error.h>
@@ -75,7 +76,7 @@ namespace cliprn {
 
 namespace {
 
-constexpr std::string_view kNullValue = "null:unknown-val";
+constexpr std::string_view kNullValue = CLI_UNKNOWN_VALUE;
 
 // Why the event handler stopped the parse.
 enum class Failure { None, RootNotContainer, NulInString, LoneSurrogate, TooDeep, TooLarge };
@@ -448,13 +449,6 @@ private:
 };
 
 // ---- Where a refusal points and what it says ---------------------------------
-
-std::string hex_byte(unsigned char c)
-{
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "0x%02X", static_cast<unsigned>(c));
-    return buf;
-}
 
 // What the parser's error says; `at` is the byte it points at (0 at the end).
 std::string error_message(rapidjson::ParseErrorCode code, unsigned char at)

@@ -10,6 +10,7 @@
 #ifndef CLIPRN_JSON_TREE_H
 #define CLIPRN_JSON_TREE_H
 
+#include "cli_print.h"
 #include "json_input.h"
 
 #include <climits>
@@ -20,7 +21,7 @@
 namespace cliprn {
 
 constexpr std::string_view kRootPrefix = "/show";
-constexpr std::string_view kKeyword = "keyword";
+constexpr std::string_view kKeyword = CLI_KEYWORD_VALUE;
 constexpr uint32_t kNone = UINT32_MAX;
 
 // ---- Building the response --------------------------------------------------
@@ -108,7 +109,7 @@ public:
 private:
     // Values that many attributes share are kept once.
     static constexpr size_t kSharedCount = 4;
-    static constexpr std::string_view kShared[kSharedCount] = {"keyword", "null:unknown-val",
+    static constexpr std::string_view kShared[kSharedCount] = {CLI_KEYWORD_VALUE, CLI_UNKNOWN_VALUE,
                                                                "true", "false"};
 
     bool find_shared(std::string_view value, uint32_t *at) const

@@ -56,11 +56,6 @@ constexpr const char *kUsage =
     "usage: cliprn [-t | -j] [--from-json [--list NAME] [--key NAME[,NAME...]]]\n"
     "              [-w N|auto] [--utf8 | --bytes] [--safe | --no-safe] [FILE...]\n";
 
-// The screen widths the library takes, and its default.
-constexpr int kMinWidth = 20;
-constexpr int kMaxWidth = 1000;
-constexpr int kDefaultWidth = 78;
-
 constexpr const char *kHelp =
     "Prints each response FILE as libcliprn prints a shell's show response:\n"
     "as an indented listing (responses that open with a brief or summary\n"
@@ -196,7 +191,7 @@ int width_from(const char *text)
     errno = 0;
     char *end = nullptr;
     long width = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || width < kMinWidth || width > kMaxWidth)
+    if (errno != 0 || *end != '\0' || width < CLI_WIDTH_MIN || width > CLI_WIDTH_MAX)
         return 0;
     return static_cast<int>(width);
 }
@@ -208,9 +203,9 @@ int automatic_width()
 {
     struct winsize size {};
     if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return std::clamp(static_cast<int>(size.ws_col), kMinWidth, kMaxWidth);
+        return std::clamp(static_cast<int>(size.ws_col), CLI_WIDTH_MIN, CLI_WIDTH_MAX);
     int columns = width_from(std::getenv("COLUMNS"));
-    return columns != 0 ? columns : kDefaultWidth;
+    return columns != 0 ? columns : CLI_WIDTH_DEFAULT;
 }
 
 // --key NAME[,NAME...]: appends the names; false for an empty one.
@@ -253,8 +248,8 @@ Action take_option(int code, char **argv, Options *opts, int *status)
         opts->width = std::strcmp(optarg, "auto") == 0 ? kAutoWidth : width_from(optarg);
         if (opts->width == 0)
             return usage_error("invalid width '" + std::string(optarg) + "' (" +
-                                   std::to_string(kMinWidth) + " to " +
-                                   std::to_string(kMaxWidth) + ", or auto)",
+                                   std::to_string(CLI_WIDTH_MIN) + " to " +
+                                   std::to_string(CLI_WIDTH_MAX) + ", or auto)",
                                status);
         return Action::Run;
     case kOptUtf8:

@@ -8,6 +8,8 @@
 // in a value.
 #include "response_file.h"
 
+#include "byte_name.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -35,13 +37,6 @@ struct FieldPlaces {
     size_t path = 0;
     size_t value = 0;
 };
-
-std::string hex_byte(unsigned char c)
-{
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "0x%02X", static_cast<unsigned>(c));
-    return buf;
-}
 
 bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
