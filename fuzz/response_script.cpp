@@ -19,8 +19,8 @@ using testhost::Response;
 // value bytes; the items past it are dropped.  The budget leaves room for
 // every capacity: more than 100 rows, more than 50 columns, values longer
 // than a 999-byte line or a 1000-column screen.
-constexpr size_t kMaxItems = 128;
-constexpr size_t kMaxItemBytes = 6144;
+constexpr size_t kMaxItems = 112;
+constexpr size_t kMaxItemBytes = 4096;
 constexpr long kMaxRepeat = 200;
 constexpr long kMaxWide = 80;
 constexpr long kMaxRun = 5000;

@@ -22,7 +22,7 @@
 //   anything else   the bytes themselves
 // A record without "=" has the value "".  Counts and lengths are capped,
 // and the whole input (every response, repetitions included) has a budget
-// of 128 items and 6 KiB of their paths and values; the items past it are
+// of 112 items and 4 KiB of their paths and values; the items past it are
 // dropped.  So an input prints at most a few megabytes, and most run in
 // well under a millisecond.
 #ifndef CLIPRN_FUZZ_RESPONSE_SCRIPT_H
