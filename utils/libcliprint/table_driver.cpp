@@ -27,6 +27,7 @@
 #include "table_layout.h"
 #include "table_model.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -96,7 +97,8 @@ public:
         col->path = nullptr;
         col->is_key = 0;
         col->width = 0;
-        for (int row = 0; row < nrows; row++)
+        int held = std::min(nrows, static_cast<int>(col->cells.size()));
+        for (int row = 0; row < held; row++)
             drop(col, row);
     }
 
@@ -166,6 +168,7 @@ private:
         for (int j = 0; j < ncols_; j++)
             DriverCells::clear(&cols_[static_cast<size_t>(j)], nrows_);
         reported_paths_.clear();
+        remembers_reports_ = true;
         cells_.reset();
         ncols_ = 0;
         nrows_ = 0;
@@ -182,8 +185,7 @@ private:
             nrows_ = 1;
             return;
         }
-        if (!same_text(ie->path, column(0).path) || (!whole_ && nrows_ >= CLI_MAX_ROWS) ||
-            !room_for_row()) {
+        if (!same_text(ie->path, column(0).path) || (!whole_ && nrows_ >= CLI_MAX_ROWS)) {
             finish_and_clear();
             add_column(ie, value_len, 0);
             nrows_ = 1;
@@ -192,23 +194,25 @@ private:
         start_row(ie, value_len);
     }
 
-    // Whether every column has a cell for one more row; a whole table's
-    // room doubles when it is full.  False when out of memory.
-    bool room_for_row()
+    static bool has_cell(const GrowingColumn &col, int row)
     {
-        if (nrows_ < row_room_)
+        return static_cast<size_t>(row) < col.cells.size();
+    }
+
+    // Gives `col` cells for the table's room of rows; false, the loss
+    // recorded, when out of memory.
+    bool give_cells(GrowingColumn *col)
+    {
+        auto room = static_cast<size_t>(row_room_);
+        if (col->cells.size() >= room)
             return true;
-        size_t room = 2 * static_cast<size_t>(row_room_);
         try {
-            for (int j = 0; j < ncols_; j++)
-                if (column(j).cells.size() < room)
-                    column(j).cells.resize(room);
+            col->cells.resize(room);
+            return true;
         } catch (const std::bad_alloc &) {
             record_failure(ENOMEM);
-            return false;  // the columns that grew keep their room
+            return false;
         }
-        row_room_ = static_cast<int>(room);
-        return true;
     }
 
     // A key with column 0's path begins a new row, as update_table_col
@@ -216,19 +220,33 @@ private:
     // (null) rather than each getting a placeholder: most rows fill them,
     // and a placeholder made now would only be dropped again.
     // fill_empty_cells() gives the cells still empty theirs, and widens
-    // their columns to it, before the table is printed.
+    // their columns to it, before the table is printed.  A whole table
+    // full to its room doubles it.
     void start_row(attr_entry *ie, size_t value_len)
     {
-        join_cell(cells_, &column(0), nrows_, value_of(ie), value_len);
+        if (nrows_ == row_room_) {
+            row_room_ *= 2;
+            for (int j = 0; j < ncols_; j++)
+                give_cells(&column(j));
+        }
+        if (has_cell(column(0), nrows_))
+            join_cell(cells_, &column(0), nrows_, value_of(ie), value_len);
+        else
+            record_failure(ENOMEM);
         nrows_++;
     }
 
     void fill_empty_cells()
     {
-        for (int j = 0; j < ncols_; j++)
-            for (int row = 0; row < nrows_; row++)
-                if (!column(j).cells[static_cast<size_t>(row)])
-                    set_placeholder(cells_, &column(j), row);
+        for (int j = 0; j < ncols_; j++) {
+            GrowingColumn *col = &column(j);
+            int held = std::min(nrows_, static_cast<int>(col->cells.size()));
+            for (int row = 0; row < held; row++)
+                if (!col->cells[static_cast<size_t>(row)])
+                    set_placeholder(cells_, col, row);
+            if (held < nrows_)
+                widen_to(col, kPlaceholderMeasure);  // the rows without a cell
+        }
     }
 
     void add_item(attr_entry *ie, size_t value_len)
@@ -239,7 +257,10 @@ private:
         int j = matching_column(ie->path);
         if (j >= 0) {
             // Column 0 too only gets the value joined: the row keeps its cells.
-            join_cell(cells_, &column(j), row, value_of(ie), value_len, &last_join_);
+            if (has_cell(column(j), row))
+                join_cell(cells_, &column(j), row, value_of(ie), value_len, &last_join_);
+            else
+                record_failure(ENOMEM);
             return;
         }
         if (whole_ || ncols_ < CLI_MAX_COLS)
@@ -248,8 +269,10 @@ private:
             report_dropped_column(ie->path);
     }
 
-    // A new column from `ie`, its value in row `row`.  The column and its
-    // cells are had first: out of memory, the table is as it was.
+    // A new column from `ie`, its value in row `row`.  Out of memory for
+    // its cells it is made without them, so that the path's values are
+    // still found (and lost) there; without a copy of its path it is not
+    // made at all.
     void add_column(attr_entry *ie, size_t value_len, int row)
     {
         if (cols_.empty())
@@ -258,10 +281,19 @@ private:
             cols_.emplace_back();
         row_room_ = std::max(row_room_, CLI_MAX_ROWS);
         GrowingColumn *col = &column(ncols_);
-        if (col->cells.size() < static_cast<size_t>(row_room_))
-            col->cells.resize(static_cast<size_t>(row_room_));
         ncols_++;
-        fill_new_column(cells_, col, nrows_, ie, value_len, row);
+        if (give_cells(col)) {
+            fill_new_column(cells_, col, nrows_, ie, value_len, row);
+        } else {
+            name_column(cells_, col, ie);
+            col->width = width_of(text_measure(col->header));
+        }
+        if (!col->path) {
+            // A column without its path would not be found again: the
+            // value is lost instead, and the path's next value tries anew.
+            DriverCells::clear(col, std::max(nrows_, row + 1));
+            ncols_--;
+        }
     }
 
     // The column whose path is `path`, or -1.  The driver adds a column only
@@ -285,15 +317,24 @@ private:
     // The limit message, once per path and table: the paths reported are
     // remembered in a hash set, their copies in the table's arena, so
     // that each is found in constant time and forgotten with the table.
+    // Out of memory to remember one, the table reports no further path
+    // rather than one twice.
     void report_dropped_column(const char *path)
     {
         std::string_view reported(path);
-        if (reported_paths_.count(reported) != 0)
+        if (!remembers_reports_ || reported_paths_.count(reported) != 0)
             return;
         report_limit("Too many columns in this table: ", path, "!\n");
-        // Out of memory the path is not remembered, and is reported again.
-        if (const char *copy = cells_.copy(path, reported.size()))
-            reported_paths_.insert(std::string_view(copy, reported.size()));
+        const char *copy = cells_.copy(path, reported.size());
+        try {
+            if (copy) {
+                reported_paths_.insert(std::string_view(copy, reported.size()));
+                return;
+            }
+        } catch (const std::bad_alloc &) {
+            record_failure(ENOMEM);
+        }
+        remembers_reports_ = false;
     }
 
     const bool whole_;  // CLI_TABLE_WHOLE: no capacity of rows or columns
@@ -303,6 +344,7 @@ private:
     int row_room_ = 0;  // the cells every column in use has
     DriverCells cells_;
     std::unordered_set<std::string_view> reported_paths_;
+    bool remembers_reports_ = true;  // every path reported is in reported_paths_
     LastJoin last_join_;
     int next_column_ = 0;
 };

@@ -50,8 +50,8 @@ inline int stored_cols(const disp_table *t)
 
 // A column of the table driver's own table: the fields of a table_col,
 // with room for any number of rows.  The driver gives every column in use
-// as many cells as the table has room for rows, so that a value finds its
-// cell without a test.
+// as many cells as the table has room for rows; out of memory a column
+// may have fewer, and the rows past them print the placeholder.
 struct GrowingColumn {
     char *header = nullptr;
     char *path = nullptr;
@@ -189,6 +189,23 @@ const char *cell_text(const Column *col, int row)
     return cell ? cell : CLI_PLACEHOLDER;
 }
 
+// A driver's cell that could not be had prints as the placeholder too.
+inline const char *cell_text(const GrowingColumn *col, int row)
+{
+    auto at = static_cast<size_t>(row);
+    return at < col->cells.size() && col->cells[at] ? col->cells[at] : CLI_PLACEHOLDER;
+}
+
+// A new column's heading, path and key flag, from `ie`.
+template <class Cells, class Column>
+void name_column(Cells &cells, Column *col, const attr_entry *ie)
+{
+    col->header = make_heading(cells, ie);
+    const char *path = ie->path ? ie->path : "";
+    col->path = cells.copy(path, std::strlen(path));
+    col->is_key = ie->is_key;
+}
+
 // add_new_table_col's steps on a column just taken, for either kind of
 // column and cells: its rows 0 to `nrows` - 1 other than `row` get the
 // placeholder, row `row` gets the value.
@@ -202,10 +219,7 @@ void fill_new_column(Cells &cells, Column *col, int nrows, const attr_entry *ie,
     for (int r = 0; r < nrows; r++)
         if (r != row)
             set_placeholder(cells, col, r);
-    col->header = make_heading(cells, ie);
-    const char *path = ie->path ? ie->path : "";
-    col->path = cells.copy(path, std::strlen(path));
-    col->is_key = ie->is_key;
+    name_column(cells, col, ie);
     const char *value = value_of(ie);
     cells.store(col, row, value, value_len);
     widen_to(col, col->cells[row] ? text_measure(value, value_len) : 0);
