@@ -122,7 +122,8 @@ CLI_PRINT_API int cli_print_set_text(int flags);
 #define CLI_TABLE_TRIM 2  /* no padding at the end of a table line */
 
 /* How the table driver (cli_generic_show_table, and the listing's
- * hand-over of a "brief" or "summary" response) holds and prints tables.
+ * hand-over of a "brief" or "summary" response) holds and prints tables;
+ * print_table follows CLI_TABLE_TRIM too.
  * CLI_TABLE_WHOLE: a table keeps every row and any number of columns: it
  *   ends only at a key with another path than its column 0 or at the end
  *   of the response, no value is dropped, no "Too many columns" message
