@@ -12,8 +12,9 @@
  *   - show_table: the driver's loop over the response (intake.h).
  *
  * The driver's table is a GrowingColumn a column, each with room for as
- * many rows as the table has had: the room doubles from CLI_MAX_ROWS
- * when a whole table outgrows it, and stays for the tables that follow.
+ * many rows as the table has had: CLI_MAX_ROWS, or for a whole table a
+ * room that doubles from one row as the table grows.  The columns and
+ * their cells stay for the tables that follow.
  * Out of memory the driver still reads the response to the end: a text
  * it could not copy prints as "-", a value it had no cell for is left
  * out, a table that can take no further row is printed and a fresh one
@@ -34,6 +35,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -169,9 +171,12 @@ private:
             DriverCells::clear(&cols_[static_cast<size_t>(j)], nrows_);
         reported_paths_.clear();
         remembers_reports_ = true;
+        column_of_path_.clear();
+        indexed_ = false;
         cells_.reset();
         ncols_ = 0;
         nrows_ = 0;
+        row_room_ = 0;  // the next table's first column sets it anew
         last_join_ = LastJoin{};
     }
 
@@ -279,7 +284,9 @@ private:
             cols_.reserve(CLI_MAX_COLS);  // the record's columns, had at once
         if (static_cast<size_t>(ncols_) == cols_.size())
             cols_.emplace_back();
-        row_room_ = std::max(row_room_, CLI_MAX_ROWS);
+        // The record's rows at once; a whole table's room grows from one
+        // row, so that a table of many columns and few rows stays small.
+        row_room_ = std::max(row_room_, whole_ ? 1 : CLI_MAX_ROWS);
         GrowingColumn *col = &column(ncols_);
         ncols_++;
         if (give_cells(col)) {
@@ -293,25 +300,56 @@ private:
             // value is lost instead, and the path's next value tries anew.
             DriverCells::clear(col, std::max(nrows_, row + 1));
             ncols_--;
+            return;
         }
+        index_column(ncols_ - 1);
     }
 
     // The column whose path is `path`, or -1.  The driver adds a column only
     // for a path that no column has, so at most one matches; the items of a
     // row mostly come in column order, so the column after the last match
-    // is tried first.
+    // is tried first.  Then a whole table of many columns looks the path
+    // up in its index; any other table compares the path with each column.
     int matching_column(const char *path)
     {
         int hint = next_column_ < ncols_ ? next_column_ : 0;
-        int j = hint;
-        do {
-            if (same_text(path, column(j).path)) {
-                next_column_ = j + 1;
-                return j;
-            }
-            j = (j + 1) % ncols_;
-        } while (j != hint);
+        if (same_text(path, column(hint).path))
+            return matched(hint);
+        if (indexed_) {
+            auto found = column_of_path_.find(std::string_view(path));
+            return found == column_of_path_.end() ? -1 : matched(found->second);
+        }
+        for (int j = (hint + 1) % ncols_; j != hint; j = (j + 1) % ncols_)
+            if (same_text(path, column(j).path))
+                return matched(j);
         return -1;
+    }
+
+    int matched(int j)
+    {
+        next_column_ = j + 1;
+        return j;
+    }
+
+    // Puts the new column `j` into the index of column paths, which a whole
+    // table makes once it has more columns than the record holds (a table
+    // within the record's capacity is searched faster along its columns).
+    // Out of memory the index is dropped and the columns are searched.
+    void index_column(int j)
+    {
+        if (!whole_ || (!indexed_ && ncols_ <= kIndexedFrom))
+            return;
+        try {
+            if (!indexed_) {
+                for (int k = 0; k < j; k++)
+                    column_of_path_.emplace(column(k).path, k);
+                indexed_ = true;
+            }
+            column_of_path_.emplace(column(j).path, j);
+        } catch (const std::bad_alloc &) {
+            column_of_path_.clear();
+            indexed_ = false;
+        }
     }
 
     // The limit message, once per path and table: the paths reported are
@@ -341,9 +379,13 @@ private:
     std::vector<GrowingColumn> cols_;  // ncols_ in use; the others kept for later tables
     int ncols_ = 0;
     int nrows_ = 0;
-    int row_room_ = 0;  // the cells every column in use has
+    int row_room_ = 0;  // the cells every column in use has (0 before the first column)
     DriverCells cells_;
     std::unordered_set<std::string_view> reported_paths_;
+    // A whole table's columns by path, once it has more than kIndexedFrom.
+    static constexpr int kIndexedFrom = CLI_MAX_COLS;
+    std::unordered_map<std::string_view, int> column_of_path_;
+    bool indexed_ = false;
     bool remembers_reports_ = true;  // every path reported is in reported_paths_
     LastJoin last_join_;
     int next_column_ = 0;
