@@ -146,6 +146,22 @@ TEST_F(TableFlags, WholeTablesPastTheCapacities)
     }
 }
 
+// Past 50 columns a whole table finds a column by its path in any order:
+// the second row gives its values last column first.
+TEST_F(TableFlags, WholeTableColumnsInAnyOrder)
+{
+    Grid g = make_grid(1, 60);
+    g.rsp.key("/show/t/row/name", "r1");
+    std::vector<std::string> row{"r1"};
+    for (int c = 1; c < 60; c++)
+        row.push_back("d" + std::to_string(c % 10));
+    for (int c = 59; c >= 1; c--)
+        g.rsp.item("/show/t/row/c" + column_name(c), row[size_t(c)]);
+    g.rows.push_back(row);
+    cli_print_set_table(CLI_TABLE_WHOLE);
+    EXPECT_EQ(testhost::show_table(g.rsp), render(g.headers, g.rows, grid_segments(60)));
+}
+
 // A whole table still ends at a key with another path; the next starts
 // afresh with its own columns and widths, and may again outgrow 100 rows.
 TEST_F(TableFlags, WholeTablesEndAtAnotherKey)
