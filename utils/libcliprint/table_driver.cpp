@@ -177,6 +177,7 @@ private:
         ncols_ = 0;
         nrows_ = 0;
         row_room_ = 0;  // the next table's first column sets it anew
+        short_of_cells_ = false;
         last_join_ = LastJoin{};
     }
 
@@ -185,6 +186,7 @@ private:
     void add_key(attr_entry *ie, size_t value_len)
     {
         last_join_ = LastJoin{};  // a key changes cells the record of it does not follow
+        next_column_ = 1;         // a row's items mostly come in column order
         if (ncols_ == 0) {
             add_column(ie, value_len, 0);
             nrows_ = 1;
@@ -199,9 +201,11 @@ private:
         start_row(ie, value_len);
     }
 
-    static bool has_cell(const GrowingColumn &col, int row)
+    // Whether the cell (col, row) exists: always, unless memory ran out
+    // for the cells of some column of this table.
+    bool has_cell(const GrowingColumn &col, int row) const
     {
-        return static_cast<size_t>(row) < col.cells.size();
+        return !short_of_cells_ || static_cast<size_t>(row) < col.cells.size();
     }
 
     // Gives `col` cells for the table's room of rows; false, the loss
@@ -216,6 +220,7 @@ private:
             return true;
         } catch (const std::bad_alloc &) {
             record_failure(ENOMEM);
+            short_of_cells_ = true;
             return false;
         }
     }
@@ -315,6 +320,10 @@ private:
         int hint = next_column_ < ncols_ ? next_column_ : 0;
         if (same_text(path, column(hint).path))
             return matched(hint);
+        // A value repeated (a leaf list) has the column of the last match.
+        int last = next_column_ - 1;
+        if (last >= 0 && last < ncols_ && same_text(path, column(last).path))
+            return last;
         if (indexed_) {
             auto found = column_of_path_.find(std::string_view(path));
             return found == column_of_path_.end() ? -1 : matched(found->second);
@@ -380,6 +389,7 @@ private:
     int ncols_ = 0;
     int nrows_ = 0;
     int row_room_ = 0;  // the cells every column in use has (0 before the first column)
+    bool short_of_cells_ = false;  // some column has fewer cells than row_room_
     DriverCells cells_;
     std::unordered_set<std::string_view> reported_paths_;
     // A whole table's columns by path, once it has more than kIndexedFrom.
