@@ -253,6 +253,8 @@ void show_table(void *rsp)
     TableBuilder table;
     DriverPathCache paths;  // the table keeps its own copies of what it shows
     for (;;) {
+        if (output_failed())
+            return;  // a write failed: the rest would be lost
         int handle;
         int id = next_id(rsp, &handle);
         if (id == CLI_ATTR_END)
