@@ -9,7 +9,9 @@
 //   - refused: the message has that form and LINE:COL is a place in the
 //     input (or just after its end);
 //   - taken: every path starts with "/show", no item comes from nothing,
-//     and reading the bytes again gives the same response.
+//     and reading the bytes again gives the same response;
+//   - laid out as tables, keyed by --key names, the bytes are taken just
+//     the same, with the same paths' start.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -105,6 +107,10 @@ std::string listed(JsonResponse &response)
 {
     std::string out;
     for (size_t i = 0; i < response.size(); ++i) {
+        if (response.kind(i) == cliprn::ItemKind::ToggleContext) {
+            out += "toggle-context\n";
+            continue;
+        }
         out += response.kind(i) == cliprn::ItemKind::Key ? "key " : "attr ";
         out += response.path(i);
         out += ' ';
@@ -112,6 +118,15 @@ std::string listed(JsonResponse &response)
         out += '\n';
     }
     return out;
+}
+
+void require_paths_under_show(JsonResponse &response)
+{
+    for (size_t i = 0; i < response.size(); ++i) {
+        if (response.kind(i) != cliprn::ItemKind::ToggleContext)
+            require(std::strncmp(response.path(i), "/show", 5) == 0,
+                    "every path starts with /show");
+    }
 }
 
 }  // namespace
@@ -125,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::copy(text.begin(), text.end(), buffer.begin());
     JsonResponse response;
     std::string error;
-    bool taken = cliprn::read_json_document_in_place(buffer.data(), size, kFileName, "entry",
+    bool taken = cliprn::read_json_document_in_place(buffer.data(), size, kFileName, {},
                                                      &response, &error);
 
     // Numbers near the range of a double are where the two parsers differ:
@@ -144,14 +159,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require_place(text, error);
         return 0;
     }
-    // Every item comes from at least one byte: a value, "{}" or "[{".
+    // Every item comes from at least one byte: a value, "{}" or "[{", and
+    // the two toggles from the root's brackets.
     require(response.size() <= size, "no item from nothing");
-    for (size_t i = 0; i < response.size(); ++i)
-        require(std::strncmp(response.path(i), "/show", 5) == 0, "every path starts with /show");
+    require_paths_under_show(response);
 
     JsonResponse again;
-    require(cliprn::read_json_document(text, kFileName, "entry", &again, &error) &&
+    require(cliprn::read_json_document(text, kFileName, {}, &again, &error) &&
                 listed(again) == listed(response),
             "reading again gives the same response");
+
+    cliprn::JsonReading tables;
+    tables.layout = cliprn::JsonLayout::Tables;
+    tables.key_names = {"name", "a"};
+    JsonResponse table_response;
+    require(cliprn::read_json_document(text, kFileName, tables, &table_response, &error),
+            "what the listing takes, the tables take");
+    require_paths_under_show(table_response);
     return 0;
 }

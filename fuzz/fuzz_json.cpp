@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_check.h"
+#include "fuzz_output.h"
 #include "response_script.h"
 
 namespace {
@@ -29,10 +30,12 @@ std::string as_read_back(const std::string &bytes)
     return json::parse(written).get<std::string>();
 }
 
-// The values the response carries, counted.
+// The values the response carries, counted.  Each distinct text is read
+// back once: responses repeat their values a lot.
 std::map<Leaf, long> carried_values(const testhost::Response &rsp)
 {
-    std::map<Leaf, long> values;
+    std::map<std::string, long> texts;
+    long nulls = 0;
     for (const testhost::Item &it : rsp.items()) {
         if (it.is_marker)
             continue;
@@ -40,10 +43,15 @@ std::map<Leaf, long> carried_values(const testhost::Response &rsp)
         if (!it.null_value && value == "keyword")
             continue;
         if (it.null_value || value.find("null:unknown-val") != std::string::npos)
-            values[Leaf(true, "")]++;
+            nulls++;
         else
-            values[Leaf(false, as_read_back(value))]++;
+            texts[value]++;
     }
+    std::map<Leaf, long> values;
+    if (nulls > 0)
+        values[Leaf(true, "")] = nulls;
+    for (const auto &[text, n] : texts)
+        values[Leaf(false, as_read_back(text))] += n;
     return values;
 }
 
@@ -96,8 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<testhost::Response> responses = fuzzscript::decode_as_written(
         std::string_view(reinterpret_cast<const char *>(data), size));
     for (const testhost::Response &rsp : responses) {
-        std::string out = testhost::show_json(rsp);
+        fuzzcheck::Printed printed = fuzzcheck::print(testhost::show_json_discarded, rsp);
         fuzzcheck::require_host_protocol();
+        if (!printed.whole)
+            continue;
+        const std::string &out = printed.text;
         fuzzcheck::require(fuzzcheck::ends_with(out, "}\n"), "the document does not end with }\\n");
         json doc = json::parse(out, nullptr, false);
         fuzzcheck::require(!doc.is_discarded(), "the output is not one JSON document");

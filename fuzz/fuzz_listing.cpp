@@ -9,6 +9,7 @@
 #include "cli_host.h"
 #include "cli_print.h"
 #include "fuzz_check.h"
+#include "fuzz_output.h"
 #include "fuzz_settings.h"
 #include "path_model.h"
 #include "response_script.h"
@@ -68,22 +69,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::string_view(reinterpret_cast<const char *>(data), size), false);
     for (int pass = 0; pass < 2; pass++) {
         for (const testhost::Response &rsp : responses) {
-            std::string out = testhost::show_plain(rsp);
+            fuzzcheck::Printed out = fuzzcheck::print(testhost::show_plain_discarded, rsp);
             fuzzcheck::require_host_protocol();
             if (fuzzscript::hands_over(rsp)) {
                 // Handed over, the rest prints exactly as the table driver
                 // alone prints it, after the newlines of the markers that
                 // came before the first attribute and the limit message
                 // that reading that attribute may have printed.
-                std::string tables = testhost::show_table(fuzzscript::after_first_attribute(rsp));
+                fuzzcheck::Printed tables = fuzzcheck::print(
+                    testhost::show_table_discarded, fuzzscript::after_first_attribute(rsp));
                 fuzzcheck::require_host_protocol();
+                if (!out.whole || !tables.whole)
+                    continue;
                 std::string newlines = leading_newlines(rsp);
                 if (first_path_reaches_limit(rsp))
-                    out = without_limit_message(out, newlines.size());
-                fuzzcheck::require(out == newlines + tables,
+                    out.text = without_limit_message(out.text, newlines.size());
+                fuzzcheck::require(out.text == newlines + tables.text,
                                    "hand-over differs from the table driver");
-            } else {
-                fuzzcheck::require(fuzzcheck::ends_with(out, "\n\n"),
+            } else if (out.whole) {
+                fuzzcheck::require(fuzzcheck::ends_with(out.text, "\n\n"),
                                    "listing does not end with two newlines");
             }
         }

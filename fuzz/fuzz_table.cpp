@@ -15,6 +15,7 @@
 
 #include "cli_print.h"
 #include "fuzz_check.h"
+#include "fuzz_output.h"
 #include "fuzz_settings.h"
 #include "response_script.h"
 
@@ -29,15 +30,16 @@ void check_driver(const uint8_t *data, size_t size)
     std::vector<testhost::Response> responses = fuzzscript::decode(
         std::string_view(reinterpret_cast<const char *>(data), size), true);
     for (const testhost::Response &rsp : responses) {
-        std::string out = testhost::show_table(rsp);
+        fuzzcheck::Printed out = fuzzcheck::print(testhost::show_table_discarded, rsp);
         fuzzcheck::require_host_protocol();
         // Every table line, message or empty line ends with a newline.
-        require(out.empty() || out.back() == '\n', "table output ends inside a line");
+        require(!out.whole || out.text.empty() || out.text.back() == '\n',
+                "table output ends inside a line");
         // Without a key no table ever gets a column: nothing to print.
         bool has_key = false;
         for (const testhost::Item &it : rsp.items())
             has_key = has_key || it.is_key;
-        require(has_key || out.empty(), "output from a response without a key");
+        require(has_key || out.text.empty(), "output from a response without a key");
     }
 }
 
@@ -65,22 +67,29 @@ void check_segments(const uint8_t *data, size_t size, int columns)
     std::vector<int> widths = widths_from(data, size);
     if (widths.empty())
         return;
-    disp_table *t = new disp_table{};
+    // The table and its texts are made once and lent to the library, which
+    // only reads them here, so the check allocates nothing; releasing a
+    // table is the driver's part of this target.
+    static disp_table table;
+    static std::vector<std::string> headers;
+    static char empty_cell[] = "";
+    for (size_t k = headers.size(); k < CLI_MAX_COLS; k++)
+        headers.push_back("c" + std::to_string(k));
+    disp_table *t = &table;
+    std::memset(t, 0, sizeof *t);
     t->ncols = static_cast<int>(widths.size());
     t->nrows = 1;
     for (size_t k = 0; k < widths.size(); k++) {
         table_col *col = &t->cols[k];
-        std::string header = "c" + std::to_string(k);
-        widths[k] = std::max(widths[k], static_cast<int>(header.size()));
-        col->header = strdup(header.c_str());
-        col->cells[0] = strdup("");
+        widths[k] = std::max(widths[k], static_cast<int>(headers[k].size()));
+        col->header = headers[k].data();
+        col->cells[0] = empty_cell;
         col->width = widths[k];
     }
     split_table(t);
     require(t->nsplits >= 1 && t->nsplits <= CLI_MAX_SPLITS, "nsplits outside 1..10");
-    std::string out = testhost::capture_stdout([&] { print_table(t); });
-    free_disp_table(t);
-    delete t;
+    // At most 50 columns of 255 bytes and one row: always kept whole.
+    std::string out = fuzzcheck::print([&] { print_table(t); }).text;
 
     // Each segment prints four lines: headings, rule, the row, empty.
     std::istringstream lines(out);

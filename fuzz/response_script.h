@@ -21,7 +21,10 @@
 //   *<n>c           the character c repeated n times
 //   anything else   the bytes themselves
 // A record without "=" has the value "".  Counts and lengths are capped,
-// and so is the whole response, to keep every run quick.
+// and the whole input (every response, repetitions included) has a budget
+// of 112 items and 4 KiB of their paths and values; the items past it are
+// dropped.  So an input prints at most a few megabytes, and most run in
+// well under a millisecond.
 #ifndef CLIPRN_FUZZ_RESPONSE_SCRIPT_H
 #define CLIPRN_FUZZ_RESPONSE_SCRIPT_H
 

@@ -1,12 +1,14 @@
 // json_input.cpp - reads a JSON document as a response (see json_input.h).
 //
-//   JsonResponseBuilder   appends items to a JsonResponse, each path kept once
 //   DocumentStream        the parser's input: the text, parsed in place
 //   LineCounter           the lines of the text as it was before the parse
 //   DocumentReader        the parser's event handler: a stack of open
-//                         containers turns events into items
+//                         containers turns events into the DocumentTree
+//                         (json_tree.h), and chooses each entry's key when
+//                         it closes
 //   error_message, ...    what a refusal says and where it points
-//   read_json_document_in_place   parses, then turns a failure into its message
+//   parse_document        parses into the tree, or says what is wrong
+//   read_json_document_in_place, read_json_file   parse, then lay out
 //
 // The parser is RapidJSON's SAX reader: it hands over member names in
 // document order and numbers as their text and keeps no tree.  It runs in
@@ -22,7 +24,14 @@
 // handler refuses to open a level past kMaxJsonDepth, which bounds that
 // recursion.  It reads up to the first NUL byte, which JSON never holds; a
 // NUL byte before the end of the text is refused here.
+//
+// An entry's key may be read after its other members, and a leaf after a
+// list, so the reader keeps the document as a small tree, which
+// json_layout.cpp then lays out as the response.
 #include "json_input.h"
+
+#include "byte_name.h"
+#include "json_tree.h"
 
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
@@ -65,81 +74,9 @@ struct rapidjson::StreamTraits<cliprn::DocumentStream> {
 
 namespace cliprn {
 
-// ---- Building the response --------------------------------------------------
-
-class JsonResponseBuilder {
-public:
-    explicit JsonResponseBuilder(JsonResponse *response) : response_(response)
-    {
-        response_->paths_.clear();
-        response_->values_.clear();
-        response_->items_.clear();
-        for (size_t i = 0; i < kSharedCount; ++i) {
-            shared_at_[i] = static_cast<uint32_t>(response_->values_.size());
-            response_->values_.append(kShared[i]);
-            response_->values_.push_back('\0');
-        }
-    }
-
-    // Appends one attribute; false when the response cannot take it (ids
-    // must fit an int, offsets 32 bits).
-    bool add(bool is_key, std::string_view path, std::string_view value)
-    {
-        if (response_->items_.size() >= static_cast<size_t>(INT_MAX))
-            return false;
-        uint32_t value_at;
-        if (!find_shared(value, &value_at)) {
-            std::string &values = response_->values_;
-            if (value.size() >= UINT32_MAX - values.size())
-                return false;
-            value_at = static_cast<uint32_t>(values.size());
-            values.append(value);
-            values.push_back('\0');
-        }
-        uint32_t id = path_id(path) | (is_key ? JsonResponse::kKeyFlag : 0);
-        response_->items_.push_back({id, value_at});
-        return true;
-    }
-
-private:
-    // Values that many attributes share are kept once.
-    static constexpr size_t kSharedCount = 4;
-    static constexpr std::string_view kShared[kSharedCount] = {"keyword", "null:unknown-val",
-                                                               "true", "false"};
-
-    bool find_shared(std::string_view value, uint32_t *at) const
-    {
-        for (size_t i = 0; i < kSharedCount; ++i) {
-            if (value == kShared[i]) {
-                *at = shared_at_[i];
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // Fewer paths than items, so an id never reaches kKeyFlag.
-    uint32_t path_id(std::string_view path)
-    {
-        auto found = ids_.find(path);
-        if (found != ids_.end())
-            return found->second;
-        uint32_t id = static_cast<uint32_t>(response_->paths_.size());
-        response_->paths_.emplace_back(path);
-        ids_.emplace(response_->paths_.back(), id);
-        return id;
-    }
-
-    JsonResponse *response_;
-    uint32_t shared_at_[kSharedCount] = {};
-    std::unordered_map<std::string_view, uint32_t> ids_;  // views of paths_
-};
-
 namespace {
 
-constexpr std::string_view kRootPrefix = "/show";
-constexpr std::string_view kKeyword = "keyword";
-constexpr std::string_view kNullValue = "null:unknown-val";
+constexpr std::string_view kNullValue = CLI_UNKNOWN_VALUE;
 
 // Why the event handler stopped the parse.
 enum class Failure { None, RootNotContainer, NulInString, LoneSurrogate, TooDeep, TooLarge };
@@ -197,20 +134,35 @@ private:
 
 // ---- Reading the events -----------------------------------------------------
 
+// What an entry's key may be, gathered from its members as they are read.
+struct KeyCandidates {
+    bool first_member_read = false;
+    uint32_t first_member = kNone;  // the first member's leaf, when it holds no container
+    uint32_t first_value = kNone;   // the first leaf holding a string, number or boolean
+    uint32_t named = kNone;         // the leaf of the most preferred --key member so far
+    size_t named_rank = SIZE_MAX;   // its place among the --key names
+};
+
 // One open object or array of the document.
 struct Frame {
-    enum Kind { Root, Object, Entry, Array } kind;
-    // Root, Object, Entry: the path its members go under (an entry's is
-    // its list's, and once its key is read, the key's; see
-    // enter_keyed_entry); Array: the path of its list.  A length of the
-    // path being built, which always starts with it.
+    enum Kind { Root, Entry, Object, Array };
+    Frame(Kind kind_, size_t path_length_, size_t entry_start_, uint32_t entry_)
+        : kind(kind_), path_length(path_length_), entry_start(entry_start_), entry(entry_)
+    {
+    }
+
+    Kind kind;
+    // The path its members (an array: its elements) go under: the first
+    // path_length bytes of the path being built, which always starts with
+    // it.  The entry's own paths start at entry_start.
     size_t path_length;
-    // Object, Entry: no member read yet.
+    size_t entry_start;
+    uint32_t entry;  // the entry it belongs to (an Entry: itself)
+    // Root, Entry, Object: no member read yet.
     bool empty = true;
-    // Entry: its first member's name is read, its value not yet.
-    bool first_pending = false;
-    // Entry: its 1-based position in its list.
+    // Entry: its 1-based position in its list, and its key's candidates.
     uint64_t position = 0;
+    KeyCandidates key;
     // Array: the frame that counts the list's elements (the outermost
     // array of the list, since an array inside an array is read in place).
     size_t counter = 0;
@@ -221,10 +173,12 @@ struct Frame {
 class DocumentReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DocumentReader> {
 public:
     // `text` is what the parser reads and decodes in.
-    DocumentReader(JsonResponseBuilder *builder, std::string_view list_name, const char *text,
-                   LineCounter *lines)
-        : builder_(builder), list_name_(list_name), text_(text), lines_(lines)
+    DocumentReader(DocumentTree *tree, JsonResponseBuilder *builder, const JsonReading &reading,
+                   const char *text, LineCounter *lines)
+        : tree_(tree), builder_(builder), list_name_(reading.list_name), text_(text), lines_(lines)
     {
+        for (const std::string &name : reading.key_names)
+            key_names_.push_back(one_token(name));
     }
 
     Failure failure() const { return failure_; }
@@ -232,15 +186,16 @@ public:
     // The opening quote of the string refused by check_text.
     size_t refused_string() const { return refused_string_; }
 
-    bool Null() { return scalar(kNullValue, "null"); }
-    bool Bool(bool b) { return scalar(b ? "true" : "false", b ? "true" : "false"); }
+    bool Null() { return scalar(kNullValue, "null", false); }
+    bool Bool(bool b) { return scalar(b ? "true" : "false", b ? "true" : "false", true); }
     bool RawNumber(const char *text, rapidjson::SizeType length, bool)
     {
-        return scalar(std::string_view(text, length), "a number");
+        return scalar(std::string_view(text, length), "a number", true);
     }
     bool String(const char *text, rapidjson::SizeType length, bool)
     {
-        return check_text(text, length) && scalar(std::string_view(text, length), "a string");
+        return check_text(text, length) &&
+               scalar(std::string_view(text, length), "a string", true);
     }
 
     bool Key(const char *text, rapidjson::SizeType length, bool)
@@ -249,8 +204,6 @@ public:
             return false;
         Frame &top = frames_.back();
         start_member_path(top.path_length, std::string_view(text, length));
-        if (top.kind == Frame::Entry && top.empty)
-            top.first_pending = true;
         top.empty = false;
         return true;
     }
@@ -260,46 +213,46 @@ public:
         if (!may_open())
             return false;
         if (frames_.empty()) {
-            path_.assign(kRootPrefix);
-            return open(Frame{Frame::Root, path_.size()});
+            open_root();
+            return open(Frame{Frame::Root, 0, 0, 0});
         }
         Frame &top = frames_.back();
-        if (top.kind == Frame::Array) {
-            Frame entry{Frame::Entry, top.path_length};
-            entry.position = count_element(top);
-            return open(entry);
-        }
-        return before_container_member(top) && open(Frame{Frame::Object, path_.size()});
+        if (top.kind == Frame::Array)
+            return open_entry(top);
+        note_container_member(top);
+        return open(Frame{Frame::Object, path_.size(), top.entry_start, top.entry});
     }
 
     bool EndObject(rapidjson::SizeType)
     {
         Frame closed = frames_.back();
         frames_.pop_back();
-        if (!closed.empty)
-            return true;
-        path_.resize(closed.path_length);
-        if (closed.kind == Frame::Object)
-            return add(false, kKeyword);
         if (closed.kind == Frame::Entry)
-            return add(true, std::to_string(closed.position));
-        return true;  // an empty root: an empty response
+            return choose_key(closed);
+        if (closed.kind == Frame::Object && closed.empty) {
+            path_.resize(closed.path_length);
+            return add_leaf(closed, kKeyword);
+        }
+        return true;  // a root, or an object whose members are read
     }
 
     bool StartArray()
     {
         if (!may_open())
             return false;
-        Frame list{Frame::Array, 0};
-        list.counter = frames_.size();
         if (frames_.empty()) {
-            path_.assign(kRootPrefix);
-            start_member_path(path_.size(), list_name_);
-        } else if (frames_.back().kind == Frame::Array) {
-            list.counter = frames_.back().counter;  // read in place
-            path_.resize(frames_.back().path_length);
-        } else if (!before_container_member(frames_.back())) {
-            return false;
+            open_root();
+            start_member_path(0, list_name_);
+            return open(Frame{Frame::Array, path_.size(), 0, 0});
+        }
+        Frame &top = frames_.back();
+        Frame list{Frame::Array, 0, top.entry_start, top.entry};
+        list.counter = frames_.size();
+        if (top.kind == Frame::Array) {
+            list.counter = top.counter;  // read in place
+            path_.resize(top.path_length);
+        } else {
+            note_container_member(top);
         }
         list.path_length = path_.size();
         return open(list);
@@ -333,23 +286,29 @@ private:
         return true;
     }
 
+    // A name as one path token: a "/" in it becomes "_".
+    static std::string one_token(std::string_view name)
+    {
+        std::string token(name);
+        std::replace(token.begin(), token.end(), '/', '_');
+        return token;
+    }
+
     // path_ becomes PREFIX/NAME, PREFIX being its first `prefix_length`
-    // bytes; a "/" in the name becomes "_" to keep the name one token.
+    // bytes, NAME one token.
     void start_member_path(size_t prefix_length, std::string_view name)
     {
         path_.resize(prefix_length);
         path_.push_back('/');
         size_t start = path_.size();
         path_.append(name);
-        for (size_t i = start; i < path_.size(); ++i) {
-            if (path_[i] == '/')
-                path_[i] = '_';
-        }
+        std::replace(path_.begin() + static_cast<std::ptrdiff_t>(start), path_.end(), '/', '_');
     }
 
     // A string, number, true, false or null: `kind` names it for the
-    // message about a root that is none of object or array.
-    bool scalar(std::string_view value, const char *kind)
+    // message about a root that is none of object or array; `is_value`
+    // tells whether it may key an entry wherever it stands (not null).
+    bool scalar(std::string_view value, const char *kind, bool is_value)
     {
         if (frames_.empty()) {
             root_kind_ = kind;
@@ -359,41 +318,85 @@ private:
         if (top.kind == Frame::Array) {
             path_.resize(top.path_length);
             count_element(top);
-            return add(false, value);
+            return add_leaf(top, value);
         }
-        bool is_key = top.kind == Frame::Entry && top.first_pending;
-        top.first_pending = false;
-        if (!add(is_key, value))
+        if (!add_leaf(top, value))
             return false;
-        if (is_key)
-            enter_keyed_entry(top);
+        if (top.kind == Frame::Entry)
+            note_member_value(top, static_cast<uint32_t>(tree_->leaves.size() - 1), is_value);
         return true;
     }
 
-    // The members after an entry's key go under the key's path, where the
-    // JSON view opens the entry, so that it keeps them together: under
-    // PREFIX/NAME/FIRST, or under PREFIX/NAME when the key is named like
-    // its list (PREFIX/NAME/NAME is read as the list NAME).  path_ is the
-    // key's path.
-    void enter_keyed_entry(Frame &entry)
+    void open_root() { tree_->entries.push_back({kNone, kNone, kNone}); }
+
+    // An object in the array `list`: an entry of the list.
+    bool open_entry(Frame &list)
     {
-        std::string_view list_path(path_.data(), entry.path_length);
-        std::string_view list_name = list_path.substr(list_path.rfind('/') + 1);
-        std::string_view key_name = std::string_view(path_).substr(entry.path_length + 1);
-        if (key_name != list_name)
-            entry.path_length = path_.size();
+        if (!has_room(0, 1))
+            return fail(Failure::TooLarge);
+        path_.resize(list.path_length);
+        std::string_view list_path(path_.data() + list.entry_start,
+                                   list.path_length - list.entry_start);
+        auto id = static_cast<uint32_t>(tree_->entries.size());
+        tree_->entries.push_back({list.entry, tree_->rels.id(list_path), kNone});
+        Frame entry{Frame::Entry, path_.size(), path_.size(), id};
+        entry.position = count_element(list);
+        return open(entry);
     }
 
-    // An object or array about to open as the value of a member of `top`:
-    // an entry whose first member holds it is keyed by its position.
-    bool before_container_member(Frame &top)
+    // The member just read of `entry` holds `leaf`.
+    void note_member_value(Frame &entry, uint32_t leaf, bool is_value)
     {
-        if (top.kind != Frame::Entry || !top.first_pending)
+        KeyCandidates &key = entry.key;
+        if (!key.first_member_read) {
+            key.first_member_read = true;
+            key.first_member = leaf;
+        }
+        if (!is_value)
+            return;
+        if (key.first_value == kNone)
+            key.first_value = leaf;
+        size_t rank = key_rank(std::string_view(path_).substr(entry.path_length + 1));
+        if (rank < key.named_rank) {
+            key.named_rank = rank;
+            key.named = leaf;
+        }
+    }
+
+    // An object or array opens as the value of a member of `top`.
+    static void note_container_member(Frame &top)
+    {
+        if (top.kind == Frame::Entry)
+            top.key.first_member_read = true;
+    }
+
+    // The place of `name` among the --key names; SIZE_MAX when absent.
+    size_t key_rank(std::string_view name) const
+    {
+        for (size_t i = 0; i < key_names_.size(); ++i) {
+            if (key_names_[i] == name)
+                return i;
+        }
+        return SIZE_MAX;
+    }
+
+    // The entry has closed: its key is the --key member it has, else its
+    // first member when that holds a value, else its first member with a
+    // string, number or boolean, else its position.
+    bool choose_key(const Frame &closed)
+    {
+        const KeyCandidates &key = closed.key;
+        uint32_t chosen = key.named != kNone          ? key.named
+                          : key.first_member != kNone ? key.first_member
+                                                      : key.first_value;
+        DocumentTree::Entry &entry = tree_->entries[closed.entry];
+        entry.key_leaf = chosen;
+        if (chosen != kNone) {
+            entry.key_value = tree_->leaves[chosen].value;
             return true;
-        top.first_pending = false;
-        std::string_view list_path(path_.data(), top.path_length);
-        std::string position = std::to_string(top.position);
-        return builder_->add(true, list_path, position) || fail(Failure::TooLarge);
+        }
+        return builder_->store_value(std::to_string(closed.position), &entry.key_value) ||
+               fail(Failure::TooLarge);
     }
 
     uint64_t count_element(const Frame &array) { return ++frames_[array.counter].count; }
@@ -406,9 +409,24 @@ private:
         return true;
     }
 
-    bool add(bool is_key, std::string_view value)
+    // Whether the response can take `leaves` and `entries` more: ids must
+    // fit an int, and a laid-out entry takes up to two items (its key and
+    // its parent's), the whole two markers.
+    bool has_room(size_t leaves, size_t entries) const
     {
-        return builder_->add(is_key, path_, value) || fail(Failure::TooLarge);
+        size_t items = tree_->leaves.size() + leaves + 2 * (tree_->entries.size() + entries) + 2;
+        return items <= static_cast<size_t>(INT_MAX);
+    }
+
+    // A leaf of `frame`'s entry at path_ with `value`.
+    bool add_leaf(const Frame &frame, std::string_view value)
+    {
+        uint32_t at = 0;
+        if (!has_room(1, 0) || !builder_->store_value(value, &at))
+            return fail(Failure::TooLarge);
+        std::string_view rel(path_.data() + frame.entry_start, path_.size() - frame.entry_start);
+        tree_->leaves.push_back({frame.entry, tree_->rels.id(rel), at});
+        return true;
     }
 
     bool fail(Failure why)
@@ -417,25 +435,20 @@ private:
         return false;
     }
 
+    DocumentTree *tree_;
     JsonResponseBuilder *builder_;
-    std::string_view list_name_;
+    std::string list_name_;
+    std::vector<std::string> key_names_;  // one token each
     const char *text_;
     LineCounter *lines_;
     size_t refused_string_ = 0;
-    std::string path_;  // the path being built
+    std::string path_;  // the path being built, inside the root
     std::vector<Frame> frames_;
     Failure failure_ = Failure::None;
     const char *root_kind_ = "";
 };
 
 // ---- Where a refusal points and what it says ---------------------------------
-
-std::string hex_byte(unsigned char c)
-{
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "0x%02X", static_cast<unsigned>(c));
-    return buf;
-}
 
 // What the parser's error says; `at` is the byte it points at (0 at the end).
 std::string error_message(rapidjson::ParseErrorCode code, unsigned char at)
@@ -550,28 +563,83 @@ bool is_string_error(rapidjson::ParseErrorCode code)
            code == kParseErrorStringEscapeInvalid || code == kParseErrorStringMissQuotationMark ||
            code == kParseErrorStringInvalidEncoding;
 }
+// What a refusal says and the byte it points at.
+struct Refusal {
+    size_t offset;
+    std::string what;
+};
 
-}  // namespace
+// A parse the event handler stopped: why, and where.  `offset` is where
+// the parser stood.
+Refusal handler_refusal(const DocumentReader &reader, std::string_view original, size_t start,
+                        size_t offset, size_t unusable_escape)
+{
+    switch (reader.failure()) {
+    case Failure::RootNotContainer:
+        return {skip_space(original, start), std::string("the document is ") +
+                                                 reader.root_kind() +
+                                                 " (expected an object or an array)"};
+    case Failure::NulInString:
+    case Failure::LoneSurrogate: {
+        size_t at = unusable_escape >= reader.refused_string() &&
+                            unusable_escape != std::string_view::npos
+                        ? unusable_escape : reader.refused_string();
+        return {at, reader.failure() == Failure::NulInString
+                        ? "string holds U+0000 (a value or name cannot hold NUL)"
+                        : error_message(rapidjson::kParseErrorStringUnicodeSurrogateInvalid, '\\')};
+    }
+    case Failure::TooDeep:  // the parser has taken the bracket
+        return {offset - 1, "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
+    case Failure::TooLarge:
+    case Failure::None:
+        break;
+    }
+    return {offset, "too large to serve (at most 2147483647 attributes and 4 GiB of values)"};
+}
 
-bool read_json_document_in_place(char *text, size_t size, std::string_view file_name,
-                                 std::string_view list_name, JsonResponse *response,
-                                 std::string *error)
+// A document the parser refused, or one with a NUL byte at `nul`.
+// `original` is the text as it was outside the strings the parser read.
+Refusal parser_refusal(rapidjson::ParseResult result, std::string_view original, size_t start,
+                       size_t nul, const DocumentStream &stream, LineCounter *lines)
+{
+    size_t offset = start + result.Offset();
+    if (is_string_error(result.Code())) {
+        size_t open = static_cast<size_t>(stream.put_begin_ - original.data()) - 1;
+        lines->pass_string(open, offset);
+    }
+    if (nul != std::string::npos && (result || offset >= nul))
+        return {nul, "NUL byte (JSON text cannot hold one)"};
+    if (result.Code() == rapidjson::kParseErrorValueInvalid)
+        offset = start_of_word(original, start, offset);
+    unsigned char at = offset < original.size() ? static_cast<unsigned char>(original[offset]) : 0;
+    return {offset, error_message(result.Code(), at)};
+}
+
+// Where the document starts: after a UTF-8 byte order mark.
+size_t document_start(std::string_view text)
+{
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    return text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? kByteOrderMark.size()
+                                                                        : 0;
+}
+
+// Parses the document into *tree, or says in *error what is wrong.
+bool parse_document(char *text, size_t size, std::string_view file_name,
+                    const JsonReading &reading, DocumentTree *tree, JsonResponseBuilder *builder,
+                    std::string *error)
 {
     // RapidJSON's UTF-8 check takes the continuation bytes of a multi-byte
     // character without looking for the end, so a lead byte last in the
     // text would have it read past a single terminator: it needs one NUL
     // for each of the up to three bytes it may take, plus the terminator.
     static_assert(kTextPadding >= 4, "the parser reads up to 4 bytes past the text");
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     std::string_view original(text, size);
-    size_t start = original.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0
-                       ? kByteOrderMark.size() : 0;
+    size_t start = document_start(original);
     size_t nul = original.find('\0', start);
     size_t unusable_escape = first_unusable_escape(original.substr(0, nul), start);
 
-    JsonResponseBuilder builder(response);
     LineCounter lines(text);
-    DocumentReader reader(&builder, list_name, text, &lines);
+    DocumentReader reader(tree, builder, reading, text, &lines);
     DocumentStream stream(text + start);
     rapidjson::Reader parser;
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag |
@@ -580,61 +648,48 @@ bool read_json_document_in_place(char *text, size_t size, std::string_view file_
     rapidjson::ParseResult result = parser.Parse<kFlags>(stream, reader);
     if (result && nul == std::string::npos)
         return true;
-
     // From here `original` is the text as it was only outside the strings
     // the parser has read, which is all that is read of it.
-    size_t offset = start + result.Offset();
-    std::string what;
-    if (result.Code() == rapidjson::kParseErrorTermination) {
-        switch (reader.failure()) {
-        case Failure::RootNotContainer:
-            offset = skip_space(original, start);
-            what = std::string("the document is ") + reader.root_kind() +
-                   " (expected an object or an array)";
-            break;
-        case Failure::NulInString:
-        case Failure::LoneSurrogate:
-            offset = unusable_escape >= reader.refused_string() &&
-                             unusable_escape != std::string_view::npos
-                         ? unusable_escape : reader.refused_string();
-            what = reader.failure() == Failure::NulInString
-                       ? "string holds U+0000 (a value or name cannot hold NUL)"
-                       : error_message(rapidjson::kParseErrorStringUnicodeSurrogateInvalid, '\\');
-            break;
-        case Failure::TooDeep:
-            offset -= 1;  // the parser has taken the bracket
-            what = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-            break;
-        case Failure::TooLarge:
-        case Failure::None:
-            what = "too large to serve (at most 2147483647 attributes and 4 GiB of values)";
-            break;
-        }
-    } else {
-        if (is_string_error(result.Code())) {
-            size_t open = static_cast<size_t>(stream.put_begin_ - text) - 1;
-            lines.pass_string(open, offset);
-        }
-        if (nul != std::string::npos && (result || offset >= nul)) {
-            offset = nul;
-            what = "NUL byte (JSON text cannot hold one)";
-        } else {
-            if (result.Code() == rapidjson::kParseErrorValueInvalid)
-                offset = start_of_word(original, start, offset);
-            unsigned char at = offset < size ? static_cast<unsigned char>(text[offset]) : 0;
-            what = error_message(result.Code(), at);
-        }
-    }
-    *error = std::string(file_name) + ":" + lines.place(offset) + ": " + what;
+    Refusal refusal = result.Code() == rapidjson::kParseErrorTermination
+                          ? handler_refusal(reader, original, start, start + result.Offset(),
+                                            unusable_escape)
+                          : parser_refusal(result, original, start, nul, stream, &lines);
+    *error = std::string(file_name) + ":" + lines.place(refusal.offset) + ": " + refusal.what;
     return false;
 }
 
+}  // namespace
+
+bool read_json_document_in_place(char *text, size_t size, std::string_view file_name,
+                                 const JsonReading &reading, JsonResponse *response,
+                                 std::string *error)
+{
+    DocumentTree tree;
+    JsonResponseBuilder builder(response);
+    if (!parse_document(text, size, file_name, reading, &tree, &builder, error))
+        return false;
+    lay_out(tree, reading.layout, &builder);
+    return true;
+}
+
+bool read_json_file(FileText text, std::string_view file_name, const JsonReading &reading,
+                    JsonResponse *response, std::string *error)
+{
+    DocumentTree tree;
+    JsonResponseBuilder builder(response);
+    if (!parse_document(text.data(), text.size(), file_name, reading, &tree, &builder, error))
+        return false;
+    text = FileText();  // the tree holds all of the document that is needed
+    lay_out(tree, reading.layout, &builder);
+    return true;
+}
+
 bool read_json_document(std::string_view text, std::string_view file_name,
-                        std::string_view list_name, JsonResponse *response, std::string *error)
+                        const JsonReading &reading, JsonResponse *response, std::string *error)
 {
     std::vector<char> copy(text.size() + kTextPadding, '\0');
     std::copy(text.begin(), text.end(), copy.begin());
-    return read_json_document_in_place(copy.data(), text.size(), file_name, list_name, response,
+    return read_json_document_in_place(copy.data(), text.size(), file_name, reading, response,
                                        error);
 }
 

@@ -1,25 +1,29 @@
 // json_input.h - reads a JSON document as a response (cliprn --from-json).
 //
-// The document's structure becomes attribute paths under "/show":
-//   - the root is an object, read member by member, or an array, read as
-//     the list named `list_name`;
-//   - a member holding a string, a number, true or false is the attribute
-//     PREFIX/NAME with that value: a string unescaped, a number exactly as
-//     written ("1.50" stays "1.50"), true and false as "true" and "false";
-//     null is the value "null:unknown-val", which the library prints as "-";
-//   - a member holding an object puts its members under PREFIX/NAME; an
-//     empty object is the attribute PREFIX/NAME with the value "keyword";
-//   - a member holding an array is read element by element as the list
-//     PREFIX/NAME: an object is an entry, keyed by its first member when
-//     that holds neither object nor array (the key attribute
-//     PREFIX/NAME/FIRST), else (and when it has no member) by its 1-based
-//     position in the list (the key attribute PREFIX/NAME); the entry's
-//     other members follow under its key's path, PREFIX/NAME/FIRST, or
-//     under PREFIX/NAME when FIRST is NAME (the drivers read that key as
-//     the list NAME) or the key is the position.  Any other element is the
-//     attribute PREFIX/NAME with its value (a leaf list), and an array
-//     inside an array is read in place, its elements counted on.
+// The document's structure becomes attribute paths under "/show"
+// (docs/json-documents.md has the rules with examples):
+//   - a member holding a string, a number, true or false is a leaf, the
+//     attribute PREFIX/NAME with that value: a string unescaped, a number
+//     exactly as written ("1.50" stays "1.50"), true and false as "true"
+//     and "false"; null is "null:unknown-val", which the library prints as
+//     "-", and an empty object the keyword "keyword";
+//   - a member holding an object puts its members under PREFIX/NAME;
+//   - a member holding an array is the list PREFIX/NAME: its objects are
+//     entries, its other elements leaves (a leaf list), an array inside it
+//     is read in place;
+//   - an entry is keyed by the first --key member it has with a string,
+//     number or boolean value, else by its first member when that is no
+//     object or array, else by its first member with such a value, else
+//     by its 1-based position; its members go under LIST/KEY, or under
+//     LIST when the key is named like the list or is the position;
 //   - a "/" in a name is written as "_": a name is one path token.
+// The document is read whole before the response is laid out, so that
+// nothing read after a list lands in its entries.  For a listing (and the
+// JSON view) every object gives its key, then its leaves through nested
+// objects in document order, then its lists' entries, the whole between
+// two path-context toggles.  For tables every list is one table of all
+// its entries, each row its key, its parent entry's key and its leaves,
+// the columns named by the shortest unique run of their last names.
 //
 // A document is taken whole or refused with one message,
 // "FILE:LINE:COL: what", LINE and COL 1-based, COL counting bytes (a tab
@@ -39,12 +43,51 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace cliprn {
 
 constexpr size_t kMaxJsonDepth = 1000;
 constexpr std::string_view kDefaultListName = "entry";
+
+// How a document is laid out as a response: for the listing and the JSON
+// view, or for the table driver.
+enum class JsonLayout { Listing, Tables };
+
+// What cliprn's options ask of the reading.
+struct JsonReading {
+    std::string_view list_name = kDefaultListName;  // the list a root array is
+    std::vector<std::string> key_names;             // --key, in order of preference
+    JsonLayout layout = JsonLayout::Listing;
+};
+
+// Texts kept once each, numbered from 0 in the order first met.  A deque:
+// the texts never move, so the index can view them.
+class TextTable {
+public:
+    uint32_t id(std::string_view text)
+    {
+        auto found = ids_.find(text);
+        if (found != ids_.end())
+            return found->second;
+        uint32_t id = static_cast<uint32_t>(texts_.size());
+        texts_.emplace_back(text);
+        ids_.emplace(texts_.back(), id);
+        return id;
+    }
+    const std::string &text(uint32_t id) const { return texts_[id]; }
+    std::string &text(uint32_t id) { return texts_[id]; }
+    void clear()
+    {
+        ids_.clear();
+        texts_.clear();
+    }
+
+private:
+    std::deque<std::string> texts_;
+    std::unordered_map<std::string_view, uint32_t> ids_;
+};
 
 // A response made from a JSON document.  Compact, since documents can be
 // large: every distinct path is kept once, every value is a zero-terminated
@@ -54,19 +97,28 @@ public:
     size_t size() const override { return items_.size(); }
     ItemKind kind(size_t index) const override
     {
-        return (items_[index].path & kKeyFlag) != 0 ? ItemKind::Key : ItemKind::Attr;
+        uint32_t path = items_[index].path;
+        if (path == kToggleContext)
+            return ItemKind::ToggleContext;
+        return (path & kKeyFlag) != 0 ? ItemKind::Key : ItemKind::Attr;
     }
-    char *path(size_t index) override { return paths_[items_[index].path & ~kKeyFlag].data(); }
+    // A marker's path and value are empty: values_ starts with a NUL.
+    char *path(size_t index) override
+    {
+        uint32_t path = items_[index].path;
+        return path == kToggleContext ? &values_[0] : paths_.text(path & ~kKeyFlag).data();
+    }
     char *value(size_t index) override { return &values_[items_[index].value]; }
 
 private:
     friend class JsonResponseBuilder;
     static constexpr uint32_t kKeyFlag = 0x80000000u;
+    static constexpr uint32_t kToggleContext = 0xFFFFFFFFu;  // the path of the marker
     struct Item {
         uint32_t path;   // index into paths_, kKeyFlag set for a key
         uint32_t value;  // offset of the value's text in values_
     };
-    std::deque<std::string> paths_;  // a deque: the texts never move
+    TextTable paths_;
     std::string values_;
     std::vector<Item> items_;
 };
@@ -78,12 +130,17 @@ private:
 // "FILE:LINE:COL: what" (no newline), FILE being `file_name`, LINE:COL a
 // place in the document as it was; *response is then unspecified.
 bool read_json_document_in_place(char *text, size_t size, std::string_view file_name,
-                                 std::string_view list_name, JsonResponse *response,
+                                 const JsonReading &reading, JsonResponse *response,
                                  std::string *error);
+
+// The same on a file's text, which is freed once the document is read,
+// before the response is laid out: the two are never held at once.
+bool read_json_file(FileText text, std::string_view file_name, const JsonReading &reading,
+                    JsonResponse *response, std::string *error);
 
 // The same on a copy of `text`, which is left as it is.
 bool read_json_document(std::string_view text, std::string_view file_name,
-                        std::string_view list_name, JsonResponse *response, std::string *error);
+                        const JsonReading &reading, JsonResponse *response, std::string *error);
 
 }  // namespace cliprn
 

@@ -1,16 +1,19 @@
 // cliprn - prints response files, or JSON documents, the way libcliprn
 // prints a shell's show responses.
 //
-//   cliprn [--table | --json] [--from-json [--list NAME]] [--width N|auto]
-//          [--utf8] [--safe] FILE...
+//   cliprn [-t | -j] [--from-json [--list NAME] [--key NAME[,NAME...]]]
+//          [-w N|auto] [--utf8 | --bytes] [--safe | --no-safe] [FILE...]
 //
-// Every FILE ("-" is standard input) is read and checked whole before
-// anything is printed, so a bad file leaves standard output empty.  With
-// --from-json every FILE is a JSON document, turned into a response as
-// json_input.h describes.  Then each file is served to the library as one
-// response, one driver call per file, in the order given: a mode toggled
-// in one file stays in force for the next, as in a shell.  --width, --utf8 and --safe set the library's
-// output settings before the first call (the JSON view takes none of them).
+// Every FILE ("-", or no FILE at all, is standard input) is read and
+// checked whole before anything is printed, so a bad file leaves standard
+// output empty.  With --from-json every FILE is a JSON document, turned
+// into a response as json_input.h describes.  Then each file is served to
+// the library as one response, one driver call per file, in the order
+// given: a mode toggled in one file stays in force for the next, as in a
+// shell.  --width, --utf8 and --safe set the library's output settings
+// before the first call (the JSON view takes none of them); on a terminal
+// they default to what a shell there would use: the terminal's width,
+// safe text, and UTF-8 when the locale's character set is.
 //
 // Exit status: 0 when everything was printed; 2 for a bad option, a file
 // that cannot be read or a bad file or document (a message on standard
@@ -28,7 +31,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <algorithm>
+#include <clocale>
 #include <getopt.h>
+#include <langinfo.h>
 #include <memory>
 #include <string>
 #include <sys/ioctl.h>
@@ -47,78 +53,93 @@ constexpr int kExitWriteFailed = 1;
 constexpr int kExitBadInput = 2;
 
 constexpr const char *kUsage =
-    "usage: cliprn [--table | --json] [--from-json [--list NAME]] [--width N|auto] [--utf8]\n"
-    "              [--safe] FILE...\n";
-
-// The screen widths the library takes, and its default.
-constexpr int kMinWidth = 20;
-constexpr int kMaxWidth = 1000;
-constexpr int kDefaultWidth = 78;
+    "usage: cliprn [-t | -j] [--from-json [--list NAME] [--key NAME[,NAME...]]]\n"
+    "              [-w N|auto] [--utf8 | --bytes] [--safe | --no-safe] [FILE...]\n";
 
 constexpr const char *kHelp =
     "Prints each response FILE as libcliprn prints a shell's show response:\n"
     "as an indented listing (responses that open with a brief or summary\n"
     "keyword become tables), as tables with --table, or as one JSON document\n"
-    "a file with --json.  \"-\" reads standard input.  Every file is checked\n"
-    "before anything is printed.\n"
+    "a file with --json.  No FILE, or \"-\", reads standard input.  Every file\n"
+    "is checked before anything is printed.\n"
     "\n"
-    "  --table          print with the table driver\n"
-    "  --json           print each response as one JSON document\n"
-    "  --from-json      read each FILE as a JSON document (an object or an array)\n"
-    "  --list NAME      with --from-json, the list a root array is read as\n"
-    "                   (default \"entry\")\n"
-    "  --width N|auto   the screen width, 20 to 1000 (default 78); auto: the\n"
-    "                   terminal's, else $COLUMNS, else 78\n"
-    "  --utf8           measure texts as UTF-8 in terminal columns\n"
-    "  --safe           write control characters as \\xHH\n"
-    "  --help           print this help and exit\n"
-    "  --version        print the version and exit\n"
+    "  -t, --table         print with the table driver (a response with no key\n"
+    "                      attribute is printed as a listing)\n"
+    "  -j, --json          print each response as one JSON document\n"
+    "      --from-json     read each FILE as a JSON document (an object or an array)\n"
+    "      --list NAME     with --from-json, the list a root array is read as\n"
+    "                      (default \"entry\")\n"
+    "      --key NAME[,NAME...]\n"
+    "                      with --from-json, the members that key an entry, the\n"
+    "                      first one it has first\n"
+    "  -w, --width N|auto  the screen width, 20 to 1000 (default 78); auto: the\n"
+    "                      terminal's, else $COLUMNS, else 78\n"
+    "      --utf8          measure texts as UTF-8 in terminal columns\n"
+    "      --bytes         measure texts in bytes\n"
+    "      --safe          write control characters as \\xHH\n"
+    "      --no-safe       write control characters as they are\n"
+    "  -h, --help          print this help and exit\n"
+    "  -V, --version       print the version and exit\n"
     "\n"
-    "A response file holds one item a line:\n"
+    "When standard output is a terminal the defaults are --width auto, --safe,\n"
+    "and --utf8 when the locale's character set is UTF-8; otherwise 78 columns,\n"
+    "bytes, and texts as they are.\n"
+    "\n"
+    "A response file holds one item a line, its fields separated by blanks:\n"
     "  key PATH VALUE | attr PATH VALUE | newline | toggle-context | toggle-layout\n"
     "VALUE is the rest of the line, or \"quoted\" with \\\" \\\\ \\n \\t \\xHH escapes.\n"
-    "A JSON document's members become paths under /show: an object nests,\n"
-    "an array of objects is a list whose entries are keyed by their first\n"
-    "member, and a \"/\" in a name becomes \"_\".\n"
+    "A JSON document's members become paths under /show: an object nests, an\n"
+    "array of objects is a list (one table with --table) whose entries are keyed\n"
+    "by the first --key member they have, else by their first member holding a\n"
+    "value, else by their position; a \"/\" in a name becomes \"_\".\n"
     "See cliprn(1).\n";
+
+// An output setting: set by an option, or left to the defaults.
+enum class Choice { Default, On, Off };
 
 struct Options {
     cliprn::View view = cliprn::View::Listing;
     bool from_json = false;
-    const char *list_name = nullptr;  // --list, null when not given
-    int width = 0;                    // 0: the library's default
-    int text = CLI_TEXT_BYTES;
+    const char *list_name = nullptr;     // --list, null when not given
+    std::vector<std::string> key_names;  // --key
+    int width = 0;                       // 0: not given; kAutoWidth: auto
+    Choice utf8 = Choice::Default;
+    Choice safe = Choice::Default;
     std::vector<std::string> files;
 };
 
-// What main does after reading the options.
-enum class Action { Run, Exit };
+constexpr int kAutoWidth = -1;
 
-// Long options only; getopt_long gives "--opt=VALUE" and "--opt VALUE", a
-// unique abbreviation of a name, and "--" to end the options, as
-// util-linux tools do.  Each option's value is a code above any character.
+// What main does after reading the options.
+enum class Action { Run, Help, Version, Exit };
+
+// getopt_long gives "--opt=VALUE" and "--opt VALUE", a unique abbreviation
+// of a name, and "--" to end the options, as util-linux tools do.  The
+// common options have a letter; the others a code above any character.
+constexpr const char *kShortOptions = ":tjw:hV";  // ':' first: missing values apart
 enum OptionCode {
-    kOptTable = 256,
-    kOptJson,
-    kOptFromJson,
+    kOptFromJson = 256,
     kOptList,
-    kOptWidth,
+    kOptKey,
     kOptUtf8,
+    kOptBytes,
     kOptSafe,
-    kOptHelp,
-    kOptVersion
+    kOptNoSafe,
 };
 
 constexpr struct option kLongOptions[] = {
-    {"table", no_argument, nullptr, kOptTable},
-    {"json", no_argument, nullptr, kOptJson},
+    {"table", no_argument, nullptr, 't'},
+    {"json", no_argument, nullptr, 'j'},
     {"from-json", no_argument, nullptr, kOptFromJson},
     {"list", required_argument, nullptr, kOptList},
-    {"width", required_argument, nullptr, kOptWidth},
+    {"key", required_argument, nullptr, kOptKey},
+    {"width", required_argument, nullptr, 'w'},
     {"utf8", no_argument, nullptr, kOptUtf8},
+    {"bytes", no_argument, nullptr, kOptBytes},
     {"safe", no_argument, nullptr, kOptSafe},
-    {"help", no_argument, nullptr, kOptHelp},
-    {"version", no_argument, nullptr, kOptVersion},
+    {"no-safe", no_argument, nullptr, kOptNoSafe},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -130,14 +151,27 @@ Action usage_error(const std::string &what, int *status)
     return Action::Exit;
 }
 
+// Whether `code` is one of the options getopt_long knows.
+bool is_known_option(int code)
+{
+    for (const struct option &known : kLongOptions) {
+        if (known.name != nullptr && known.val == code)
+            return true;
+    }
+    return false;
+}
+
 // The option getopt_long could not take, as the user wrote it.
 std::string offending_option(char **argv)
 {
-    if (optopt > 0 && optopt < kOptTable) {
+    if (optopt > 0 && optopt < kOptFromJson && !is_known_option(optopt)) {
         const char text[] = {'-', static_cast<char>(optopt), '\0'};
         return text;
     }
-    return argv[optind - 1];
+    std::string written = argv[optind - 1];
+    if (optopt > 0 && optopt < kOptFromJson && written.compare(0, 2, "--") != 0)
+        return std::string{'-', static_cast<char>(optopt)};  // "-w" with no value
+    return written;
 }
 
 // Sets the view an option asks for; false when another was asked for.
@@ -157,7 +191,7 @@ int width_from(const char *text)
     errno = 0;
     char *end = nullptr;
     long width = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || width < kMinWidth || width > kMaxWidth)
+    if (errno != 0 || *end != '\0' || width < CLI_WIDTH_MIN || width > CLI_WIDTH_MAX)
         return 0;
     return static_cast<int>(width);
 }
@@ -169,10 +203,84 @@ int automatic_width()
 {
     struct winsize size {};
     if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col < kMinWidth ? kMinWidth
-                                       : size.ws_col > kMaxWidth ? kMaxWidth : size.ws_col;
+        return std::clamp(static_cast<int>(size.ws_col), CLI_WIDTH_MIN, CLI_WIDTH_MAX);
     int columns = width_from(std::getenv("COLUMNS"));
-    return columns != 0 ? columns : kDefaultWidth;
+    return columns != 0 ? columns : CLI_WIDTH_DEFAULT;
+}
+
+// --key NAME[,NAME...]: appends the names; false for an empty one.
+bool add_key_names(const char *list, Options *opts)
+{
+    std::string_view names(list);
+    for (size_t start = 0;;) {
+        size_t comma = std::min(names.find(',', start), names.size());
+        if (comma == start)
+            return false;
+        opts->key_names.emplace_back(names.substr(start, comma - start));
+        if (comma == names.size())
+            return true;
+        start = comma + 1;
+    }
+}
+
+// One option getopt_long has read.
+Action take_option(int code, char **argv, Options *opts, int *status)
+{
+    switch (code) {
+    case 't':
+    case 'j':
+        if (!choose_view(code == 't' ? cliprn::View::Table : cliprn::View::Json, opts))
+            return usage_error("--table and --json do not go together", status);
+        return Action::Run;
+    case kOptFromJson:
+        opts->from_json = true;
+        return Action::Run;
+    case kOptList:
+        opts->list_name = optarg;
+        if (*optarg == '\0')
+            return usage_error("option '--list' needs a non-empty NAME", status);
+        return Action::Run;
+    case kOptKey:
+        if (!add_key_names(optarg, opts))
+            return usage_error("option '--key' needs non-empty NAMEs", status);
+        return Action::Run;
+    case 'w':
+        opts->width = std::strcmp(optarg, "auto") == 0 ? kAutoWidth : width_from(optarg);
+        if (opts->width == 0)
+            return usage_error("invalid width '" + std::string(optarg) + "' (" +
+                                   std::to_string(CLI_WIDTH_MIN) + " to " +
+                                   std::to_string(CLI_WIDTH_MAX) + ", or auto)",
+                               status);
+        return Action::Run;
+    case kOptUtf8:
+    case kOptBytes:
+        opts->utf8 = code == kOptUtf8 ? Choice::On : Choice::Off;
+        return Action::Run;
+    case kOptSafe:
+    case kOptNoSafe:
+        opts->safe = code == kOptSafe ? Choice::On : Choice::Off;
+        return Action::Run;
+    case 'h':
+        return Action::Help;
+    case 'V':
+        return Action::Version;
+    case ':':
+        return usage_error("option '" + offending_option(argv) + "' needs a value", status);
+    default:
+        if (is_known_option(optopt))  // "--table=x": a value the option does not take
+            return usage_error("option '" + offending_option(argv) + "' takes no value", status);
+        return usage_error("unknown option '" + offending_option(argv) + "'", status);
+    }
+}
+
+// What the options ask for, taken together.
+Action check_options(const Options &opts, int *status)
+{
+    if (opts.list_name != nullptr && !opts.from_json)
+        return usage_error("option '--list' goes with --from-json", status);
+    if (!opts.key_names.empty() && !opts.from_json)
+        return usage_error("option '--key' goes with --from-json", status);
+    return Action::Run;
 }
 
 Action parse_options(int argc, char **argv, Options *opts, int *status)
@@ -180,64 +288,49 @@ Action parse_options(int argc, char **argv, Options *opts, int *status)
     opterr = 0;  // one message of our own instead of getopt's
     optind = 1;
     int code;
-    // A leading ':' tells a missing value (':') from an unknown option ('?').
-    while ((code = getopt_long(argc, argv, ":", kLongOptions, nullptr)) != -1) {
-        switch (code) {
-        case kOptTable:
-        case kOptJson:
-            if (!choose_view(code == kOptTable ? cliprn::View::Table : cliprn::View::Json, opts))
-                return usage_error("--table and --json do not go together", status);
-            break;
-        case kOptFromJson:
-            opts->from_json = true;
-            break;
-        case kOptList:
-            opts->list_name = optarg;
-            break;
-        case kOptWidth:
-            opts->width = std::strcmp(optarg, "auto") == 0 ? automatic_width() : width_from(optarg);
-            if (opts->width == 0)
-                return usage_error("invalid width '" + std::string(optarg) + "' (" +
-                                       std::to_string(kMinWidth) + " to " +
-                                       std::to_string(kMaxWidth) + ", or auto)",
-                                   status);
-            break;
-        case kOptUtf8:
-            opts->text |= CLI_TEXT_UTF8;
-            break;
-        case kOptSafe:
-            opts->text |= CLI_TEXT_SAFE;
-            break;
-        case kOptHelp:
-            std::fputs(kUsage, stdout);
-            std::fputs(kHelp, stdout);
-            *status = kExitOk;
-            return Action::Exit;
-        case kOptVersion:
-            std::fputs("cliprn " CLIPRN_VERSION "\n", stdout);
-            *status = kExitOk;
-            return Action::Exit;
-        case ':':
-            return usage_error("option '" + offending_option(argv) + "' needs a value", status);
-        default:
-            if (optopt >= kOptTable)  // "--table=x": a value the option does not take
-                return usage_error("option '" + offending_option(argv) + "' takes no value",
-                                   status);
-            return usage_error("unknown option '" + offending_option(argv) + "'", status);
-        }
+    while ((code = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1) {
+        Action action = take_option(code, argv, opts, status);
+        if (action != Action::Run)
+            return action;
     }
     for (int i = optind; i < argc; ++i)
         opts->files.emplace_back(argv[i]);
-    if (opts->list_name != nullptr && !opts->from_json)
-        return usage_error("option '--list' goes with --from-json", status);
-    if (opts->list_name != nullptr && *opts->list_name == '\0')
-        return usage_error("option '--list' needs a non-empty NAME", status);
     if (opts->files.empty())
-        return usage_error("no FILE given", status);
-    return Action::Run;
+        opts->files.emplace_back("-");  // standard input, as for cat and jq
+    return check_options(*opts, status);
+}
+
+// Whether the locale's character set is UTF-8.  The library's own locale
+// is left as it was.
+bool locale_is_utf8()
+{
+    std::string before = std::setlocale(LC_CTYPE, nullptr);
+    bool utf8 = std::setlocale(LC_CTYPE, "") != nullptr &&
+                std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    std::setlocale(LC_CTYPE, before.c_str());
+    return utf8;
+}
+
+// The library's output settings: the options given, the rest what a shell
+// on a terminal uses when standard output is one, else the library's.
+void apply_output_settings(const Options &opts)
+{
+    bool terminal = isatty(STDOUT_FILENO) != 0;
+    int width = opts.width;
+    if (width == kAutoWidth || (width == 0 && terminal))
+        width = automatic_width();
+    bool utf8 = opts.utf8 == Choice::Default ? terminal && locale_is_utf8()
+                                             : opts.utf8 == Choice::On;
+    bool safe = opts.safe == Choice::Default ? terminal : opts.safe == Choice::On;
+    // Both are in range: the library takes them.
+    cli_print_set_width(width);
+    cli_print_set_text((utf8 ? CLI_TEXT_UTF8 : 0) | (safe ? CLI_TEXT_SAFE : 0));
 }
 
 using ResponsePtr = std::unique_ptr<cliprn::Response>;
+
+// A file as messages name it: standard input the way compilers do.
+std::string shown_name(const std::string &file) { return file == "-" ? "<stdin>" : file; }
 
 // Reads a response file; null after printing the problem.
 ResponsePtr load_response_file(cliprn::FileText text, const std::string &shown)
@@ -257,16 +350,20 @@ ResponsePtr load_response_file(cliprn::FileText text, const std::string &shown)
 }
 
 // Reads a JSON document, parsing it in place (the response keeps nothing
-// of the text, which is freed after); null after printing the problem.
+// of the text, which is freed before the response is laid out); null
+// after printing the problem.
 ResponsePtr load_json_document(cliprn::FileText text, const std::string &shown,
                                const Options &opts)
 {
     auto response = std::make_unique<cliprn::JsonResponse>();
     std::string error;
-    std::string_view list_name =
-        opts.list_name != nullptr ? opts.list_name : cliprn::kDefaultListName;
-    if (!cliprn::read_json_document_in_place(text.data(), text.size(), shown, list_name,
-                                             response.get(), &error)) {
+    cliprn::JsonReading reading;
+    if (opts.list_name != nullptr)
+        reading.list_name = opts.list_name;
+    reading.key_names = opts.key_names;
+    reading.layout =
+        opts.view == cliprn::View::Table ? cliprn::JsonLayout::Tables : cliprn::JsonLayout::Listing;
+    if (!cliprn::read_json_file(std::move(text), shown, reading, response.get(), &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return nullptr;
     }
@@ -283,8 +380,7 @@ bool load_all(const Options &opts, std::vector<ResponsePtr> *responses)
             std::fprintf(stderr, "%s\n", error.c_str());
             return false;
         }
-        // Messages about standard input name it the way compilers do.
-        const std::string shown = name == "-" ? "<stdin>" : name;
+        const std::string shown = shown_name(name);
         ResponsePtr response = opts.from_json ? load_json_document(std::move(text), shown, opts)
                                               : load_response_file(std::move(text), shown);
         if (response == nullptr)
@@ -294,30 +390,69 @@ bool load_all(const Options &opts, std::vector<ResponsePtr> *responses)
     return true;
 }
 
-int run(int argc, char **argv)
+// The library never flushes; the program does, once, to see whether
+// everything reached its destination.
+int finish_output()
 {
-    Options opts;
-    int status = kExitOk;
-    if (parse_options(argc, argv, &opts, &status) == Action::Exit)
-        return status;
-
-    std::vector<ResponsePtr> responses;
-    if (!load_all(opts, &responses))
-        return kExitBadInput;
-
-    // Both are in range: the library takes them.
-    cli_print_set_width(opts.width);
-    cli_print_set_text(opts.text);
-    for (ResponsePtr &response : responses)
-        cliprn::show_response(*response, opts.view);
-
-    // The library never flushes; the program does, once, to see whether
-    // everything reached its destination.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "cliprn: cannot write standard output: %s\n", std::strerror(errno));
         return kExitWriteFailed;
     }
     return kExitOk;
+}
+
+// Whether the response has attributes but no key: the table driver makes
+// a row of each key and would print none of them, so such a response is
+// better read as a listing.  (An empty one prints nothing either way.)
+bool lacks_key(const cliprn::Response &response)
+{
+    bool has_attribute = false;
+    for (size_t i = 0; i < response.size(); ++i) {
+        cliprn::ItemKind kind = response.kind(i);
+        if (kind == cliprn::ItemKind::Key)
+            return false;
+        has_attribute = has_attribute || kind == cliprn::ItemKind::Attr;
+    }
+    return has_attribute;
+}
+
+void print_all(const Options &opts, std::vector<ResponsePtr> &responses)
+{
+    for (size_t i = 0; i < responses.size(); ++i) {
+        cliprn::View view = opts.view;
+        if (view == cliprn::View::Table && lacks_key(*responses[i])) {
+            std::fprintf(stderr, "%s: no key attribute; printed as a listing\n",
+                         shown_name(opts.files[i]).c_str());
+            view = cliprn::View::Listing;
+        }
+        cliprn::show_response(*responses[i], view);
+    }
+}
+
+int run(int argc, char **argv)
+{
+    Options opts;
+    int status = kExitOk;
+    switch (parse_options(argc, argv, &opts, &status)) {
+    case Action::Exit:
+        return status;
+    case Action::Help:
+        std::fputs(kUsage, stdout);
+        std::fputs(kHelp, stdout);
+        return finish_output();
+    case Action::Version:
+        std::fputs("cliprn " CLIPRN_VERSION "\n", stdout);
+        return finish_output();
+    case Action::Run:
+        break;
+    }
+
+    std::vector<ResponsePtr> responses;
+    if (!load_all(opts, &responses))
+        return kExitBadInput;
+    apply_output_settings(opts);
+    print_all(opts, responses);
+    return finish_output();
 }
 
 }  // namespace

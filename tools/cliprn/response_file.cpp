@@ -8,6 +8,8 @@
 // in a value.
 #include "response_file.h"
 
+#include "byte_name.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -23,29 +25,33 @@ struct LineError {
     std::string what;
 };
 
-std::string hex_byte(unsigned char c)
-{
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "0x%02X", static_cast<unsigned>(c));
-    return buf;
-}
+constexpr std::string_view kBlanks = " \t";
+constexpr const char *kTabInValue =
+    "tab character in a value (write it as \\t inside double quotes)";
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Where the path and the value's field of a key or attr line start, from
+// the start of the line's kind word.
+struct FieldPlaces {
+    size_t path = 0;
+    size_t value = 0;
+};
 
 bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
-// Refuses raw control characters in the part of a line after its
-// indentation.  They are invisible or ambiguous in a text file; a value
-// that needs one writes it as an escape inside double quotes.
+// Refuses raw control characters other than the tabs that separate
+// fields in the part of a line after its indentation.  They are invisible
+// or ambiguous in a text file; a value that needs one writes it as an
+// escape inside double quotes.
 bool check_no_control(std::string_view text, LineError *err)
 {
     for (size_t i = 0; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        if (!is_control(c))
+        if (!is_control(c) || c == '\t')
             continue;
         if (c == '\r' && i + 1 == text.size())
             err->what = "line ends with a carriage return (save the file with \\n line ends)";
-        else if (c == '\t')
-            err->what = "tab character (fields are separated by one space; "
-                        "write a tab in a value as \\t inside double quotes)";
         else if (c == '\0')
             err->what = "NUL byte in line (a value cannot hold NUL)";
         else
@@ -71,7 +77,7 @@ int hex_digit(char c)
 // called so, since they are what a reader cannot see.
 std::string unexpected_after(std::string_view rest, std::string_view where)
 {
-    bool only_spaces = rest.find_first_not_of(' ') == std::string_view::npos;
+    bool only_spaces = rest.find_first_not_of(kBlanks) == std::string_view::npos;
     return std::string(only_spaces ? "trailing space after " : "unexpected text after ") +
            std::string(where);
 }
@@ -91,6 +97,10 @@ bool parse_quoted(std::string_view text, std::string *value, LineError *err)
                 return false;
             }
             return true;
+        }
+        if (c == '\t') {
+            err->what = kTabInValue;
+            return false;
         }
         if (c != '\\') {
             value->push_back(c);
@@ -143,7 +153,7 @@ bool parse_quoted(std::string_view text, std::string *value, LineError *err)
 }
 
 // Reads the value field of a key or attr line: `text` is what follows the
-// space after the path.
+// blanks after the path.
 bool parse_value(std::string_view text, std::string *value, LineError *err)
 {
     if (text.empty()) {
@@ -152,60 +162,54 @@ bool parse_value(std::string_view text, std::string *value, LineError *err)
     }
     if (text.front() == '"')
         return parse_quoted(text, value, err);
-    if (text.front() == ' ') {
-        err->what = "unquoted value begins with a space (write it in double quotes)";
+    if (is_blank(text.back())) {
+        err->what = "unquoted value ends with a space (write it in double quotes)";
         return false;
     }
-    if (text.back() == ' ') {
-        err->what = "unquoted value ends with a space (write it in double quotes)";
+    if (text.find('\t') != std::string_view::npos) {
+        err->what = kTabInValue;
         return false;
     }
     value->assign(text);
     return true;
 }
 
-// Reads "PATH VALUE" after the kind word of a key or attr line; `text`
-// starts right after the kind word.
-bool parse_attribute(std::string_view kind, std::string_view text, ResponseItem *item,
-                     LineError *err)
+// The first byte from `from` that is not a blank; text.size() when none.
+size_t skip_blanks(std::string_view text, size_t from)
 {
-    std::string after_kind = "'" + std::string(kind) + "'";
-    if (text.empty()) {
-        err->what = "missing path after " + after_kind;
+    size_t at = text.find_first_not_of(kBlanks, from);
+    return at == std::string_view::npos ? text.size() : at;
+}
+
+// Reads "PATH VALUE" after the kind word of a key or attr line; `text` is
+// the line from its kind word, `kind` that word.
+bool parse_attribute(std::string_view kind, std::string_view text, ResponseItem *item,
+                     FieldPlaces *places, LineError *err)
+{
+    places->path = skip_blanks(text, kind.size());
+    if (places->path == text.size()) {
+        err->what = "missing path after '" + std::string(kind) + "'";
         return false;
     }
-    text.remove_prefix(1);  // the separating space
-    if (text.empty()) {
-        err->what = "missing path after " + after_kind;
-        return false;
-    }
-    if (text.front() == ' ') {
-        err->what = "more than one space after " + after_kind;
-        return false;
-    }
-    if (text.front() == '"') {
+    if (text[places->path] == '"') {
         err->what = "the path cannot be quoted (a path is one word without spaces)";
         return false;
     }
-    size_t space = text.find(' ');
-    item->path.assign(text.substr(0, space));
-    if (space == std::string_view::npos) {
-        err->what = "missing value after the path (write \"\" for an empty value)";
-        return false;
-    }
-    return parse_value(text.substr(space + 1), &item->value, err);
+    size_t path_end = std::min(text.find_first_of(kBlanks, places->path), text.size());
+    item->path.assign(text.substr(places->path, path_end - places->path));
+    places->value = skip_blanks(text, path_end);
+    return parse_value(text.substr(places->value), &item->value, err);
 }
 
 // Parses one line that is neither blank nor a comment; `text` starts at
 // its kind word.  Sets *item and returns true when the line is an item.
-bool parse_item(std::string_view text, ResponseItem *item, LineError *err)
+bool parse_item(std::string_view text, ResponseItem *item, FieldPlaces *places,
+                LineError *err)
 {
     if (!check_no_control(text, err))
         return false;
-    size_t space = text.find(' ');
-    std::string_view kind = text.substr(0, space);
-    std::string_view rest = space == std::string_view::npos ? std::string_view()
-                                                            : text.substr(space);
+    std::string_view kind = text.substr(0, text.find_first_of(kBlanks));
+    std::string_view rest = text.substr(kind.size());
     item->path.clear();
     item->value.clear();
 
@@ -230,7 +234,7 @@ bool parse_item(std::string_view text, ResponseItem *item, LineError *err)
     }
     if (kind == "key" || kind == "attr") {
         item->kind = kind == "key" ? ItemKind::Key : ItemKind::Attr;
-        return parse_attribute(kind, rest, item, err);
+        return parse_attribute(kind, text, item, places, err);
     }
     err->what = "unknown kind '" + std::string(kind) + "' (" + std::string(kKindList) + ")";
     return false;
@@ -267,19 +271,20 @@ bool parse_response_in_place(char *text, size_t size, std::string_view file_name
         if (first == std::string_view::npos || line[first] == '#')
             continue;  // blank or comment
         LineError err;
-        if (!parse_item(line.substr(first), &item, &err)) {
+        FieldPlaces places;
+        if (!parse_item(line.substr(first), &item, &places, &err)) {
             *error = std::string(file_name) + ":" + std::to_string(line_no) + ": " + err.what;
             return false;
         }
         IndexedItem entry{item.kind, 0, 0};
         if (item.kind == ItemKind::Key || item.kind == ItemKind::Attr) {
-            // The path stands where it was written, ended where its space
-            // was; the value, decoded, where its field begins: never
+            // The path stands where it was written, ended where its first
+            // blank was; the value, decoded, where its field begins: never
             // longer than its field, it ends at or before the line's end
             // (the byte after the text for the last line).
-            size_t path_at = line_at + first + line.substr(first).find(' ') + 1;
-            size_t value_at = path_at + item.path.size() + 1;
-            text[value_at - 1] = '\0';
+            size_t path_at = line_at + first + places.path;
+            size_t value_at = line_at + first + places.value;
+            text[path_at + item.path.size()] = '\0';
             std::memcpy(text + value_at, item.value.data(), item.value.size());
             text[value_at + item.value.size()] = '\0';
             entry.path = static_cast<uint32_t>(path_at);

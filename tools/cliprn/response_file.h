@@ -11,7 +11,7 @@
 //
 // Blank lines and lines whose first non-blank character is '#' are ignored;
 // a line may be indented with spaces and tabs.  Fields are separated by
-// exactly one space.  PATH is one word.  VALUE is the rest of the line, or
+// runs of spaces and tabs, so columns may be lined up.  PATH is one word.  VALUE is the rest of the line, or
 // a double-quoted text with the escapes \" \\ \n \t \xHH.  The whole rule
 // set, with the reasons for each refusal, is in docs/response-format.md.
 //

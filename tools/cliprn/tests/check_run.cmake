@@ -1,10 +1,12 @@
 # Runs cliprn once and checks what it did, byte for byte:
 #   cmake -DCLIPRN=program -DARGS=a|b -DSTATUS=0 [-DOUT=f1|f2] [-DERR=file]
-#         [-DSTDIN=file] [-DWRAPPER=cmd|arg] [-DENV=NAME=VALUE|--unset=NAME]
-#         -DWORK=scratch-file -P check_run.cmake
+#         [-DSTDIN=file] [-DSTDOUT=file] [-DWRAPPER=cmd|arg]
+#         [-DENV=NAME=VALUE|--unset=NAME] -DWORK=scratch-file -P check_run.cmake
 # OUT: files whose concatenation is the expected stdout (none: empty).
 # ERR: file holding the expected stderr (none: empty).
 # STDIN: the file given as standard input (none: /dev/null).
+# STDOUT: the file given as standard output instead of WORK (/dev/full to
+# see a write error); then stdout is not compared.
 # ENV: changes to the environment, as `cmake -E env` takes them.
 # Lists are separated by "|" because CTest splits arguments at ";".
 foreach(var ARGS OUT WRAPPER ENV)
@@ -19,9 +21,13 @@ if(ENV)
   set(with_env ${CMAKE_COMMAND} -E env ${ENV})
 endif()
 
+set(stdout_file ${WORK})
+if(STDOUT)
+  set(stdout_file ${STDOUT})
+endif()
 execute_process(COMMAND ${with_env} ${WRAPPER} ${CLIPRN} ${ARGS}
                 INPUT_FILE ${STDIN}
-                OUTPUT_FILE ${WORK}
+                OUTPUT_FILE ${stdout_file}
                 ERROR_VARIABLE err
                 RESULT_VARIABLE status)
 
@@ -38,6 +44,10 @@ if(NOT err STREQUAL expected_err)
   string(APPEND problems "stderr is:\n${err}-- expected:\n${expected_err}--\n")
 endif()
 
+if(STDOUT)
+  set(OUT "")
+  file(WRITE ${WORK} "")
+endif()
 set(expected_out ${WORK}.expected)
 if(OUT)
   execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${OUT} OUTPUT_FILE ${expected_out})

@@ -14,11 +14,16 @@ using cliprn::read_json_document;
 
 namespace {
 
-// The response as lines "key PATH VALUE" / "attr PATH VALUE".
+// The response as response-file lines: "key PATH VALUE", "attr PATH
+// VALUE", "toggle-context".
 std::string listed(JsonResponse &response)
 {
     std::string out;
     for (size_t i = 0; i < response.size(); ++i) {
+        if (response.kind(i) == ItemKind::ToggleContext) {
+            out += "toggle-context\n";
+            continue;
+        }
         out += response.kind(i) == ItemKind::Key ? "key " : "attr ";
         out += response.path(i);
         out += ' ';
@@ -28,11 +33,11 @@ std::string listed(JsonResponse &response)
     return out;
 }
 
-std::string read_ok(const std::string &text, std::string_view list_name = "entry")
+std::string read_ok(const std::string &text, const cliprn::JsonReading &reading = {})
 {
     JsonResponse response;
     std::string error;
-    EXPECT_TRUE(read_json_document(text, "t.json", list_name, &response, &error)) << error;
+    EXPECT_TRUE(read_json_document(text, "t.json", reading, &response, &error)) << error;
     return listed(response);
 }
 
@@ -40,9 +45,23 @@ std::string read_error(const std::string &text)
 {
     JsonResponse response;
     std::string error;
-    EXPECT_FALSE(read_json_document(text, "t.json", "entry", &response, &error))
+    EXPECT_FALSE(read_json_document(text, "t.json", {}, &response, &error))
         << "accepted: " << text;
     return error;
+}
+
+// A listing's response: the path-context toggle around the items.
+std::string between_toggles(const std::string &items)
+{
+    return items.empty() ? items : "toggle-context\n" + items + "toggle-context\n";
+}
+
+cliprn::JsonReading keyed_by(std::vector<std::string> names, cliprn::JsonLayout layout)
+{
+    cliprn::JsonReading reading;
+    reading.key_names = std::move(names);
+    reading.layout = layout;
+    return reading;
 }
 
 struct Case {
@@ -53,7 +72,7 @@ struct Case {
 
 }  // namespace
 
-TEST(JsonInput, EachRuleMakesItsResponse)
+TEST(JsonInput, EachRuleMakesItsListing)
 {
     const Case cases[] = {
         {"scalars: strings unescaped, numbers as written, null unknown",
@@ -80,27 +99,43 @@ TEST(JsonInput, EachRuleMakesItsResponse)
          "key /show/interfaces/interface/interface eth0\nattr /show/interfaces/interface/mtu 1\n"
          "key /show/interfaces/interface/unit/unit 0\n"
          "attr /show/interfaces/interface/unit/vlan 5\n"},
+        {"nothing read after a list lands in its entries: an object's leaves, through "
+         "nested objects, come before its lists",
+         R"({"if": [{"name": "eth0", "addr": [{"ip": "a"}], "mtu": 1, "st": {"up": true}}],
+             "hostname": "r1", "sys": {"ver": "2"}})",
+         "attr /show/hostname r1\nattr /show/sys/ver 2\n"
+         "key /show/if/name eth0\nattr /show/if/name/mtu 1\nattr /show/if/name/st/up true\n"
+         "key /show/if/name/addr/ip a\n"},
+        {"the lists of an object in the order met, nested ones inside their entry",
+         R"({"b": [{"k": 1, "c": [{"k": 2}]}, {"k": 3}], "a": [{"k": 4}]})",
+         "key /show/b/k 1\nkey /show/b/k/c/k 2\nkey /show/b/k 3\nkey /show/a/k 4\n"},
         {"a first member that is null or a boolean is still the key",
          R"({"l": [{"k": null, "v": 1}, {"k": false}]})",
          "key /show/l/k null:unknown-val\nattr /show/l/k/v 1\nkey /show/l/k false\n"},
-        {"keyed by position: a first member holding an object or array, no member",
-         R"({"l": [{"c": {"x": 1}, "y": 2}, {"c": [3, 4]}, {}]})",
-         "key /show/l 1\nattr /show/l/c/x 1\nattr /show/l/y 2\n"
+        {"a first member holding an object or array: the first member with a value keys it, "
+         "wherever it stands, and is not repeated",
+         R"({"l": [{"c": {"x": 1}, "n": null, "name": "a", "y": 2}]})",
+         "key /show/l/name a\nattr /show/l/name/c/x 1\nattr /show/l/name/n null:unknown-val\n"
+         "attr /show/l/name/y 2\n"},
+        {"keyed by position: no member with a value, or no member",
+         R"({"l": [{"c": {"x": null}}, {"c": [3, 4]}, {}]})",
+         "key /show/l 1\nattr /show/l/c/x null:unknown-val\n"
          "key /show/l 2\nattr /show/l/c 3\nattr /show/l/c 4\nkey /show/l 3\n"},
         {"a leaf list", R"({"tags": ["a", 2, null, true]})",
          "attr /show/tags a\nattr /show/tags 2\nattr /show/tags null:unknown-val\n"
          "attr /show/tags true\n"},
-        {"an array inside an array is read in place, positions counted on",
-         R"({"m": [[{"p": {}}], "x", [[{"q": []}]]]})",
-         "key /show/m 1\nattr /show/m/p keyword\nattr /show/m x\nkey /show/m 3\n"},
+        {"an array of values and objects: values are leaves, objects entries, positions "
+         "counting every element; an array inside an array is read in place",
+         R"({"m": [[{"p": {}}], "x", [[{"q": []}]], "y"]})",
+         "attr /show/m x\nattr /show/m y\nkey /show/m 1\nattr /show/m/p keyword\nkey /show/m 3\n"},
         {"an empty array adds nothing", R"({"a": [], "b": [[]], "c": 1})", "attr /show/c 1\n"},
         {"members in document order, a repeated name kept each time",
          R"({"b": 1, "a": 2, "b": 3})", "attr /show/b 1\nattr /show/a 2\nattr /show/b 3\n"},
         {"a \"/\" in a name becomes \"_\"; an empty name is an empty token",
          R"({"a/b": {"c/d": 1}, "l": [{"k/1": "v/w"}], "": 2})",
-         "attr /show/a_b/c_d 1\nkey /show/l/k_1 v/w\nattr /show/ 2\n"},
+         "attr /show/a_b/c_d 1\nattr /show/ 2\nkey /show/l/k_1 v/w\n"},
         {"a root array is the list named entry", R"([{"ifname": "lo"}, 5, [{"x": {}}]])",
-         "key /show/entry/ifname lo\nattr /show/entry 5\nkey /show/entry 3\n"
+         "attr /show/entry 5\nkey /show/entry/ifname lo\nkey /show/entry 3\n"
          "attr /show/entry/x keyword\n"},
         {"an empty root", "{}", ""},
         {"an empty root array", " [ ] ", ""},
@@ -108,13 +143,99 @@ TEST(JsonInput, EachRuleMakesItsResponse)
          "\xEF\xBB\xBF \r\n\t{ \"a\" :\n[ 1 ,\t\"2\" ] }\n\n", "attr /show/a 1\nattr /show/a 2\n"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(read_ok(c.document), c.response) << c.what;
+        EXPECT_EQ(read_ok(c.document), between_toggles(c.response)) << c.what;
+}
+
+// The listing driver hands a response that opens with a brief or summary
+// keyword to the table driver, which would read a marker as an attribute.
+TEST(JsonInput, NoTogglesWhenTheTableDriverTakesOver)
+{
+    EXPECT_EQ(read_ok(R"({"brief": {}, "if": [{"name": "a"}]})"),
+              "attr /show/brief keyword\nkey /show/if/name a\n");
+    EXPECT_EQ(read_ok(R"({"summary": {"show": {}}})"), "attr /show/summary/show keyword\n");
+    EXPECT_EQ(read_ok(R"({"brief": "x"})"), between_toggles("attr /show/brief x\n"));
+}
+
+// --key: the first name of the list that an entry has with a value.
+TEST(JsonInput, KeyNamesChooseTheKey)
+{
+    const Case cases[] = {
+        {"the first name of the list wins, wherever the member stands",
+         R"([{"a": 1, "name": "x", "id": 7}, {"a": 2, "id": 8}])",
+         "key /show/entry/id 7\nattr /show/entry/id/a 1\nattr /show/entry/id/name x\n"
+         "key /show/entry/id 8\nattr /show/entry/id/a 2\n"},
+        {"null or a container does not key; then the usual rule",
+         R"([{"a": 1, "id": null}, {"id": {"x": 1}, "b": 2}])",
+         "key /show/entry/a 1\nattr /show/entry/a/id null:unknown-val\n"
+         "key /show/entry/b 2\nattr /show/entry/b/id/x 1\n"},
+        {"a \"/\" in a name given is a \"_\" too", R"([{"a": 1, "x/y": "v"}])",
+         "key /show/entry/x_y v\nattr /show/entry/x_y/a 1\n"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(read_ok(c.document, keyed_by({"id", "name", "x/y"}, cliprn::JsonLayout::Listing)),
+                  between_toggles(c.response))
+            << c.what;
+}
+
+// Tables: one a list, its rows keyed, nested ones with their parent's key,
+// columns named by the shortest run of last names no other column ends with.
+TEST(JsonInput, EachRuleMakesItsTables)
+{
+    const Case cases[] = {
+        {"the root's leaves are a table of one row keyed by the first",
+         R"({"hostname": "r1", "sys": {"ver": "2", "up": {"ver": 3}}})",
+         "key /show/hostname r1\nattr /show/hostname/sys-ver 2\nattr /show/hostname/up-ver 3\n"},
+        {"counters apart: rx-bytes and tx-bytes; a lone path by its last name",
+         R"([{"ifname": "lo", "stats": {"rx": {"bytes": 1}, "tx": {"bytes": 2}},
+              "counters": {"in-octets": 5}}])",
+         "key /show/entry/ifname lo\nattr /show/entry/ifname/rx-bytes 1\n"
+         "attr /show/entry/ifname/tx-bytes 2\nattr /show/entry/ifname/in-octets 5\n"},
+        {"config-mtu beside state-mtu; config-index beside the key index",
+         R"({"if": [{"index": 0, "config": {"mtu": 1, "index": 0}, "state": {"mtu": 2}}]})",
+         "key /show/if/index 0\nattr /show/if/index/config-mtu 1\n"
+         "attr /show/if/index/config-index 0\nattr /show/if/index/state-mtu 2\n"},
+        {"a nested list is one table of every parent's entries, after its parent's, each row "
+         "with its parent's key; then the next list",
+         R"({"link": [{"ifindex": 1, "addr": [{"family": "inet"}]},
+                      {"ifindex": 2, "addr": [{"family": "inet6"}, {"family": "inet"}]}],
+             "route": [{"dst": "default"}]})",
+         "key /show/link/ifindex 1\nkey /show/link/ifindex 2\n"
+         "key /show/link/ifindex/addr/family inet\nattr /show/link/ifindex/addr/family/ifindex 1\n"
+         "key /show/link/ifindex/addr/family inet6\nattr /show/link/ifindex/addr/family/ifindex 2\n"
+         "key /show/link/ifindex/addr/family inet\nattr /show/link/ifindex/addr/family/ifindex 2\n"
+         "key /show/route/dst default\n"},
+        {"a parent keyed by its position is named by its list; a parent key named like the "
+         "entry's key takes its list's name",
+         R"({"l": [{"c": {}, "m": [{"name": "a", "n": [{"name": "b"}]}]}]})",
+         "key /show/l 1\nattr /show/l/c keyword\n"
+         "key /show/l/m/name a\nattr /show/l/m/name/l 1\n"
+         "key /show/l/m/name/n/name b\nattr /show/l/m/name/n/name/m-name a\n"},
+        {"leaf lists stay one column; leaves outside lists first", R"({"f": ["a", "b"], "x": 1})",
+         "key /show/f a\nattr /show/f/f b\nattr /show/f/x 1\n"},
+        {"an empty document makes no table", "[]", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(read_ok(c.document, keyed_by({}, cliprn::JsonLayout::Tables)), c.response)
+            << c.what;
+}
+
+TEST(JsonInput, KeyNamesKeyTablesToo)
+{
+    EXPECT_EQ(read_ok(R"({"bd": [{"a": 1, "name": "sda", "children": [{"a": 2, "name": "sda1"}]}]})",
+                      keyed_by({"name"}, cliprn::JsonLayout::Tables)),
+              "key /show/bd/name sda\nattr /show/bd/name/a 1\n"
+              "key /show/bd/name/children/name sda1\nattr /show/bd/name/children/name/bd-name sda\n"
+              "attr /show/bd/name/children/name/a 2\n");
 }
 
 TEST(JsonInput, TheListNameOfARootArray)
 {
-    EXPECT_EQ(read_ok(R"([{"ifindex": 1}])", "link"), "key /show/link/ifindex 1\n");
-    EXPECT_EQ(read_ok(R"([1])", "links/link"), "attr /show/links_link 1\n");
+    cliprn::JsonReading link;
+    link.list_name = "link";
+    EXPECT_EQ(read_ok(R"([{"ifindex": 1}])", link), between_toggles("key /show/link/ifindex 1\n"));
+    cliprn::JsonReading links;
+    links.list_name = "links/link";
+    EXPECT_EQ(read_ok(R"([1])", links), between_toggles("attr /show/links_link 1\n"));
 }
 
 TEST(JsonInput, EachPathAndSharedValueIsKeptOnce)
@@ -122,19 +243,19 @@ TEST(JsonInput, EachPathAndSharedValueIsKeptOnce)
     JsonResponse response;
     std::string error;
     ASSERT_TRUE(read_json_document(R"([{"k": true, "v": {}}, {"k": true, "v": {}}])", "t.json",
-                                   "e", &response, &error));
-    ASSERT_EQ(response.size(), 4u);
-    EXPECT_EQ(response.path(0), response.path(2));
+                                   {}, &response, &error));
+    ASSERT_EQ(response.size(), 6u);  // two markers around the four items
     EXPECT_EQ(response.path(1), response.path(3));
-    EXPECT_EQ(response.value(0), response.value(2));  // "true"
-    EXPECT_EQ(response.value(1), response.value(3));  // "keyword"
+    EXPECT_EQ(response.path(2), response.path(4));
+    EXPECT_EQ(response.value(1), response.value(3));  // "true"
+    EXPECT_EQ(response.value(2), response.value(4));  // "keyword"
 }
 
 TEST(JsonInput, NestingUpToTheLimit)
 {
     std::string deepest = std::string(cliprn::kMaxJsonDepth, '[') + "1" +
                           std::string(cliprn::kMaxJsonDepth, ']');
-    EXPECT_EQ(read_ok(deepest), "attr /show/entry 1\n");
+    EXPECT_EQ(read_ok(deepest), between_toggles("attr /show/entry 1\n"));
 
     std::string objects;
     for (size_t i = 0; i < cliprn::kMaxJsonDepth; ++i)
@@ -143,7 +264,7 @@ TEST(JsonInput, NestingUpToTheLimit)
     std::string path = "/show";
     for (size_t i = 0; i < cliprn::kMaxJsonDepth; ++i)
         path += "/a";
-    EXPECT_EQ(read_ok(objects), "attr " + path + " 1\n");
+    EXPECT_EQ(read_ok(objects), between_toggles("attr " + path + " 1\n"));
 }
 
 TEST(JsonInput, EveryRefusalSaysWhatAndWhere)

@@ -4,6 +4,10 @@
 
 #include "response_file.h"
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +89,24 @@ TEST(ResponseFile, Values)
     }
 }
 
+// Runs of spaces and tabs separate the fields, so that columns line up;
+// inside a value they are kept.
+TEST(ResponseFile, BlanksBetweenFields)
+{
+    std::vector<ResponseItem> items =
+        parse_ok("key  /show/if        eth0\n"
+                 "attr\t/show/if/speed \t 100\n"
+                 "attr /show/if/descr   up  link\n"
+                 "attr /show/if/note    \"  quoted  \"\n");
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].path, "/show/if");
+    EXPECT_EQ(items[0].value, "eth0");
+    EXPECT_EQ(items[1].path, "/show/if/speed");
+    EXPECT_EQ(items[1].value, "100");
+    EXPECT_EQ(items[2].value, "up  link");
+    EXPECT_EQ(items[3].value, "  quoted  ");
+}
+
 TEST(ResponseFile, PathIsTakenAsWritten)
 {
     std::vector<ResponseItem> items = parse_ok("key //a///b/ x\nattr show y\n");
@@ -105,12 +127,11 @@ TEST(ResponseFile, Errors)
                      "toggle-context or toggle-layout)"},
         {"key", "t.rsp:1: missing path after 'key'"},
         {"attr ", "t.rsp:1: missing path after 'attr'"},
-        {"key  /p 1", "t.rsp:1: more than one space after 'key'"},
         {"key \"/p\" 1", "t.rsp:1: the path cannot be quoted (a path is one word without spaces)"},
         {"key /p", "t.rsp:1: missing value after the path (write \"\" for an empty value)"},
         {"key /p ", "t.rsp:1: missing value after the path (write \"\" for an empty value)"},
-        {"attr /p  x", "t.rsp:1: unquoted value begins with a space (write it in double quotes)"},
         {"attr /p x ", "t.rsp:1: unquoted value ends with a space (write it in double quotes)"},
+        {"attr /p x\t", "t.rsp:1: unquoted value ends with a space (write it in double quotes)"},
         {"attr /p \"open", "t.rsp:1: unterminated quoted value (missing closing \")"},
         {"attr /p \"open\\\"", "t.rsp:1: unterminated quoted value (missing closing \")"},
         {"attr /p \"open\\", "t.rsp:1: unterminated quoted value (missing closing \")"},
@@ -124,10 +145,10 @@ TEST(ResponseFile, Errors)
         {"attr /p \"\\x00\"", "t.rsp:1: \\x00 is not allowed (a value cannot hold NUL)"},
         {"newline now", "t.rsp:1: unexpected text after 'newline'"},
         {"toggle-layout ", "t.rsp:1: trailing space after 'toggle-layout'"},
-        {"attr /p a\tb", "t.rsp:1: tab character (fields are separated by one space; "
-                         "write a tab in a value as \\t inside double quotes)"},
-        {"attr /p \"a\tb\"", "t.rsp:1: tab character (fields are separated by one space; "
-                             "write a tab in a value as \\t inside double quotes)"},
+        {"attr /p a\tb", "t.rsp:1: tab character in a value (write it as \\t inside double quotes)"},
+        {"attr /p \"a\tb\"",
+         "t.rsp:1: tab character in a value (write it as \\t inside double quotes)"},
+        {"newline\t", "t.rsp:1: trailing space after 'newline'"},
         {"attr /p 1\r\n", "t.rsp:1: line ends with a carriage return "
                           "(save the file with \\n line ends)"},
         {"attr /p a\x01z", "t.rsp:1: control character 0x01 "
@@ -186,4 +207,68 @@ TEST(ResponseFile, InPlaceRefusesAFileOf4GiB)
     EXPECT_FALSE(cliprn::parse_response_in_place(buffer, cliprn::kMaxOffset, "big.rsp", &index,
                                                  &error));
     EXPECT_EQ(error, "big.rsp: too large (a response file holds less than 4 GiB)");
+}
+
+// ---- The documented examples ------------------------------------------------
+
+namespace {
+
+// The fenced blocks of a Markdown text that read as response files: every
+// line blank, a comment or an item, at least one of them key or attr.
+std::vector<std::string> response_blocks(const std::string &markdown)
+{
+    std::vector<std::string> blocks;
+    std::istringstream lines(markdown);
+    std::string line;
+    std::string block;
+    bool in_block = false;
+    bool items_only = true;
+    bool has_attribute = false;
+    std::regex item("[ \\t]*(key|attr|newline|toggle-context|toggle-layout)([ \\t].*)?");
+    std::regex attribute("[ \\t]*(key|attr)[ \\t].*");
+    std::regex skipped("[ \\t]*(#.*)?");
+    while (std::getline(lines, line)) {
+        if (line.compare(0, 3, "```") == 0) {
+            if (in_block && items_only && has_attribute)
+                blocks.push_back(block);
+            in_block = !in_block;
+            block.clear();
+            items_only = true;
+            has_attribute = false;
+            continue;
+        }
+        if (!in_block)
+            continue;
+        block += line + "\n";
+        has_attribute = has_attribute || std::regex_match(line, attribute);
+        items_only = items_only && (std::regex_match(line, item) || std::regex_match(line, skipped));
+    }
+    return blocks;
+}
+
+}  // namespace
+
+// No response the README or docs/ show is refused.
+TEST(ResponseFile, EveryDocumentedResponseIsTaken)
+{
+    const std::filesystem::path source(CLIPRN_SOURCE_DIR);
+    std::vector<std::filesystem::path> pages = {source / "README.md"};
+    for (const auto &entry : std::filesystem::directory_iterator(source / "docs")) {
+        if (entry.path().extension() == ".md")
+            pages.push_back(entry.path());
+    }
+    size_t taken = 0;
+    for (const std::filesystem::path &page : pages) {
+        std::ifstream file(page);
+        std::stringstream text;
+        text << file.rdbuf();
+        for (const std::string &block : response_blocks(text.str())) {
+            std::vector<ResponseItem> items;
+            std::string error;
+            EXPECT_TRUE(parse_response(block, page.filename().string(), &items, &error))
+                << error << "\n" << block;
+            ++taken;
+        }
+    }
+    EXPECT_GT(taken, 0u) << "no response block found";
 }

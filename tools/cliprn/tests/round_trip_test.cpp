@@ -1,7 +1,9 @@
 // The round trip of a JSON view document: for a response whose arrays hold
-// only values or only list entries, the document cli_generic_show_json
-// prints, read back with read_json_document (cliprn --from-json) and printed
-// again with the JSON view, is the same document byte for byte.
+// only values or only list entries, the document D that
+// cli_generic_show_json prints, read back with read_json_document (cliprn
+// --from-json) and printed again with the JSON view, is D as a JSON value
+// up to the order of members (the reader puts an object's leaves before
+// its lists); read back and printed once more, it comes back byte for byte.
 //
 // A seeded generator makes the responses: lists, lists inside entries,
 // keys repeated in their entries' names (/vlans/vlan/vlan), repeated
@@ -180,7 +182,9 @@ testhost::Response served(cliprn::JsonResponse &read)
 {
     testhost::Response rsp;
     for (size_t i = 0; i < read.size(); ++i) {
-        if (read.kind(i) == cliprn::ItemKind::Key)
+        if (read.kind(i) == cliprn::ItemKind::ToggleContext)
+            rsp.toggle_context();
+        else if (read.kind(i) == cliprn::ItemKind::Key)
             rsp.key(read.path(i), read.value(i));
         else
             rsp.item(read.path(i), read.value(i));
@@ -198,8 +202,20 @@ std::string show_json_checked(const testhost::Response &rsp)
 
 }  // namespace
 
-// Every document of the view is read back; the unmixed ones print again
-// exactly as they were.
+// D read back and printed with the view; empty after a failure.
+std::string read_and_show(const std::string &document, int response_number)
+{
+    cliprn::JsonResponse read;
+    std::string error;
+    if (!cliprn::read_json_document(document, "view.json", {}, &read, &error)) {
+        ADD_FAILURE() << "response " << response_number << ": " << error << "\n" << document;
+        return "";
+    }
+    return show_json_checked(served(read));
+}
+
+// Every document of the view is read back; the unmixed ones print again as
+// the same value, and that print is a fixed point.
 TEST(JsonRoundTrip, TheViewPrintsWhatItsDocumentReadsAs)
 {
     ResponseGenerator generator(kSeed);
@@ -207,20 +223,24 @@ TEST(JsonRoundTrip, TheViewPrintsWhatItsDocumentReadsAs)
     int failures = 0;
     for (int i = 0; i < kResponsesAtMost && held < kDocumentsWanted && failures < 5; ++i) {
         std::string document = show_json_checked(generator.next());
-        cliprn::JsonResponse read;
-        std::string error;
-        if (!cliprn::read_json_document(document, "view.json", "entry", &read, &error)) {
-            ADD_FAILURE() << error << "\n" << document;
+        std::string again = read_and_show(document, i);
+        if (again.empty()) {
             ++failures;
             continue;
         }
         auto parsed = nlohmann::ordered_json::parse(document);
         if (!arrays_unmixed(parsed, ""))
             continue;
-        std::string again = show_json_checked(served(read));
-        if (again != document) {
+        // nlohmann::json keeps members sorted by name: equal up to order.
+        if (nlohmann::json::parse(again) != nlohmann::json::parse(document)) {
             ADD_FAILURE() << "response " << i << " printed\n" << document << "and read back\n"
                           << again;
+            ++failures;
+        }
+        std::string third = read_and_show(again, i);
+        if (third != again) {
+            ADD_FAILURE() << "response " << i << " printed\n" << again << "and read back\n"
+                          << third;
             ++failures;
         }
         ++held;

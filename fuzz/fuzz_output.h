@@ -1,0 +1,48 @@
+// Where the driver targets' output goes: a sink stream made once for the
+// whole run, which keeps the first kKeptOutput bytes of each driver call
+// and counts the rest, so that an input that prints a lot costs a count of
+// its bytes rather than the memory to hold them.
+#ifndef CLIPRN_FUZZ_OUTPUT_H
+#define CLIPRN_FUZZ_OUTPUT_H
+
+#include <cstddef>
+#include <string>
+
+#include "cli_print.h"
+#include "sink_stream.h"
+#include "test_host.h"
+
+namespace fuzzcheck {
+
+// What one driver call printed, as far as it was kept.
+struct Printed {
+    std::string text;  // the first kKeptOutput bytes
+    bool whole;        // false when more was printed than kept
+};
+
+// A call that prints more than this is judged by the host protocol alone;
+// the budget of response_script.h makes that rare.
+constexpr size_t kKeptOutput = size_t{4} << 20;
+
+// Runs `body` with the library's output going to the sink, and returns
+// what it printed.
+template <typename Body>
+Printed print(Body body)
+{
+    static testsink::SinkStream sink(kKeptOutput);
+    sink.reset();
+    cli_print_set_output(sink.stream());
+    body();
+    cli_print_set_output(nullptr);
+    return {std::string(sink.text()), !sink.overflowed()};
+}
+
+// What `show` (testhost::show_plain_discarded and its like) prints for `rsp`.
+inline Printed print(void (*show)(const testhost::Response &), const testhost::Response &rsp)
+{
+    return print([&] { show(rsp); });
+}
+
+}  // namespace fuzzcheck
+
+#endif

@@ -1,0 +1,388 @@
+// Out of memory at every point of a driver call: for a few representative
+// responses, the test counts the allocations N of one call, then runs the
+// call N more times, failing allocation k = 1..N in turn (alloc_hook.h).
+// Each time the driver must not crash or leak, must read the response to
+// its end, and must print what its documented promise allows:
+//   - the listing and the tables: the clean output with some texts shown
+//     as "-" or missing; nothing that the clean output does not hold;
+//   - the JSON view, which cannot print half a document: nothing.
+// Then a call without failure must print the clean output byte for byte.
+//
+// The sweep reports every point that breaks a promise, the first few of
+// each kind in full, so that a failure reads as a list of what to fix.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "alloc_hook.h"
+#include "cli_host.h"
+#include "cli_print.h"
+#include "sink_stream.h"
+#include "test_host.h"
+
+namespace {
+
+// The allocation to fail in the next driver call (0: none), and what the
+// call did.
+long g_fail_at = 0;
+struct Measured {
+    long allocations = 0;
+    bool failed = false;  // the allocation to fail was reached
+    long leaked = 0;      // blocks more live after the call than before
+} g_measured;
+
+void measure(void (*driver)(void *), void *rsp)
+{
+    long live_before = allochook::live_blocks();
+    allochook::arm(g_fail_at);
+    driver(rsp);
+    allochook::disarm();
+    g_measured.allocations = allochook::allocations();
+    g_measured.failed = allochook::failed();
+    g_measured.leaked = allochook::live_blocks() - live_before;
+}
+
+}  // namespace
+
+// The names under which the test host calls the drivers and defines the
+// host functions (see alloc_test_host.cpp).
+extern "C" {
+int testhost_cmd_rsp_attr_getnext(void *rsp, int *handle, int *aux);
+char *testhost_cmd_path_get(int zero, int id, int *is_key);
+char *testhost_cmd_attr_2str(int id, int handle);
+
+// The host's functions, the hook paused: their allocations are not the
+// library's to survive.
+int cmd_rsp_attr_getnext(void *rsp, int *handle, int *aux)
+{
+    allochook::Uncounted host;
+    return testhost_cmd_rsp_attr_getnext(rsp, handle, aux);
+}
+
+char *cmd_path_get(int zero, int id, int *is_key)
+{
+    allochook::Uncounted host;
+    return testhost_cmd_path_get(zero, id, is_key);
+}
+
+char *cmd_attr_2str(int id, int handle)
+{
+    allochook::Uncounted host;
+    return testhost_cmd_attr_2str(id, handle);
+}
+
+void measured_show_plain(void *rsp) { measure(cli_generic_show_plain, rsp); }
+void measured_show_table(void *rsp) { measure(cli_generic_show_table, rsp); }
+void measured_show_json(void *rsp) { measure(cli_generic_show_json, rsp); }
+}
+
+namespace {
+
+using testhost::Response;
+
+// A driver as the test host serves it; the output goes to the stream set
+// with cli_print_set_output.
+using Show = void (*)(const Response &);
+
+// What one call did.
+struct Call {
+    std::string out;
+    std::vector<std::string> violations;
+    Measured measured;
+};
+
+// Runs `show` on `rsp` with allocation `fail_at` failing (0: none).
+Call run(Show show, const Response &rsp, testsink::SinkStream &sink, long fail_at)
+{
+    sink.reset();
+    g_fail_at = fail_at;
+    show(rsp);
+    return {std::string(sink.text()), testhost::violations(), g_measured};
+}
+
+// The words of a listing or of tables, counted.  Words end at a space or
+// a "," (the joins of items and of cell values); runs of "-" are left out,
+// being the placeholder of a missing copy or a table's rule, whose length
+// follows the widths.
+std::map<std::string, long> words(std::string out)
+{
+    std::replace(out.begin(), out.end(), ',', ' ');
+    std::map<std::string, long> counted;
+    std::istringstream in(out);
+    std::string word;
+    while (in >> word)
+        if (word.find_first_not_of('-') != std::string::npos)
+            counted[word]++;
+    return counted;
+}
+
+// The check lines of `out` (the library's reports of a broken internal
+// check, which may start inside an open line), and the rest of it.
+struct CheckLines {
+    std::string first;  // "" when there is none
+    std::string rest;
+};
+
+CheckLines check_lines(const std::string &out)
+{
+    CheckLines found;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t at = line.find("Assertion failed");
+        found.rest += line.substr(0, at) + "\n";
+        if (at != std::string::npos && found.first.empty())
+            found.first = line.substr(at);
+    }
+    return found;
+}
+
+// A word printed more often than in the clean output, or "" when none.
+std::string word_not_in(const std::string &out, const std::string &clean)
+{
+    std::map<std::string, long> allowed = words(clean);
+    for (const auto &[word, n] : words(out))
+        if (n > allowed[word])
+            return word;
+    return "";
+}
+
+enum class Promise { degrades, prints_nothing };
+
+// What is wrong with a call that failed an allocation: the kind of fault,
+// and what shows it at this point.
+struct Fault {
+    std::string kind;
+    std::string detail;
+};
+
+std::vector<Fault> faults(const Call &call, const std::string &clean, Promise promise)
+{
+    if (!call.measured.failed)
+        return {{"the allocation to fail was never made", ""}};
+    std::vector<Fault> found;
+    if (!call.violations.empty())
+        found.push_back({"host protocol", call.violations.front()});
+    // Stopped early, the driver leaves the host holding the strings of the
+    // last attribute, which would count as the library's.
+    if (call.measured.leaked != 0 && call.violations.empty())
+        found.push_back({"leaks", std::to_string(call.measured.leaked) + " blocks"});
+    if (promise == Promise::prints_nothing) {
+        if (!call.out.empty())
+            found.push_back({"prints", std::to_string(call.out.size()) + " bytes"});
+        return found;
+    }
+    if (call.out.empty())
+        found.push_back({"prints nothing", ""});
+    CheckLines checks = check_lines(call.out);
+    if (!checks.first.empty())
+        found.push_back({"prints a check line", checks.first});
+    std::string extra = word_not_in(checks.rest, clean);
+    if (!extra.empty())
+        found.push_back({"prints a word the clean output does not hold", "\"" + extra + "\""});
+    return found;
+}
+
+// The breaches of the sweep: each kind of fault once, with the points
+// where it happens (the first few, then a count) and what the first of
+// them showed.
+class Findings {
+public:
+    void add(long k, const Fault &f)
+    {
+        Points &p = points_[f.kind];
+        if (p.ks.empty())
+            p.first_detail = f.detail;
+        p.ks.push_back(k);
+    }
+    bool empty() const { return points_.empty(); }
+    std::string report(long calls) const
+    {
+        std::ostringstream out;
+        out << "of " << calls << " allocations failed in turn:\n";
+        for (const auto &[kind, p] : points_) {
+            out << "  " << kind << " at " << p.ks.size() << " points, k =";
+            for (size_t i = 0; i < p.ks.size() && i < kShown; i++)
+                out << " " << p.ks[i];
+            out << (p.ks.size() > kShown ? " ..." : "");
+            if (!p.first_detail.empty())
+                out << " (at k = " << p.ks.front() << ": " << p.first_detail << ")";
+            out << "\n";
+        }
+        return out.str();
+    }
+
+private:
+    struct Points {
+        std::vector<long> ks;
+        std::string first_detail;
+    };
+    static constexpr size_t kShown = 8;
+    std::map<std::string, Points> points_;
+};
+
+class AllocationFailure : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_auto_layout = 1;
+        g_path_context = 0;
+        cli_print_set_output(sink_.stream());
+    }
+    void TearDown() override { cli_print_set_output(nullptr); }
+
+    // Fails each allocation of `show` on `rsp` in turn.
+    void sweep(Show show, const Response &rsp, Promise promise)
+    {
+        // The first call makes what stays for the life of the process
+        // (the test host's stream, anything the library keeps), so that
+        // the calls measured after it allocate only what they free.
+        run(show, rsp, sink_, 0);
+        Call clean = run(show, rsp, sink_, 0);
+        ASSERT_TRUE(clean.violations.empty()) << clean.violations.front();
+        ASSERT_EQ(clean.measured.leaked, 0);
+        ASSERT_GT(clean.measured.allocations, 0);
+        Findings findings;
+        for (long k = 1; k <= clean.measured.allocations; k++) {
+            for (const Fault &f : faults(run(show, rsp, sink_, k), clean.out, promise))
+                findings.add(k, f);
+            if (run(show, rsp, sink_, 0).out != clean.out)
+                findings.add(k, {"the next call prints other bytes", ""});
+        }
+        EXPECT_TRUE(findings.empty()) << findings.report(clean.measured.allocations);
+    }
+
+    testsink::SinkStream sink_{size_t{1} << 20};
+};
+
+// show interfaces: nested keys, items joined on a line and broken where
+// they no longer fit, a value too long to join, a newline marker.
+Response interfaces_listing()
+{
+    Response rsp;
+    const std::string ifc = "/show/interfaces/interface";
+    for (int i = 0; i < 3; i++) {
+        rsp.key(ifc, "eth" + std::to_string(i))
+            .item(ifc + "/description", "uplink to core-" + std::to_string(i) + " port 7")
+            .item(ifc + "/admin-status", "up")
+            .item(ifc + "/oper-status", i == 1 ? "down" : "up")
+            .item(ifc + "/speed", "10G")
+            .item(ifc + "/mtu", "9000")
+            .item(ifc + "/mac-address", "52:54:00:1a:2b:3" + std::to_string(i))
+            .key(ifc + "/unit", "0")
+            .item(ifc + "/unit/vlan-id", "10")
+            .key(ifc + "/unit/address", "192.0.2." + std::to_string(i + 1) + "/24")
+            .item(ifc + "/unit/address/family", "inet")
+            .item(ifc + "/unit/address/broadcast", "192.0.2.255")
+            .newline();
+        rsp.item(ifc + "/unit/note", std::string(90, 'n'));
+    }
+    return rsp;
+}
+
+// A brief table past both capacities: 104 rows of 53 columns, a missing
+// value, and a cell joined from two values.
+Response wide_brief_table()
+{
+    Response rsp;
+    for (int row = 0; row < 104; row++) {
+        std::string r = std::to_string(row);
+        rsp.key("/show/ports/port", "p" + r);
+        for (int col = 0; col < 53; col++)
+            rsp.item("/show/ports/port/c" + std::to_string(col), "v" + r + "." + std::to_string(col));
+        if (row % 10 == 3)
+            rsp.null_value_item("/show/ports/port/c1");
+        if (row % 10 == 5)
+            rsp.item("/show/ports/port/c2", "again");
+    }
+    return rsp;
+}
+
+// A JSON view with lists: entries with nested entries, a leaf list (a
+// name given twice), a null value and a keyword.
+Response json_with_lists()
+{
+    Response rsp;
+    const std::string ifc = "/show/interfaces/interface";
+    rsp.item("/show/interfaces/brief", "keyword");
+    for (int i = 0; i < 3; i++) {
+        rsp.key(ifc, "eth" + std::to_string(i))
+            .item(ifc + "/speed", "100")
+            .null_value_item(ifc + "/duplex")
+            .item(ifc + "/vlans", "10")
+            .item(ifc + "/vlans", "20")
+            .key(ifc + "/unit", "0")
+            .item(ifc + "/unit/address", "10.0.0." + std::to_string(i))
+            .key(ifc + "/unit", "1")
+            .item(ifc + "/unit/address", "null:unknown-val");
+    }
+    return rsp;
+}
+
+TEST_F(AllocationFailure, ListingDegrades)
+{
+    sweep(testhost::show_plain_discarded, interfaces_listing(), Promise::degrades);
+}
+
+TEST_F(AllocationFailure, TablesDegrade)
+{
+    sweep(testhost::show_table_discarded, wide_brief_table(), Promise::degrades);
+}
+
+TEST_F(AllocationFailure, JsonViewPrintsNothing)
+{
+    sweep(testhost::show_json_discarded, json_with_lists(), Promise::prints_nothing);
+}
+
+}  // namespace
+
+// The harness itself: the hook fails exactly the chosen allocation and
+// keeps the live count; the sink keeps what it may, counts everything and
+// fails as told.
+TEST(AllocationHook, FailsTheChosenAllocationAndCountsLiveBlocks)
+{
+    long live = allochook::live_blocks();
+    allochook::arm(2);
+    void *first = std::malloc(8);
+    void *second = std::malloc(8);
+    void *grown = std::realloc(first, 64);
+    allochook::disarm();
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(second, nullptr);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_TRUE(allochook::failed());
+    EXPECT_EQ(allochook::allocations(), 3);
+    EXPECT_EQ(allochook::live_blocks(), live + 1);
+    std::free(grown);
+    EXPECT_EQ(allochook::live_blocks(), live);
+}
+
+TEST(SinkStream, KeepsCountsAndFailsAsTold)
+{
+    testsink::SinkStream sink(4);
+    std::fputs("abcdef", sink.stream());
+    EXPECT_EQ(sink.text(), "abcd");
+    EXPECT_EQ(sink.written(), 6u);
+    EXPECT_TRUE(sink.overflowed());
+
+    for (int error : {ENOSPC, EPIPE}) {
+        sink.reset();
+        sink.fail_after(3, error);
+        std::fputs("abcdef", sink.stream());
+        errno = 0;
+        EXPECT_EQ(std::fflush(sink.stream()), EOF);
+        EXPECT_EQ(errno, error);
+        EXPECT_TRUE(std::ferror(sink.stream()));
+        EXPECT_EQ(sink.written(), 3u);
+    }
+    sink.reset();
+    EXPECT_FALSE(std::ferror(sink.stream()));
+    EXPECT_EQ(sink.written(), 0u);
+}
