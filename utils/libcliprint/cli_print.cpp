@@ -82,12 +82,21 @@ void without_exceptions(Body body) noexcept
     }
 }
 
+// Runs an exported function that writes: a write error stops its writing
+// and no later call's.
+template <class Body>
+void as_writing_call(Body body) noexcept
+{
+    WritingCall call;
+    without_exceptions(body);
+}
+
 // Runs a driver: its failures are those cli_print_last_error reports.
 template <class Body>
 void as_driver_call(Body body) noexcept
 {
     start_call_failures();
-    without_exceptions(body);
+    as_writing_call(body);
 }
 
 // Calls `body(record)` for a record that is given; a null record is
@@ -106,7 +115,7 @@ extern "C" {
 void path_to_tokens(const char *path, token_stack *ts)
 {
     if (ts)
-        split_into_owned_tokens(path, ts);
+        as_writing_call([&] { split_into_owned_tokens(path, ts); });
 }
 
 void free_token_stack(token_stack *ts)
@@ -116,11 +125,12 @@ void free_token_stack(token_stack *ts)
 
 void print_token_stack(token_stack *ts)
 {
-    on_record(ts, write_token_stack);
+    as_writing_call([&] { on_record(ts, write_token_stack); });
 }
 
 void get_display_tokens(attr_entry *ie, prn_state *ps)
 {
+    WritingCall call;  // the checks write, outside the lambda: they name this function
     CLI_CHECK(ie, "ie");
     CLI_CHECK(ps, "ps");
     if (!ie)
@@ -162,7 +172,7 @@ void split_table(disp_table *t)
 
 void print_table(disp_table *t)
 {
-    on_record(t, print_segments);
+    as_writing_call([&] { on_record(t, print_segments); });
 }
 
 void cli_generic_show_table(void *rsp)

@@ -16,7 +16,7 @@
  * the drivers stop reading the response (output_failed).
  *
  * Map: the call's failures (start_call_failures, record_failure,
- * output_failed, first_call_failure); output_stream, write_bytes,
+ * output_failed, first_call_failure, WritingCall); output_stream, write_bytes,
  * write_text, write_host_text; HeldOutput; write_held_output; report_limit
  * (the one shape of the limit messages); report_failed_check and CLI_CHECK
  * (the check line).
@@ -73,6 +73,22 @@ inline int first_call_failure()
 
 // A write that failed with `errnum` (EIO when the stream set none).
 void record_write_failure(int errnum);
+
+// The span of one exported function that writes: a write error stops the
+// writing of that function's call only; a later call writes again (its
+// errno stays for cli_print_last_error).  Made around each such function;
+// one the host calls from inside a driver call leaves the driver's state
+// as it found it.
+class WritingCall {
+public:
+    WritingCall() : stopped_before_(g_call_failures.write_failed) {}
+    WritingCall(const WritingCall &) = delete;
+    WritingCall &operator=(const WritingCall &) = delete;
+    ~WritingCall() { g_call_failures.write_failed = stopped_before_; }
+
+private:
+    bool stopped_before_;
+};
 
 // The stream every byte of the library goes to: the host's, or else
 // whatever `stdout` names at the time of the call.
