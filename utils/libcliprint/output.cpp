@@ -11,6 +11,8 @@
  */
 #include "output.h"
 
+#include <cerrno>
+
 namespace libcliprn {
 namespace {
 
