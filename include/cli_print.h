@@ -104,11 +104,12 @@ CLI_PRINT_API void cli_print_set_output(FILE *stream);
  * first failure: a write error (EPIPE, ENOSPC, EIO...: the call stops
  * reading the response and returns at once, writing nothing more), or
  * ENOMEM (a copy or the whole call was lost to memory: the listing and the
- * tables show "-" for a missing copy and go on).  A record function called
- * after a driver adds its failures to the driver's.  The library writes
- * through stdio and never flushes: an error on text still held in the
- * stream's buffer surfaces at the host's own fflush or fclose, not here.
- * The result is 0 in a thread that has called no driver. */
+ * tables show "-" for a missing copy and go on).  The record functions
+ * (path_to_tokens to print_table) do not start afresh: they add their
+ * failures to those of the thread's last driver call, and a write error
+ * stops only their own writing.  The library writes through stdio and
+ * never flushes: an error on text still held in the stream's buffer
+ * surfaces at the host's own fflush or fclose, not here. */
 CLI_PRINT_API int cli_print_last_error(void);
 
 /* Limits and default of the screen width. */
