@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -56,13 +57,18 @@ public:
     char *grow(table_col *col, int row, size_t len, size_t size)
     {
         char *cell = col->cells[row];
-        if (on_heap_[index(col, row)])
-            return static_cast<char *>(std::realloc(cell, size));
-        char *moved = static_cast<char *>(std::malloc(size));
-        if (moved) {
-            std::memcpy(moved, cell, len);
-            on_heap_[index(col, row)] = true;
+        char *moved;
+        if (on_heap_[index(col, row)]) {
+            moved = static_cast<char *>(std::realloc(cell, size));
+        } else {
+            moved = static_cast<char *>(std::malloc(size));
+            if (moved) {
+                std::memcpy(moved, cell, len);
+                on_heap_[index(col, row)] = true;
+            }
         }
+        if (!moved)
+            record_failure(ENOMEM);
         return moved;
     }
 
@@ -253,6 +259,8 @@ void show_table(void *rsp)
     TableBuilder table;
     DriverPathCache paths;  // the table keeps its own copies of what it shows
     for (;;) {
+        if (output_failed())
+            return;  // a write failed: the rest would be lost
         int handle;
         int id = next_id(rsp, &handle);
         if (id == CLI_ATTR_END)
