@@ -22,8 +22,20 @@
  * and write to the output stream (by default the process's buffered
  * `stdout`, whatever stream `stdout` names at the time), which they never
  * flush.  Problems are reported as text in that output; nothing is
- * returned.  One call at a time per process: the mode flags and the
- * output settings below are process-wide.
+ * returned, but cli_print_last_error tells whether the last driver call
+ * wrote everything it meant to.
+ *
+ * Threads: calls may run at the same time in different threads.  The
+ * output settings and cli_print_last_error belong to the calling thread:
+ * each thread starts with the defaults and sets its own.  The two mode
+ * flags are process-wide: a listing call reads them once when it starts
+ * and writes back a flag its markers inverted when it ends (atomic
+ * accesses), so concurrent calls never see them change halfway, and the
+ * last call to end decides what they hold.  A host reading or writing
+ * them while calls run in other threads must use atomic accesses as well
+ * (__atomic_load_n, __atomic_store_n).  What threads must not share: an
+ * output stream (two threads writing one FILE mix their text), a
+ * response, or a record (token_stack, attr_entry, prn_state, disp_table).
  *
  * Records are plain structs made ready by zeroing them.  Every text a
  * record holds is the record's own malloc'd copy, released with free() by
@@ -70,8 +82,9 @@ extern "C" {
 CLI_PRINT_API const char *cli_print_version(void);
 
 /* ---- Output settings ------------------------------------------------------
- * Process-wide like the mode flags, never reset by the library: a setting
- * stays in force for every later call.  The defaults print as the library
+ * Per thread, never reset by the library: a setting stays in force for
+ * every later call of the thread that made it, and no other thread sees
+ * it.  Each thread starts with the defaults, which print as the library
  * always has. */
 
 /* Every driver, print_token_stack and every message of the library write
@@ -79,8 +92,25 @@ CLI_PRINT_API const char *cli_print_version(void);
  * (the default) means the stream that `stdout` names at the time of each
  * call.  The listing and the tables hand their text over a line at a time
  * when `stream` is line-buffered or unbuffered, up to 4 KiB at a time when
- * it is fully buffered. */
+ * it is fully buffered.
+ * Before closing the stream it set, a host sets another one (or NULL): the
+ * library cannot tell that a stream was closed, and writing to a closed
+ * stream is undefined. */
 CLI_PRINT_API void cli_print_set_output(FILE *stream);
+
+/* 0 when the calling thread's last driver call (cli_generic_show_plain,
+ * _table or _json, and the calls the host made from its three functions
+ * while it ran) wrote everything it meant to; otherwise the errno of the
+ * first failure: a write error (EPIPE, ENOSPC, EIO...: the call stops
+ * reading the response and returns at once, writing nothing more), or
+ * ENOMEM (a copy or the whole call was lost to memory: the listing and the
+ * tables show "-" for a missing copy and go on).  The record functions
+ * (path_to_tokens to print_table) do not start afresh: they add their
+ * failures to those of the thread's last driver call, and a write error
+ * stops only their own writing.  The library writes through stdio and
+ * never flushes: an error on text still held in the stream's buffer
+ * surfaces at the host's own fflush or fclose, not here. */
+CLI_PRINT_API int cli_print_last_error(void);
 
 /* Limits and default of the screen width. */
 #define CLI_WIDTH_MIN 20
@@ -206,6 +236,8 @@ CLI_PRINT_API void cli_generic_show_plain(void *rsp);
 
 /* Process-wide modes of the listing, inverted by the response's markers and
  * never reset by the library, so a toggle stays in force for later calls.
+ * A listing call reads them once at its start and writes back at its end
+ * (see Threads above); get_display_tokens reads g_path_context atomically.
  * g_auto_layout (initially 1): join items and break lines automatically.
  * g_path_context (initially 0): show more of each path than its last token. */
 CLI_PRINT_API extern int g_auto_layout;

@@ -250,9 +250,13 @@ protected:
         ASSERT_EQ(clean.measured.leaked, 0);
         ASSERT_GT(clean.measured.allocations, 0);
         Findings findings;
+        ASSERT_EQ(cli_print_last_error(), 0);
         for (long k = 1; k <= clean.measured.allocations; k++) {
             for (const Fault &f : faults(run(show, rsp, sink_, k), clean.out, promise))
                 findings.add(k, f);
+            if (cli_print_last_error() != ENOMEM)
+                findings.add(k, {"not reported as ENOMEM",
+                                 "cli_print_last_error " + std::to_string(cli_print_last_error())});
             if (run(show, rsp, sink_, 0).out != clean.out)
                 findings.add(k, {"the next call prints other bytes", ""});
         }

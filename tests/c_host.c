@@ -2,9 +2,10 @@
  * A host written in C99: it includes both public headers, defines the three
  * host functions over a small fixed response, and prints the library's
  * version and named constants, a token list, the mode flags, the
- * response's listing and its JSON document, then sets the output settings,
- * prints a token list with a control byte as safe text and the response's
- * first entry as a whole table with trimmed lines.
+ * response's listing and its JSON document, cli_print_last_error after them
+ * and after a listing to /dev/full, then sets the output settings, prints
+ * a token list with a control byte as safe text and the response's first
+ * entry as a whole table with trimmed lines.
  * The test compares its output with c_host.out byte for byte.
  *
  * Built twice: linked with the library, and (CLIPRN_TEST_DLOPEN) as a host
@@ -13,6 +14,8 @@
  */
 #include <stdio.h>
 #include <string.h>
+
+#include <errno.h>
 
 #include "cli_host.h"
 #include "cli_print.h"
@@ -31,6 +34,7 @@ static int (*dl_cli_print_set_width)(int);
 static int (*dl_cli_print_set_text)(int);
 static int (*dl_cli_print_set_table)(int);
 static const char *(*dl_cli_print_version)(void);
+static int (*dl_cli_print_last_error)(void);
 static int *dl_g_auto_layout;
 static int *dl_g_path_context;
 
@@ -67,6 +71,7 @@ static int load_library(const char *file)
            find(lib, "cli_print_set_text", &dl_cli_print_set_text) &&
            find(lib, "cli_print_set_table", &dl_cli_print_set_table) &&
            find(lib, "cli_print_version", &dl_cli_print_version) &&
+           find(lib, "cli_print_last_error", &dl_cli_print_last_error) &&
            find(lib, "g_auto_layout", &dl_g_auto_layout) &&
            find(lib, "g_path_context", &dl_g_path_context);
 }
@@ -145,6 +150,7 @@ int main(int argc, char **argv)
 {
     struct response rsp;
     token_stack ts;
+    FILE *full;
 
 #ifdef CLIPRN_TEST_DLOPEN
     if (argc != 2 || !load_library(argv[1]))
@@ -176,6 +182,18 @@ int main(int argc, char **argv)
     printf("g_path_context=%d\n", LIB_FLAG(g_path_context));
     rsp.next = 0;
     LIB_FUNCTION(cli_generic_show_json)(&rsp);
+    printf("last error %d\n", LIB_FUNCTION(cli_print_last_error)());
+
+    /* A write error: unbuffered, so that it happens inside the call. */
+    full = fopen("/dev/full", "w");
+    if (!full || setvbuf(full, NULL, _IONBF, 0) != 0)
+        return 1;
+    LIB_FUNCTION(cli_print_set_output)(full);
+    rsp.next = 0;
+    LIB_FUNCTION(cli_generic_show_plain)(&rsp);
+    LIB_FUNCTION(cli_print_set_output)(NULL);
+    fclose(full);
+    printf("on /dev/full: %s\n", LIB_FUNCTION(cli_print_last_error)() == ENOSPC ? "ENOSPC" : "?");
 
     /* The settings: the stream given explicitly, a width in and out of
      * range, the text modes with and without an unknown bit. */

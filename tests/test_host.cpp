@@ -123,7 +123,8 @@ struct Session {
     }
 };
 
-Session g_session;
+// One host state per thread: threads serve their own responses at once.
+thread_local Session g_session;
 
 int item_id(const Item &item, size_t index)
 {
@@ -158,6 +159,11 @@ void run_discarded(const Response &rsp, void (*driver)(void *))
     serve(rsp, driver, discard_stdout);
 }
 
+void run_as_set(const Response &rsp, void (*driver)(void *))
+{
+    serve(rsp, driver, [](const std::function<void()> &body) { body(); });
+}
+
 }  // namespace
 
 std::string capture_stdout(const std::function<void()> &body)
@@ -188,6 +194,9 @@ void show_plain_discarded(const Response &rsp) { run_discarded(rsp, cli_generic_
 void show_table_discarded(const Response &rsp) { run_discarded(rsp, cli_generic_show_table); }
 std::string show_json(const Response &rsp) { return run(rsp, cli_generic_show_json); }
 void show_json_discarded(const Response &rsp) { run_discarded(rsp, cli_generic_show_json); }
+void show_plain_as_set(const Response &rsp) { run_as_set(rsp, cli_generic_show_plain); }
+void show_table_as_set(const Response &rsp) { run_as_set(rsp, cli_generic_show_table); }
+void show_json_as_set(const Response &rsp) { run_as_set(rsp, cli_generic_show_json); }
 
 const std::vector<std::string> &violations() { return g_session.violations; }
 int path_get_calls() { return g_session.path_gets; }

@@ -66,6 +66,13 @@ void show_plain_discarded(const Response &rsp);
 void show_table_discarded(const Response &rsp);
 void show_json_discarded(const Response &rsp);
 
+// The same, written wherever the calling thread's settings send it (the
+// stream it set with cli_print_set_output).  Each thread has a host state
+// of its own, so threads may serve responses at the same time.
+void show_plain_as_set(const Response &rsp);
+void show_table_as_set(const Response &rsp);
+void show_json_as_set(const Response &rsp);
+
 // Runs `body` with stdout sent to /dev/null.
 void discard_stdout(const std::function<void()> &body);
 

@@ -23,10 +23,6 @@
 #include <unistd.h>
 #include <utility>
 
-// The library's last error, where this build of it has one: a weak
-// reference is null without it.
-extern "C" int cli_print_last_error(void) __attribute__((weak));
-
 namespace shell {
 
 #ifdef CLI_TABLE_WHOLE
@@ -132,7 +128,7 @@ bool Session::finish_call(FILE *stream, const char *command)
                     std::strerror(client_error_) + ")");
         return false;
     }
-    if (error == 0 && cli_print_last_error)
+    if (error == 0)
         error = cli_print_last_error();
     if (error != 0)
         cli_error(cli_, "%% %s: %s", command, std::strerror(error));

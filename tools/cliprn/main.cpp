@@ -20,7 +20,8 @@
 // Exit status: 0 when everything was printed; 2 for a bad option, a file
 // that cannot be read or a bad file or document (a message on standard
 // error, nothing on standard output); 1 when standard output could not be
-// written.
+// written, or when the library ran out of memory and printed a response
+// only in part (a message naming the error on standard error).
 #include "cli_print.h"
 #include "file_text.h"
 #include "json_input.h"
@@ -415,11 +416,14 @@ bool load_all(const Options &opts, std::vector<ResponsePtr> *responses)
 }
 
 // The library never flushes; the program does, once, to see whether
-// everything reached its destination.
-int finish_output()
+// everything reached its destination.  `failure` is a write error the
+// library met already (0: none), reported in the same words.
+int finish_output(int failure = 0)
 {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "cliprn: cannot write standard output: %s\n", std::strerror(errno));
+    if (failure == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+        failure = errno;
+    if (failure != 0) {
+        std::fprintf(stderr, "cliprn: cannot write standard output: %s\n", std::strerror(failure));
         return kExitWriteFailed;
     }
     return kExitOk;
@@ -440,8 +444,12 @@ bool lacks_key(const cliprn::Response &response)
     return has_attribute;
 }
 
-void print_all(const Options &opts, std::vector<ResponsePtr> &responses)
+// Prints every response; returns the first failure the library reported
+// (0: none).  A write error ends the printing; out of memory, a copy shows
+// as "-" and the other files are still printed.
+int print_all(const Options &opts, std::vector<ResponsePtr> &responses)
 {
+    int failure = 0;
     for (size_t i = 0; i < responses.size(); ++i) {
         cliprn::View view = opts.view;
         if (view == cliprn::View::Table && lacks_key(*responses[i])) {
@@ -450,7 +458,16 @@ void print_all(const Options &opts, std::vector<ResponsePtr> &responses)
             view = cliprn::View::Listing;
         }
         cliprn::show_response(*responses[i], view);
+        int error = cli_print_last_error();
+        if (error == ENOMEM)
+            std::fprintf(stderr, "cliprn: %s: %s\n", shown_name(opts.files[i]).c_str(),
+                         std::strerror(error));
+        if (failure == 0)
+            failure = error;
+        if (error != 0 && error != ENOMEM)
+            break;
     }
+    return failure;
 }
 
 int run(int argc, char **argv)
@@ -475,8 +492,9 @@ int run(int argc, char **argv)
     if (!load_all(opts, &responses))
         return kExitBadInput;
     apply_output_settings(opts);
-    print_all(opts, responses);
-    return finish_output();
+    int failure = print_all(opts, responses);
+    int written = finish_output(failure == ENOMEM ? 0 : failure);
+    return failure == ENOMEM ? kExitWriteFailed : written;
 }
 
 }  // namespace

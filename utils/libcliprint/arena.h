@@ -12,7 +12,10 @@
 #ifndef LIBCLIPRN_ARENA_H
 #define LIBCLIPRN_ARENA_H
 
+#include "texts.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -108,15 +111,20 @@ private:
     char *allocate_own_block(size_t n)
     {
         char *data = static_cast<char *>(std::malloc(n));
-        return data && take(&own_blocks_, data, n) ? data : nullptr;
+        if (data && take(&own_blocks_, data, n))
+            return data;
+        record_failure(ENOMEM);
+        return nullptr;
     }
 
     char *allocate_in_new_block(size_t n)
     {
         size_t size = std::max(next_size_, n);
         char *data = static_cast<char *>(std::malloc(size));
-        if (!data || !take(&blocks_, data, size))
+        if (!data || !take(&blocks_, data, size)) {
+            record_failure(ENOMEM);
             return nullptr;
+        }
         next_size_ = std::min(2 * next_size_, max_block_);
         current_ = blocks_.size() - 1;
         free_ = data + n;

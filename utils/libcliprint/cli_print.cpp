@@ -39,7 +39,12 @@
  *     written past its capacity, whatever the host returns.
  *   - Host texts are written as data, never as a format.
  *   - When memory runs out, a copy is missing (null) and is shown as the
- *     placeholder "-".
+ *     placeholder "-"; the call records ENOMEM and goes on.  A write error
+ *     ends the call (output.h).  cli_print_last_error gives the first
+ *     failure of the calling thread's last driver call.
+ *   - Threads: the settings and a call's failures are per thread; the two
+ *     mode flags are read once per listing call and written back at its
+ *     end with atomic accesses.  No other state is shared between calls.
  *   - Capacities: 30 tokens a path, 29 open key levels, 50 columns and 100
  *     rows a table (the table driver keeps any number with
  *     CLI_TABLE_WHOLE), 10 stored segments of at most 20 columns.  A composed
@@ -56,6 +61,8 @@
 #include "table_layout.h"
 #include "table_model.h"
 
+#include <cerrno>
+
 int g_auto_layout = 1;
 int g_path_context = 0;
 
@@ -64,14 +71,33 @@ using namespace libcliprn;
 namespace {
 
 // Runs `body` so that no exception (only bad_alloc can arise) reaches the
-// host: the call then ends early, as a shell must not be terminated.
+// host: the call then ends early, as a shell must not be terminated, and
+// records ENOMEM.
 template <class Body>
 void without_exceptions(Body body) noexcept
 {
     try {
         body();
     } catch (...) {
+        record_failure(ENOMEM);
     }
+}
+
+// Runs an exported function that writes: a write error stops its writing
+// and no later call's.
+template <class Body>
+void as_writing_call(Body body) noexcept
+{
+    WritingCall call;
+    without_exceptions(body);
+}
+
+// Runs a driver: its failures are those cli_print_last_error reports.
+template <class Body>
+void as_driver_call(Body body) noexcept
+{
+    start_call_failures();
+    as_writing_call(body);
 }
 
 // Calls `body(record)` for a record that is given; a null record is
@@ -90,7 +116,7 @@ extern "C" {
 void path_to_tokens(const char *path, token_stack *ts)
 {
     if (ts)
-        split_into_owned_tokens(path, ts);
+        as_writing_call([&] { split_into_owned_tokens(path, ts); });
 }
 
 void free_token_stack(token_stack *ts)
@@ -100,11 +126,12 @@ void free_token_stack(token_stack *ts)
 
 void print_token_stack(token_stack *ts)
 {
-    on_record(ts, write_token_stack);
+    as_writing_call([&] { on_record(ts, write_token_stack); });
 }
 
 void get_display_tokens(attr_entry *ie, prn_state *ps)
 {
+    WritingCall call;  // the checks write, outside the lambda: they name this function
     CLI_CHECK(ie, "ie");
     CLI_CHECK(ps, "ps");
     if (!ie)
@@ -119,7 +146,7 @@ void free_prn_state(prn_state *ps)
 
 void cli_generic_show_plain(void *rsp)
 {
-    without_exceptions([&] { show_plain(rsp); });
+    as_driver_call([&] { show_plain(rsp); });
 }
 
 void add_new_table_col(disp_table *t, attr_entry *ie, int row)
@@ -146,17 +173,17 @@ void split_table(disp_table *t)
 
 void print_table(disp_table *t)
 {
-    on_record(t, print_segments);
+    as_writing_call([&] { on_record(t, print_segments); });
 }
 
 void cli_generic_show_table(void *rsp)
 {
-    without_exceptions([&] { show_table(rsp); });
+    as_driver_call([&] { show_table(rsp); });
 }
 
 void cli_generic_show_json(void *rsp)
 {
-    without_exceptions([&] { show_json(rsp); });
+    as_driver_call([&] { show_json(rsp); });
 }
 
 void cli_print_set_output(FILE *stream)
@@ -177,6 +204,11 @@ int cli_print_set_text(int flags)
 int cli_print_set_table(int flags)
 {
     return set_table_flags(flags) ? 0 : -1;
+}
+
+int cli_print_last_error(void)
+{
+    return first_call_failure();
 }
 
 const char *cli_print_version(void)

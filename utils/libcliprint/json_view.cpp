@@ -209,6 +209,8 @@ void show_json(void *rsp)
     JsonView view(&doc);
     PathCache<NamedPath, true> paths;
     for (;;) {
+        if (output_failed())
+            return;  // a write failed: the document cannot be whole
         int handle;
         int id = next_id(rsp, &handle);
         if (id == CLI_ATTR_END)

@@ -255,7 +255,7 @@ void JsonDocument::write(HeldOutput *held) const
     // The stream cannot change its buffering while the document is written.
     DocumentText out(held, HeldOutput::stream_shows_lines());
     write_value(kRoot, &out, &open);
-    while (!open.empty())
+    while (!open.empty() && !output_failed())  // a failed write ends the document
         write_next_item(&out, &open);
     out.add_char('\n');
     out.hand_over();

@@ -201,11 +201,12 @@ int shared_leading_tokens(const DisplayedTokens &tokens, const DisplayedTokens &
     return i;
 }
 
-// The first displayed token; `prev` is the previous attribute's tokens.
+// The first displayed token; `prev` is the previous attribute's tokens,
+// `path_context` the call's value of g_path_context.
 [[gnu::always_inline]] inline int choose_start(const ListedAttribute &a, const prn_state *ps,
-                                               const DisplayedTokens &prev)
+                                               const DisplayedTokens &prev, bool path_context)
 {
-    if (!g_path_context)
+    if (!path_context)
         return a.tokens.end;
     if (!ps)
         return 0;
@@ -228,10 +229,10 @@ token_stack copy_token_stack(const token_stack *ts)
 // The body of get_display_tokens, on the tokens as the listing reads them:
 // narrows a.tokens to the displayed range and keeps the key nesting in ps
 // (when given).  `prev` is the previous attribute's tokens; what becomes of
-// them is the caller's choice.  Always inline: the listing runs it for
-// every attribute.
+// them is the caller's choice; `path_context` is the call's value of
+// g_path_context.  Always inline: the listing runs it for every attribute.
 [[gnu::always_inline]] inline void display_tokens(ListedAttribute *a, prn_state *ps,
-                                                const DisplayedTokens &prev)
+                                                const DisplayedTokens &prev, bool path_context)
 {
     DisplayedTokens *tokens = &a->tokens;
     if (a->not_config && tokens->end > 1 && !tokens->at(tokens->end))
@@ -253,7 +254,7 @@ token_stack copy_token_stack(const token_stack *ts)
         if (a->is_key)
             nest_key(*a, ps, repeated);
     }
-    tokens->start = choose_start(*a, ps, prev);
+    tokens->start = choose_start(*a, ps, prev, path_context);
 }
 
 /* ==== 3. Lines ============================================================= */
@@ -362,9 +363,10 @@ private:
 
 // The line of one attribute: a key's indentation, the displayed tokens each
 // followed by a space, then the value (of `value_len` bytes), after "is "
-// for an item that shows a name.
-void compose_line(const ListedAttribute &a, size_t value_len, const prn_state *ps,
-                  LineText *line)
+// for an item that shows a name.  Always inline: the driver's loop is its
+// one caller, and out of line it costs a call per attribute.
+[[gnu::always_inline]] inline void compose_line(const ListedAttribute &a, size_t value_len,
+                                                const prn_state *ps, LineText *line)
 {
     if (a.is_key)
         line->append_indent(ps->indent);
@@ -420,9 +422,9 @@ void write_key_line(prn_state *ps, LineText &line, HeldOutput *out)
     ps->line_len = 0;
 }
 
-void write_item(prn_state *ps, LineText &line, HeldOutput *out)
+void write_item(prn_state *ps, LineText &line, bool auto_layout, HeldOutput *out)
 {
-    if (!g_auto_layout) {
+    if (!auto_layout) {
         line.write(out);
         ps->line_len = 0;
         return;
@@ -468,7 +470,8 @@ void choose_display_tokens(attr_entry *ie, prn_state *ps)
     ListedAttribute a{range_of(&ie->ts), ie->value, ie->is_key != 0, ie->not_config != 0,
                       false};
     const token_stack none{};
-    display_tokens(&a, ps, range_of(ps ? &ps->prev_ts : &none));
+    bool path_context = __atomic_load_n(&g_path_context, __ATOMIC_RELAXED) != 0;
+    display_tokens(&a, ps, range_of(ps ? &ps->prev_ts : &none), path_context);
     int start_before = ie->ts.start;
     ie->ts.start = a.tokens.start;
     ie->ts.end = a.tokens.end;
@@ -491,16 +494,50 @@ void release_listing_state(prn_state *ps)
 
 namespace {
 
-// A marker id: applies it and says so.  The toggles change the process-wide
+// The two mode flags as a listing call sees them: read once when the call
+// starts and written back when it ends, so that calls in other threads
+// never change them halfway through a response, and a toggle still lasts
+// past the call.  A flag the call left as it found it is not written, so
+// a call without markers never undoes another thread's toggle.
+class CallModes {
+public:
+    CallModes()
+        : auto_layout(__atomic_load_n(&g_auto_layout, __ATOMIC_RELAXED)),
+          path_context(__atomic_load_n(&g_path_context, __ATOMIC_RELAXED)),
+          auto_layout_at_start_(auto_layout), path_context_at_start_(path_context)
+    {
+    }
+    CallModes(const CallModes &) = delete;
+    CallModes &operator=(const CallModes &) = delete;
+    ~CallModes() { write_back(); }
+
+    int auto_layout;
+    int path_context;
+
+private:
+    // Out of line: the driver's loop stays as small as it was.
+    [[gnu::noinline]] void write_back() const
+    {
+        if (auto_layout != auto_layout_at_start_)
+            __atomic_store_n(&g_auto_layout, auto_layout, __ATOMIC_RELAXED);
+        if (path_context != path_context_at_start_)
+            __atomic_store_n(&g_path_context, path_context, __ATOMIC_RELAXED);
+    }
+
+    int auto_layout_at_start_;
+    int path_context_at_start_;
+};
+
+// A marker id: applies it and says so.  The toggles invert the call's
 // modes; a newline marker writes one.
-bool apply_marker(int id, HeldOutput *out)
+bool apply_marker(int id, CallModes *modes, HeldOutput *out)
 {
     switch (id) {
     case CLI_ATTR_TOGGLE_CONTEXT:
-        g_path_context = !g_path_context;
+        modes->path_context = !modes->path_context;
         return true;
     case CLI_ATTR_TOGGLE_LAYOUT:
-        g_auto_layout = !g_auto_layout;
+        modes->auto_layout = !modes->auto_layout;
         return true;
     case CLI_ATTR_NEWLINE:
         out->add("\n", 1);
@@ -522,16 +559,16 @@ bool chooses_tables(const ListedAttribute &a)
 // written as a key's heading or as an item.  `prev` is the previous
 // attribute's tokens and becomes this one's.
 void list_attribute(ListedAttribute *a, size_t value_len, prn_state *ps, DisplayedTokens *prev,
-                    HeldOutput *out)
+                    const CallModes &modes, HeldOutput *out)
 {
     int start_before = a->tokens.start;
-    display_tokens(a, ps, *prev);
+    display_tokens(a, ps, *prev, modes.path_context != 0);
     LineText line;
     compose_line(*a, value_len, ps, &line);
     if (a->is_key)
         write_key_line(ps, line, out);
     else
-        write_item(ps, line, out);
+        write_item(ps, line, modes.auto_layout != 0, out);
     *prev = a->tokens;
     prev->start = start_before;
 }
@@ -540,6 +577,7 @@ void list_attribute(ListedAttribute *a, size_t value_len, prn_state *ps, Display
 
 void show_plain(void *rsp)
 {
+    CallModes modes;  // written back on every way out
     DriverPathCache paths;  // `prev` borrows the previous attribute's tokens here
     prn_state ps{};
     ListingStateGuard release_state{&ps};
@@ -553,13 +591,15 @@ void show_plain(void *rsp)
     bool first = true;
 
     for (;;) {
+        if (output_failed())
+            return;  // a write failed: the rest would be lost
         int handle;
         int id = next_id(rsp, &handle);
         if (id == CLI_ATTR_END) {
             out.add("\n\n", 2);
             return;
         }
-        if (apply_marker(id, &out))
+        if (apply_marker(id, &modes, &out))
             continue;
         HostAttribute host = read_host_attribute(id, handle, &paths);
         ListedAttribute a = listed_attribute(host);
@@ -571,7 +611,7 @@ void show_plain(void *rsp)
             return;
         }
         first = false;
-        list_attribute(&a, host.value_len, &ps, &prev, &out);
+        list_attribute(&a, host.value_len, &ps, &prev, modes, &out);
     }
 }
 

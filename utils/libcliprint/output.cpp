@@ -2,6 +2,8 @@
  * output.cpp - the held output, the limit messages and the check line
  * (see output.h).
  *
+ *   - record_failure, record_write_failure: the call's first failure.
+ *   - write_bytes: every write, checked.
  *   - write_held_output: nested held outputs are written oldest first.
  *   - write_escaped, HeldOutput::add_escaped: host texts as safe text
  *     writes them.
@@ -9,15 +11,33 @@
  */
 #include "output.h"
 
+#include <cerrno>
+
 namespace libcliprn {
 namespace {
 
 // The source name the check line shows, as the build names it.
 constexpr const char *kSourceName = "../utils/libcliprint/cli_print";
 
-thread_local int t_failure = 0;  // the first failure recorded, or 0
-
 }  // namespace
+
+void record_failure(int errnum)
+{
+    if (g_call_failures.first_errno == 0)
+        g_call_failures.first_errno = errnum;
+}
+
+void record_write_failure(int errnum)
+{
+    record_failure(errnum != 0 ? errnum : EIO);
+    g_call_failures.write_failed = true;
+}
+
+void write_bytes(const char *s, size_t n)
+{
+    if (n > 0 && !output_failed() && std::fwrite(s, 1, n, output_stream()) != n)
+        record_write_failure(errno);
+}
 
 void HeldOutput::write_held_from(HeldOutput *out)
 {
@@ -57,22 +77,14 @@ void report_limit(const char *what, const char *subject, const char *end)
     write_text(end);
 }
 
-void record_failure(int errnum)
-{
-    if (t_failure == 0)
-        t_failure = errnum;
-}
-
-bool output_failed()
-{
-    return t_failure != 0;
-}
-
 void report_failed_check(const char *expr, const char *func, int line)
 {
     write_held_output();
-    std::fprintf(output_stream(), "Assertion failed (%s) ! %s - %s:line=%d\n", expr,
-                 kSourceName, func, line);
+    if (output_failed())
+        return;
+    if (std::fprintf(output_stream(), "Assertion failed (%s) ! %s - %s:line=%d\n", expr,
+                     kSourceName, func, line) < 0)
+        record_write_failure(errno);
 }
 
 }  // namespace libcliprn

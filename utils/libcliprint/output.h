@@ -10,10 +10,16 @@
  * line or 4 KiB at a time; any other message first writes what is held
  * (write_held_output), so the text keeps its order.
  *
- * Map: output_stream, write_bytes, write_text, write_host_text; HeldOutput;
- * write_held_output; report_limit (the one shape of the limit messages);
- * record_failure, output_failed; report_failed_check and CLI_CHECK (the
- * check line).
+ * Every write is checked: the first failure of a call (a short fwrite's
+ * errno, or ENOMEM from a unit that lost a copy) is kept per thread for
+ * cli_print_last_error.  After a write error nothing more is written and
+ * the drivers stop reading the response (output_failed).
+ *
+ * Map: the call's failures (start_call_failures, record_failure,
+ * output_failed, first_call_failure, WritingCall); output_stream, write_bytes,
+ * write_text, write_host_text; HeldOutput; write_held_output; report_limit
+ * (the one shape of the limit messages); report_failed_check and CLI_CHECK
+ * (the check line).
  */
 #ifndef LIBCLIPRN_OUTPUT_H
 #define LIBCLIPRN_OUTPUT_H
@@ -32,6 +38,57 @@
 
 namespace libcliprn {
 
+// What failed in the calling thread's current or last driver call.
+struct CallFailures {
+    int first_errno = 0;        // the errno of the first failure; 0: none
+    bool write_failed = false;  // a write failed: the call stops
+};
+
+// Per thread, as the settings (and for the same reason initial-exec):
+// concurrent calls keep their own.
+[[gnu::tls_model("initial-exec")]] inline thread_local CallFailures g_call_failures;
+
+// A driver call starts with no failure.
+inline void start_call_failures()
+{
+    g_call_failures = CallFailures{};
+}
+
+// Records a failure of the running call, such as ENOMEM for a copy that
+// could not be made; the first failure of the call wins.  Processing goes
+// on: only a write error stops a call.
+void record_failure(int errnum);
+
+// A write error happened in this call: write nothing more, stop reading.
+inline bool output_failed()
+{
+    return g_call_failures.write_failed;
+}
+
+inline int first_call_failure()
+{
+    return g_call_failures.first_errno;
+}
+
+// A write that failed with `errnum` (EIO when the stream set none).
+void record_write_failure(int errnum);
+
+// The span of one exported function that writes: a write error stops the
+// writing of that function's call only; a later call writes again (its
+// errno stays for cli_print_last_error).  Made around each such function;
+// one the host calls from inside a driver call leaves the driver's state
+// as it found it.
+class WritingCall {
+public:
+    WritingCall() : stopped_before_(g_call_failures.write_failed) {}
+    WritingCall(const WritingCall &) = delete;
+    WritingCall &operator=(const WritingCall &) = delete;
+    ~WritingCall() { g_call_failures.write_failed = stopped_before_; }
+
+private:
+    bool stopped_before_;
+};
+
 // The stream every byte of the library goes to: the host's, or else
 // whatever `stdout` names at the time of the call.
 inline std::FILE *output_stream()
@@ -40,11 +97,11 @@ inline std::FILE *output_stream()
     return stream ? stream : stdout;
 }
 
-inline void write_bytes(const char *s, size_t n)
-{
-    if (n > 0)
-        std::fwrite(s, 1, n, output_stream());
-}
+// Writes `n` bytes, unless a write of this call has failed already (the
+// rest would leave a gap in the text): a short write records errno.  Out
+// of line: held output calls it once per 4 KiB, and the loops that hold
+// text stay small.
+void write_bytes(const char *s, size_t n);
 
 inline void write_text(const char *s)
 {
@@ -172,12 +229,6 @@ void write_held_output();
 // A limit message: what is held, then `what`, `subject` (a host text,
 // escaped with safe text) and `end`: "Too many tokens in this path: PATH!".
 void report_limit(const char *what, const char *subject, const char *end);
-
-// A failure of the running call that changed what it printed (ENOMEM: a
-// copy could not be had); the first one is kept.
-void record_failure(int errnum);
-// Whether the running call has recorded a failure.
-bool output_failed();
 
 // Prints "Assertion failed (EXPR) ! SOURCE - FUNC:line=LINE" and returns:
 // a failed check is reported, and processing goes on.

@@ -6,6 +6,8 @@
 
 #include "word_test.h"
 
+#include <cerrno>
+
 namespace libcliprn {
 
 bool CachedPath::take(const char *path, size_t len)
@@ -41,8 +43,10 @@ bool CachedPath::resize(size_t len)
     if (len > (SIZE_MAX - 2) / 2)
         return false;
     char *text = static_cast<char *>(std::realloc(text_, 2 * len + 2));
-    if (!text)
+    if (!text) {
+        record_failure(ENOMEM);
         return false;  // the old block stays, of the old length
+    }
     text_ = text;
     len_ = len;
     return true;

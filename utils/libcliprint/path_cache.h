@@ -17,7 +17,9 @@
 
 #include "cli_print.h"
 #include "path_split.h"
+#include "texts.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -223,11 +225,18 @@ private:
     // A new entry, or null when out of memory.
     Entry *new_entry()
     {
-        if (!kPooled)
-            return new (std::nothrow) Entry;
-        if (!pool_)
-            pool_ = new (std::nothrow) Entry[kEntries];
-        return pool_ ? &pool_[used_++] : nullptr;
+        Entry *entry = nullptr;
+        if (!kPooled) {
+            entry = new (std::nothrow) Entry;
+        } else {
+            if (!pool_)
+                pool_ = new (std::nothrow) Entry[kEntries];
+            if (pool_)
+                entry = &pool_[used_++];
+        }
+        if (!entry)
+            record_failure(ENOMEM);
+        return entry;
     }
 
     Entry *entries_[kEntries] = {};

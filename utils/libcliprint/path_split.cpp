@@ -31,7 +31,9 @@ void release_tokens(token_stack *ts)
 
 void write_token_stack(const token_stack *ts)
 {
-    std::fprintf(output_stream(), "tokens: (%d-%d)", ts->start, ts->end);
+    char head[40];  // room for two ints
+    int len = std::snprintf(head, sizeof head, "tokens: (%d-%d)", ts->start, ts->end);
+    write_bytes(head, static_cast<size_t>(len));
     int last = std::min(ts->end, stored_count(ts) - 1);
     for (int i = std::max(ts->start, 0); i <= last; i++) {
         if (ts->tokens[i]) {

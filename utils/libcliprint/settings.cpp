@@ -1,12 +1,9 @@
 /*
- * settings.cpp - the settings' instance and their setters (see
- * settings.h).
+ * settings.cpp - the settings' setters (see settings.h).
  */
 #include "settings.h"
 
 namespace libcliprn {
-
-Settings g_settings;
 
 void set_output_stream(std::FILE *stream)
 {

@@ -6,9 +6,8 @@
  *     screen width, the text mode and the table flags that
  *     cli_print_set_output, cli_print_set_width, cli_print_set_text and
  *     cli_print_set_table set.
- *   - settings(): the one instance every unit reads them from.  It is
- *     process-wide; making the settings per thread means making this
- *     instance thread_local, and nothing else.
+ *   - settings(): the calling thread's instance, which every unit reads
+ *     them from: each thread starts with the defaults and sets its own.
  *   - screen_width, utf8_text, safe_text, whole_tables, trimmed_lines:
  *     what the units ask of it.
  *   - set_output_stream, set_screen_width, set_text_mode,
@@ -37,8 +36,14 @@ struct Settings {
     int table = 0;  // CLI_TABLE_WHOLE, CLI_TABLE_TRIM; 0: capacities and padding
 };
 
-// One call at a time per process, as for the mode flags.
-extern Settings g_settings;
+// Per thread: a shell serving sessions in threads gives each its own
+// stream, width and text mode.  Defined here, constant-initialised, so a
+// read needs no initialisation check.  The initial-exec model makes a read
+// one load from the thread pointer: the local-dynamic model a hidden
+// symbol gets calls __tls_get_addr in every function that reads it, which
+// cost the listing a fifth of its instructions.  The few bytes come from
+// the static TLS space glibc keeps for libraries loaded with dlopen.
+[[gnu::tls_model("initial-exec")]] inline thread_local Settings g_settings;
 
 inline Settings &settings()
 {

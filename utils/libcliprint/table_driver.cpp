@@ -356,6 +356,8 @@ private:
             }
             column_of_path_.emplace(column(j).path, j);
         } catch (const std::bad_alloc &) {
+            // The output stays the same, but the call ran out of memory.
+            record_failure(ENOMEM);
             column_of_path_.clear();
             indexed_ = false;
         }
@@ -419,6 +421,8 @@ void show_table(void *rsp)
     TableBuilder table(whole_tables());
     DriverPathCache paths;  // the table keeps its own copies of what it shows
     for (;;) {
+        if (output_failed())
+            return;  // a write failed: the rest would be lost
         int handle;
         int id = next_id(rsp, &handle);
         if (id == CLI_ATTR_END)

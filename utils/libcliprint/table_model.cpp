@@ -4,6 +4,7 @@
  */
 #include "table_model.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
@@ -27,7 +28,10 @@ struct HeapCells {
     // cell unchanged) when out of memory.
     char *grow(table_col *col, int row, size_t /*len*/, size_t size)
     {
-        return static_cast<char *>(std::realloc(col->cells[row], size));
+        char *grown = static_cast<char *>(std::realloc(col->cells[row], size));
+        if (!grown)
+            record_failure(ENOMEM);
+        return grown;
     }
 };
 

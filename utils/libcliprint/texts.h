@@ -5,13 +5,15 @@
  *
  * Every text a record keeps is a malloc'd copy released with free(), so
  * that a host written in C can release a record it was handed.  A copy
- * that cannot be made is null; readers treat a null text as missing.
+ * that cannot be made is null; readers treat a null text as missing, and
+ * the call records ENOMEM.
  */
 #ifndef LIBCLIPRN_TEXTS_H
 #define LIBCLIPRN_TEXTS_H
 
 #include "cli_print.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +21,9 @@
 #include <string_view>
 
 namespace libcliprn {
+
+// The running call's failures, kept by the output unit (output.h).
+void record_failure(int errnum);
 
 inline constexpr const char *kPlaceholderText = "-";  // a missing or unknown value
 inline constexpr const char *kKeywordValue = "keyword";
@@ -80,6 +85,8 @@ inline char *copy_text(std::string_view s)
     if (copy) {
         std::memcpy(copy, s.data(), s.size());
         copy[s.size()] = '\0';
+    } else {
+        record_failure(ENOMEM);  // shown as missing; the call did not write it all
     }
     return copy;
 }
