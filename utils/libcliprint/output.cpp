@@ -6,6 +6,7 @@
  *   - write_escaped, HeldOutput::add_escaped: host texts as safe text
  *     writes them.
  *   - report_limit, report_failed_check: the messages.
+ *   - record_failure, output_failed: what went wrong in a call.
  */
 #include "output.h"
 
@@ -14,6 +15,9 @@ namespace {
 
 // The source name the check line shows, as the build names it.
 constexpr const char *kSourceName = "../utils/libcliprint/cli_print";
+
+// The first failure recorded in this thread, 0 when none.
+thread_local int g_first_failure = 0;
 
 }  // namespace
 
@@ -60,6 +64,17 @@ void report_failed_check(const char *expr, const char *func, int line)
     write_held_output();
     std::fprintf(output_stream(), "Assertion failed (%s) ! %s - %s:line=%d\n", expr,
                  kSourceName, func, line);
+}
+
+void record_failure(int errnum)
+{
+    if (g_first_failure == 0)
+        g_first_failure = errnum;
+}
+
+bool output_failed()
+{
+    return false;  // write errors are not watched yet
 }
 
 }  // namespace libcliprn

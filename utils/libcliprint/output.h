@@ -12,7 +12,8 @@
  *
  * Map: output_stream, write_bytes, write_text, write_host_text; HeldOutput;
  * write_held_output; report_limit (the one shape of the limit messages);
- * report_failed_check and CLI_CHECK (the check line).
+ * report_failed_check and CLI_CHECK (the check line); record_failure and
+ * output_failed (what went wrong in a call).
  */
 #ifndef LIBCLIPRN_OUTPUT_H
 #define LIBCLIPRN_OUTPUT_H
@@ -175,6 +176,13 @@ void report_limit(const char *what, const char *subject, const char *end);
 // Prints "Assertion failed (EXPR) ! SOURCE - FUNC:line=LINE" and returns:
 // a failed check is reported, and processing goes on.
 void report_failed_check(const char *expr, const char *func, int line);
+
+// Notes that the call could not print what it meant to, with `errnum`
+// (ENOMEM: a copy or the JSON document was lost); the first failure of a
+// call is the one kept.
+void record_failure(int errnum);
+// Whether writing to the output stream has failed in this call.
+bool output_failed();
 
 }  // namespace libcliprn
 
