@@ -382,6 +382,26 @@ TEST_F(AllocationFailure, ListingDegrades)
     sweep(testhost::show_plain_discarded, interfaces_listing(), Promise::shows_placeholders);
 }
 
+// The first copy a listing makes is its first path's (the path cache's
+// entry, then its text): a brief response whose keyword path is lost still
+// goes to the tables, which then print as they always do.
+TEST_F(AllocationFailure, ListingHandsALostBriefPathToTheTables)
+{
+    Response rsp = Response().item("/show/ports/brief", "keyword");
+    rsp.key("/show/ports/port", "p1").item("/show/ports/port/speed", "10G");
+    rsp.key("/show/ports/port", "p2").item("/show/ports/port/speed", "1G");
+    run(testhost::show_plain_discarded, rsp, sink_, 0);
+    Call clean = run(testhost::show_plain_discarded, rsp, sink_, 0);
+    ASSERT_NE(clean.out.find("Port   Speed"), std::string::npos) << clean.out;
+    for (long k : {1, 2}) {
+        SCOPED_TRACE(k);
+        Call lost = run(testhost::show_plain_discarded, rsp, sink_, k);
+        EXPECT_TRUE(lost.measured.failed);
+        EXPECT_TRUE(lost.violations.empty());
+        EXPECT_EQ(lost.out, clean.out);
+    }
+}
+
 TEST_F(AllocationFailure, TablesDegrade)
 {
     sweep(testhost::show_table_discarded, wide_brief_table(), Promise::degrades);

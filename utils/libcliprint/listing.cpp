@@ -2,7 +2,9 @@
  * listing.cpp - prints a response as an indented listing.
  *
  * Map of this file:
- *   0. DisplayedTokens, ListedAttribute: an attribute as the listing
+ *   0. The lost tokens (kLostPath) of a path the driver could not copy, and
+ *      whose listing state the nesting works on (StateOwner).
+ *      DisplayedTokens, ListedAttribute: an attribute as the listing
  *      reads it, its token list borrowed (the caller's entry, or the
  *      driver's path cache, with each token's length) and narrowed to the
  *      displayed range.
@@ -49,9 +51,10 @@ constexpr size_t kLineCapacity = 999; // a composed listing line is cut here
 constexpr int kMaxOpenLevels = CLI_MAX_KEY_LEVELS - 1;
 
 // Out of memory, the driver goes on with what it has.  A path it could not
-// copy is listed with each token the placeholder "-", this very text, told
-// apart from a host's "-" by its address: it is unknown, the same as no
-// other token.  The driver's key levels keep a lost token as null.
+// copy is listed with each token the placeholder "-": this very text, told
+// apart from a host's "-" by its address.  Such a token is unknown: the key
+// nesting takes it to be the token its level holds (the levels keep a lost
+// key token as null), and it is the same as no other token.
 char g_lost_token[] = "-";
 
 bool is_lost(const char *token) { return token == g_lost_token; }
@@ -170,8 +173,9 @@ void close_levels_from(prn_state *ps, int c)
     ps->levels = c;
 }
 
-// The copy of a key token the nesting keeps: none for a lost token; a copy
-// that cannot be made is a lost token too, and so is the driver's output.
+// The copy of a key token the nesting keeps.  In the driver's state a lost
+// token is kept as null, and so is a copy that cannot be made, which the
+// call notes as a failure.
 char *copy_key_token(const char *token, StateOwner owner)
 {
     if (owner == StateOwner::host)
