@@ -231,7 +231,13 @@ CLI_PRINT_API void get_display_tokens(attr_entry *ie, prn_state *ps);
 CLI_PRINT_API void free_prn_state(prn_state *ps);
 
 /* Prints the response `rsp` as an indented listing (see the top of this
- * file).  Ends with two newlines, except when handed to the table driver. */
+ * file).  Ends with two newlines, except when handed to the table driver.
+ * When memory runs out it still reads the response to the end and prints
+ * every line: a path it could not copy shows each of its displayed tokens
+ * as "-" ("- is 100", "- eth0"), and a key whose tokens were lost keeps
+ * the nesting its known tokens and their number give (a lost token is
+ * taken to be the one the open levels hold at its place), with no check
+ * line. */
 CLI_PRINT_API void cli_generic_show_plain(void *rsp);
 
 /* Process-wide modes of the listing, inverted by the response's markers and
@@ -305,7 +311,10 @@ CLI_PRINT_API void cli_generic_show_table(void *rsp);
 
 /* Prints the response `rsp` as one JSON document, for scripts.  Paths split
  * as for the listing, but every token is kept (no limit, no message); a
- * path with no token is the name "".  The marker ids and the "brief" or
+ * path with no token is the name "".  The document nests at most 100 names
+ * deep: from a path's 100th token on, its tokens are one name, joined by
+ * "/" (nothing is dropped; one attribute prints at most about 2 x 100^2
+ * bytes of indentation besides its text).  The marker ids and the "brief" or
  * "summary" keywords are skipped; the mode flags are neither read nor
  * changed.  A null value, or one holding "null:unknown-val", is null; every
  * other value is a string of exactly its bytes (invalid UTF-8 becomes
@@ -317,7 +326,9 @@ CLI_PRINT_API void cli_generic_show_table(void *rsp);
  * in which they first appear.  Written with two spaces of indentation a
  * level and a final newline; an empty response prints "{}".  The document
  * is built whole before it is written, so memory grows with the response;
- * all of it is released before the call returns. */
+ * all of it is released before the call returns.  When memory runs out the
+ * response is still read to the end and nothing is printed: a document
+ * cannot be printed in part. */
 CLI_PRINT_API void cli_generic_show_json(void *rsp);
 
 #ifdef __cplusplus

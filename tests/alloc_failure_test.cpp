@@ -3,8 +3,11 @@
 // call N more times, failing allocation k = 1..N in turn (alloc_hook.h).
 // Each time the driver must not crash or leak, must read the response to
 // its end, and must print what its documented promise allows:
-//   - the listing and the tables: the clean output with some texts shown
-//     as "-" or missing; nothing that the clean output does not hold;
+//   - the listing: the clean output's words in order, each at the
+//     indentation of its line there (the nesting kept), some shown as "-";
+//     no check line;
+//   - the tables: the clean output with some texts shown as "-" or
+//     missing; nothing that the clean output does not hold;
 //   - the JSON view, which cannot print half a document: nothing.
 // Then a call without failure must print the clean output byte for byte.
 //
@@ -144,6 +147,48 @@ CheckLines check_lines(const std::string &out)
     return found;
 }
 
+// The words of a listing in order, each with the indentation of its line.
+// Words end at a space or a ","; a line's indentation is its leading spaces.
+struct PlacedWord {
+    std::string text;
+    size_t indent;
+};
+
+std::vector<PlacedWord> placed_words(const std::string &out)
+{
+    std::vector<PlacedWord> placed;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t indent = line.find_first_not_of(' ');
+        std::replace(line.begin(), line.end(), ',', ' ');
+        std::istringstream in(line);
+        std::string word;
+        while (in >> word)
+            placed.push_back({word, indent});
+    }
+    return placed;
+}
+
+// Where `out` is not the clean listing with some words shown as "-" at
+// their place, or "" when it is.
+std::string placeholder_difference(const std::string &out, const std::string &clean)
+{
+    std::vector<PlacedWord> got = placed_words(out);
+    std::vector<PlacedWord> want = placed_words(clean);
+    if (got.size() != want.size())
+        return std::to_string(got.size()) + " words, not " + std::to_string(want.size());
+    for (size_t i = 0; i < got.size(); i++) {
+        if (got[i].text != want[i].text && got[i].text != "-")
+            return "word " + std::to_string(i) + " \"" + got[i].text + "\", not \"" +
+                   want[i].text + "\"";
+        if (got[i].indent != want[i].indent)
+            return "word " + std::to_string(i) + " \"" + want[i].text + "\" indented " +
+                   std::to_string(got[i].indent) + ", not " + std::to_string(want[i].indent);
+    }
+    return "";
+}
+
 // A word printed more often than in the clean output, or "" when none.
 std::string word_not_in(const std::string &out, const std::string &clean)
 {
@@ -154,7 +199,7 @@ std::string word_not_in(const std::string &out, const std::string &clean)
     return "";
 }
 
-enum class Promise { degrades, prints_nothing };
+enum class Promise { shows_placeholders, degrades, prints_nothing };
 
 // What is wrong with a call that failed an allocation: the kind of fault,
 // and what shows it at this point.
@@ -184,6 +229,12 @@ std::vector<Fault> faults(const Call &call, const std::string &clean, Promise pr
     CheckLines checks = check_lines(call.out);
     if (!checks.first.empty())
         found.push_back({"prints a check line", checks.first});
+    if (promise == Promise::shows_placeholders) {
+        std::string difference = placeholder_difference(checks.rest, clean);
+        if (!difference.empty())
+            found.push_back({"is not the clean listing with placeholders", difference});
+        return found;
+    }
     std::string extra = word_not_in(checks.rest, clean);
     if (!extra.empty())
         found.push_back({"prints a word the clean output does not hold", "\"" + extra + "\""});
@@ -332,7 +383,27 @@ Response json_with_lists()
 
 TEST_F(AllocationFailure, ListingDegrades)
 {
-    sweep(testhost::show_plain_discarded, interfaces_listing(), Promise::degrades);
+    sweep(testhost::show_plain_discarded, interfaces_listing(), Promise::shows_placeholders);
+}
+
+// The first copy a listing makes is its first path's (the path cache's
+// entry, then its text): a brief response whose keyword path is lost still
+// goes to the tables, which then print as they always do.
+TEST_F(AllocationFailure, ListingHandsALostBriefPathToTheTables)
+{
+    Response rsp = Response().item("/show/ports/brief", "keyword");
+    rsp.key("/show/ports/port", "p1").item("/show/ports/port/speed", "10G");
+    rsp.key("/show/ports/port", "p2").item("/show/ports/port/speed", "1G");
+    run(testhost::show_plain_discarded, rsp, sink_, 0);
+    Call clean = run(testhost::show_plain_discarded, rsp, sink_, 0);
+    ASSERT_NE(clean.out.find("Port   Speed"), std::string::npos) << clean.out;
+    for (long k : {1, 2}) {
+        SCOPED_TRACE(k);
+        Call lost = run(testhost::show_plain_discarded, rsp, sink_, k);
+        EXPECT_TRUE(lost.measured.failed);
+        EXPECT_TRUE(lost.violations.empty());
+        EXPECT_EQ(lost.out, clean.out);
+    }
 }
 
 TEST_F(AllocationFailure, TablesDegrade)

@@ -389,20 +389,65 @@ TEST_F(Json, LargeContainers)
     EXPECT_EQ(doc["list"]["entry"][n - 1]["v"], "x");
 }
 
-// A path of 1000 tokens nests 1000 objects, each line indented two spaces
-// a level; the writer keeps its own stack rather than recursing.
-TEST_F(Json, VeryDeepPath)
+// The names t1 to tN, each an object in the one before, the innermost
+// holding `last`: the document of one attribute with a deep path.
+std::string nested_document(int n, const std::string &last)
 {
-    const int depth = 1000;
-    std::string path;
-    std::string expected = "{\n";
-    for (int i = 1; i <= depth; i++) {
-        path += "/a";
-        expected += std::string(2 * i, ' ') + "\"a\": " + (i < depth ? "{\n" : "\"v\"\n");
+    std::string doc = "{\n";
+    for (int i = 1; i <= n; i++)
+        doc += std::string(2 * i, ' ') + "\"t" + std::to_string(i) + "\": {\n";
+    doc += last;
+    for (int i = n; i >= 0; i--)
+        doc += std::string(2 * i, ' ') + "}\n";
+    return doc;
+}
+
+// The names "t100/t101/.../tN": what the 100th name of a path of N tokens is.
+std::string joined_names(int n)
+{
+    return deep_path(n).substr(deep_path(99).size() + 1);
+}
+
+// The document nests at most 100 names deep: from the 100th on, the tokens
+// are one name, joined by "/".  So a key past that depth does not take the
+// attributes of deeper paths: their 100th name is another.
+TEST_F(Json, PathsNestAtMostOneHundredNamesDeep)
+{
+    const std::string indent(200, ' ');
+    expect_documents({
+        {"99 names", Response().item(token_path(99), "v"),
+         nested_document(98, std::string(198, ' ') + "\"t99\": \"v\"\n")},
+        {"100 names", Response().item(token_path(100), "v"),
+         nested_document(99, indent + "\"t100\": \"v\"\n")},
+        {"101 names: the last two are one", Response().item(token_path(101), "v"),
+         nested_document(99, indent + "\"t100/t101\": \"v\"\n")},
+        {"a key at 101 names, an item below it",
+         Response().key(token_path(101), "k").item(token_path(102), "v"),
+         nested_document(99, indent + "\"t100/t101\": [\n" + indent + "  {\n" + indent +
+                                 "    \"t100/t101\": \"k\"\n" + indent + "  }\n" + indent +
+                                 "],\n" + indent + "\"t100/t101/t102\": \"v\"\n")},
+    });
+}
+
+// One attribute of 10^4 or 10^5 tokens prints its 99 levels and one long
+// name, not the square of its depth in indentation (200 MB and 20 GB).
+TEST_F(Json, VeryDeepPathsAreBounded)
+{
+    for (int n : {10000, 100000}) {
+        SCOPED_TRACE(n);
+        std::string out = json(Response().item(token_path(n), "v"));
+        const std::string joined = joined_names(n);
+        EXPECT_LE(out.size(), 2 * 100 * 100 + joined.size() + 2000);
+        nlohmann::json doc = nlohmann::json::parse(out);
+        const nlohmann::json *at = &doc;
+        for (int i = 1; i <= 99; i++) {
+            ASSERT_EQ(at->size(), 1u);
+            at = &(*at)["t" + std::to_string(i)];
+        }
+        ASSERT_EQ(at->size(), 1u);
+        EXPECT_EQ(at->begin().key(), joined);
+        EXPECT_EQ(at->begin().value(), "v");
     }
-    for (int i = depth - 1; i >= 0; i--)
-        expected += std::string(2 * i, ' ') + "}\n";
-    EXPECT_EQ(json(Response().item(path, "v")), expected);
 }
 
 }  // namespace

@@ -103,6 +103,12 @@ private:
     size_t room_ = 0;  // records the blocks can hold
 };
 
+// The names of one path at the most: the JSON view joins the rest of a
+// longer path into the last of them (json_view.cpp).  This bounds the
+// document's depth: each name goes down at most two containers (an object,
+// or an array and the object or list in it).
+constexpr size_t kMaxPathNames = 100;
+
 // A member's name with a hash of its bytes and its number among the
 // document's names (JsonDocument::name_id), made once for each token of a
 // path and used for every attribute that path serves.

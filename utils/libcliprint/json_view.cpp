@@ -7,8 +7,11 @@
  *   - repair_utf8, NamedPath: a path as the view keeps it in its
  *     PathCache: split once, every token kept, its names numbered in the
  *     document.
+ *   - DocumentUnderway: the document as the response is read, let go at
+ *     once when memory runs out.
  *   - show_json: the driver's loop over the response (intake.h), then the
- *     document written whole (json_writer.cpp).
+ *     document written whole (json_writer.cpp), or nothing when it was
+ *     lost.
  */
 #include "json_view.h"
 
@@ -19,9 +22,12 @@
 #include "path_split.h"
 #include "utf8.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -172,7 +178,10 @@ public:
     void found(const char *) const {}
 
     // Splits `path` of `len` bytes, every token kept, numbering the names
-    // in `doc`.
+    // in `doc`.  From the kMaxPathNames-th token on, the tokens are one
+    // name, joined by "/": the document nests no deeper, so the
+    // indentation of one attribute stays within about 2 x 100^2 bytes
+    // however long its path.
     bool take(const char *path, size_t len, JsonDocument *doc)
     {
         used_ = false;  // until complete
@@ -180,10 +189,21 @@ public:
         if (!repair_utf8(host_, &text_))
             text_ = host_;
         tokens_.clear();
+        joined_.clear();
+        bool joining = false;
         for_each_path_token(text_.c_str(), [&](std::string_view piece) {
-            tokens_.emplace_back(piece);
+            if (tokens_.size() < kMaxPathNames - 1) {
+                tokens_.emplace_back(piece);
+                return true;
+            }
+            if (joining)
+                joined_ += '/';
+            joined_.append(piece);
+            joining = true;
             return true;
         });
+        if (joining)
+            tokens_.emplace_back(std::string_view(joined_));
         if (tokens_.empty())
             tokens_.emplace_back(std::string_view("", 0));
         for (JsonName &token : tokens_)
@@ -198,16 +218,85 @@ private:
     bool used_ = false;
     std::string host_;  // the path as the host gave it
     std::string text_;  // the path as it is read, which the tokens point into
+    std::string joined_;  // the last name of a path past kMaxPathNames tokens
     std::vector<JsonName> tokens_;
+};
+
+// What a response makes: its document, where the attributes go, and the
+// paths split so far.
+struct DocumentParts {
+    JsonDocument doc;
+    JsonView view{&doc};
+    PathCache<NamedPath, true> paths;
+};
+
+// The document of one response as it is read.  A document cannot be
+// printed in part, so once memory runs out it is released at once, and the
+// rest of the response is read and let go.
+class DocumentUnderway {
+public:
+    DocumentUnderway() { attempt([&] { parts_.emplace(); }); }
+
+    void add(const HostTexts &host)
+    {
+        attempt([&] {
+            const NamedPath *path = parts_->paths.lookup(host.path, &parts_->doc);
+            if (!path)
+                throw std::bad_alloc();
+            parts_->view.add(path->tokens(), host.value, host.value_len, host.is_key != 0);
+        });
+    }
+
+    // Writes the document, or nothing when it was lost (and says why).
+    void write()
+    {
+        if (!parts_) {
+            record_failure(lost_errno_);
+            return;
+        }
+        // The document's text is held and written in pieces: a line at a
+        // time where the stream shows lines as they end, else up to 4 KiB
+        // at a time.
+        HeldOutput out;
+        try {
+            parts_->doc.write(&out);
+        } catch (const std::bad_alloc &) {  // its stack, made before any byte is written
+            record_failure(ENOMEM);
+        }
+    }
+
+private:
+    // Runs `step` on the document while there is one; the document goes
+    // when a step fails.
+    template <class Step>
+    void attempt(Step step)
+    {
+        if (lost_errno_ != 0)
+            return;
+        try {
+            step();
+        } catch (const std::bad_alloc &) {
+            lose(ENOMEM);
+        } catch (const std::length_error &) {  // past the document's 2^32 records
+            lose(EOVERFLOW);
+        }
+    }
+
+    void lose(int errnum)
+    {
+        parts_.reset();
+        lost_errno_ = errnum;
+    }
+
+    std::optional<DocumentParts> parts_;
+    int lost_errno_ = 0;
 };
 
 }  // namespace
 
 void show_json(void *rsp)
 {
-    JsonDocument doc;
-    JsonView view(&doc);
-    PathCache<NamedPath, true> paths;
+    DocumentUnderway document;
     for (;;) {
         if (output_failed())
             return;  // a write failed: the document cannot be whole
@@ -217,16 +306,9 @@ void show_json(void *rsp)
             break;
         if (is_marker(id))
             continue;  // the JSON view has no layout to change
-        HostTexts host = read_host_texts(id, handle);
-        const NamedPath *path = paths.lookup(host.path, &doc);
-        if (!path)
-            throw std::bad_alloc();
-        view.add(path->tokens(), host.value, host.value_len, host.is_key != 0);
+        document.add(read_host_texts(id, handle));
     }
-    // The document's text is held and written in pieces: a line at a time
-    // where the stream shows lines as they end, else up to 4 KiB at a time.
-    HeldOutput out;
-    doc.write(&out);
+    document.write();
 }
 
 }  // namespace libcliprn

@@ -246,12 +246,15 @@ void JsonDocument::write_next_item(Text *out, std::vector<Frame> *open) const
 // deep as its longest path is written without deep recursion.
 void JsonDocument::write(HeldOutput *held) const
 {
-    constexpr size_t kFirstFrames = 128;
+    // The deepest document: the root, and two containers a name.
+    constexpr size_t kMostFrames = 1 + 2 * kMaxPathNames;
     std::vector<Frame> open;
-    // Made once at a size the allocator does not cache by size: small
-    // blocks of a growing stack, freed after the document's large ones,
-    // can keep the heap from shrinking after a large response.
-    open.reserve(kFirstFrames);
+    // Made once, before the first byte is written, so that running out of
+    // memory cannot cut a document short; and at a size the allocator does
+    // not cache by size: small blocks of a growing stack, freed after the
+    // document's large ones, can keep the heap from shrinking after a
+    // large response.
+    open.reserve(kMostFrames);
     // The stream cannot change its buffering while the document is written.
     DocumentText out(held, HeldOutput::stream_shows_lines());
     write_value(kRoot, &out, &open);

@@ -2,7 +2,9 @@
  * listing.cpp - prints a response as an indented listing.
  *
  * Map of this file:
- *   0. DisplayedTokens, ListedAttribute: an attribute as the listing
+ *   0. The lost tokens (kLostPath) of a path the driver could not copy, and
+ *      whose listing state the nesting works on (StateOwner).
+ *      DisplayedTokens, ListedAttribute: an attribute as the listing
  *      reads it, its token list borrowed (the caller's entry, or the
  *      driver's path cache, with each token's length) and narrowed to the
  *      displayed range.
@@ -34,6 +36,7 @@
 #include "word_test.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +49,34 @@ namespace {
 constexpr int kJoinMargin = 6;
 constexpr size_t kLineCapacity = 999; // a composed listing line is cut here
 constexpr int kMaxOpenLevels = CLI_MAX_KEY_LEVELS - 1;
+
+// Out of memory, the driver goes on with what it has.  A path it could not
+// copy is listed with each token the placeholder "-": this very text, told
+// apart from a host's "-" by its address.  Such a token is unknown: the key
+// nesting takes it to be the token its level holds (the levels keep a lost
+// key token as null), and it is the same as no other token.
+char g_lost_token[] = "-";
+
+bool is_lost(const char *token) { return token == g_lost_token; }
+
+constexpr CachedTokens lost_path_tokens()
+{
+    CachedTokens lost{};
+    for (char *&token : lost.ts.tokens)
+        token = g_lost_token;
+    for (uint8_t &length : lost.lengths)
+        length = 1;
+    lost.plain = true;
+    return lost;
+}
+constexpr CachedTokens kLostPath = lost_path_tokens();
+
+// Whose listing state the key nesting works on.  The driver's own: a null
+// key token is one it could not copy, taken to be the token the key's path
+// holds there, so the nesting stays as far as the known tokens tell, and
+// no check line is printed for it.  A host's record (get_display_tokens):
+// a null token is reported with its check line and equals nothing.
+enum class StateOwner { host, driver };
 
 // The tokens of one attribute as the listing reads them: the stored list
 // (the caller's entry, or the driver's path cache; never written here), the
@@ -106,7 +137,8 @@ int last_open_key_pos(const prn_state *ps)
 // The level at which a key prefix ending at token `last_key_token` leaves
 // the stored nesting: the first level holding a token that differs from the prefix or
 // holding the prefix's last token; `levels` when the prefix runs past them.
-int find_diverging_level(const DisplayedTokens &tokens, const prn_state *ps, int last_key_token)
+int find_diverging_level(const DisplayedTokens &tokens, const prn_state *ps, int last_key_token,
+                         StateOwner owner)
 {
     if (last_key_token < 0)
         return 0;
@@ -116,11 +148,17 @@ int find_diverging_level(const DisplayedTokens &tokens, const prn_state *ps, int
         for (int k = std::max(first_of_level(ps, c), 0); k <= last; k++) {
             const char *stored = ps->keys[k];
             const char *token = tokens.at(k);
-            if (!stored)
-                report_failed_check("ps->keys[j]", "get_display_tokens", __LINE__);
-            if (!token)
-                report_failed_check("ie->ts.tokens[j]", "get_display_tokens", __LINE__);
-            if (!same_text(stored, token) || k == last_key_token)
+            bool differs;
+            if (owner == StateOwner::driver) {
+                differs = stored && token && !is_lost(token) && !same_text(stored, token);
+            } else {
+                if (!stored)
+                    report_failed_check("ps->keys[j]", "get_display_tokens", __LINE__);
+                if (!token)
+                    report_failed_check("ie->ts.tokens[j]", "get_display_tokens", __LINE__);
+                differs = !same_text(stored, token);
+            }
+            if (differs || k == last_key_token)
                 return c;
         }
     }
@@ -135,9 +173,24 @@ void close_levels_from(prn_state *ps, int c)
     ps->levels = c;
 }
 
+// The copy of a key token the nesting keeps.  In the driver's state a lost
+// token is kept as null, and so is a copy that cannot be made, which the
+// call notes as a failure.
+char *copy_key_token(const char *token, StateOwner owner)
+{
+    if (owner == StateOwner::host)
+        return copy_text(token);
+    if (is_lost(token))
+        return nullptr;
+    char *copy = copy_text(token);
+    if (!copy)
+        record_failure(ENOMEM);
+    return copy;
+}
+
 // A key: find where its prefix leaves the open levels, close the rest and
 // open a level for the remainder of the prefix.
-void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated)
+void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated, StateOwner owner)
 {
     ps->in_entry = 1;
     bool prefix_has_name = !a.value || same_text(a.value, CLI_KEYWORD_VALUE) || repeated;
@@ -146,7 +199,7 @@ void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated)
     int last_key_token = std::min(prefix_has_name ? tokens.end : tokens.end - 1,
                         tokens.stored - 1);
 
-    int c = find_diverging_level(tokens, ps, last_key_token);
+    int c = find_diverging_level(tokens, ps, last_key_token, owner);
     close_levels_from(ps, c);
     int first = first_of_level(ps, c);
     if (last_key_token >= first) {
@@ -156,7 +209,7 @@ void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated)
             report_limit("Too many levels of keys (", levels, ")\n");
         } else {
             for (int k = first; k <= last_key_token; k++)
-                ps->keys[k] = copy_text(tokens.at(k));
+                ps->keys[k] = copy_key_token(tokens.at(k), owner);
             ps->key_pos[c] = last_key_token;
             ps->levels = c + 1;
         }
@@ -175,12 +228,12 @@ void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated)
     if (!ta || !tb)
         return false;  // a missing token equals nothing
     if (ta == tb)
-        return true;
+        return !is_lost(ta);
     int la = a.known_length(i);
     int lb = b.known_length(j);
     if (la >= 0 && lb >= 0 && la != lb)
         return false;
-    return same_text(ta, tb);
+    return !is_lost(ta) && !is_lost(tb) && same_text(ta, tb);
 }
 
 // Number of leading tokens `tokens` shares with the previous attribute's.
@@ -230,9 +283,11 @@ token_stack copy_token_stack(const token_stack *ts)
 // narrows a.tokens to the displayed range and keeps the key nesting in ps
 // (when given).  `prev` is the previous attribute's tokens; what becomes of
 // them is the caller's choice; `path_context` is the call's value of
-// g_path_context.  Always inline: the listing runs it for every attribute.
+// g_path_context and `owner` says whose `ps` is.  Always inline: the
+// listing runs it for every attribute.
 [[gnu::always_inline]] inline void display_tokens(ListedAttribute *a, prn_state *ps,
-                                                const DisplayedTokens &prev, bool path_context)
+                                                const DisplayedTokens &prev, bool path_context,
+                                                StateOwner owner)
 {
     DisplayedTokens *tokens = &a->tokens;
     if (a->not_config && tokens->end > 1 && !tokens->at(tokens->end))
@@ -252,7 +307,7 @@ token_stack copy_token_stack(const token_stack *ts)
             ps->in_entry = 0;
         }
         if (a->is_key)
-            nest_key(*a, ps, repeated);
+            nest_key(*a, ps, repeated, owner);
     }
     tokens->start = choose_start(*a, ps, prev, path_context);
 }
@@ -455,10 +510,17 @@ struct ListingStateGuard {
     ~ListingStateGuard() { release_listing_state(ps); }
 };
 
-// One attribute of the response, its tokens borrowed from the path cache.
-// The drivers' path cache never splits a path into "configure".
+// One attribute of the response, its tokens borrowed from the path cache,
+// or lost tokens as many as its path has when no copy could be had.  The
+// drivers' path cache never splits a path into "configure".
 ListedAttribute listed_attribute(const HostAttribute &a)
 {
+    if (a.split->lost()) {
+        record_failure(ENOMEM);
+        const token_stack &ts = a.split->ts;
+        DisplayedTokens lost{&kLostPath.ts, &kLostPath, stored_count(&ts), ts.start, ts.end};
+        return ListedAttribute{lost, a.value, a.is_key != 0, true, true};
+    }
     return ListedAttribute{range_of(&a.split->ts, a.split), a.value, a.is_key != 0,
                            true, a.split->plain};
 }
@@ -471,7 +533,7 @@ void choose_display_tokens(attr_entry *ie, prn_state *ps)
                       false};
     const token_stack none{};
     bool path_context = __atomic_load_n(&g_path_context, __ATOMIC_RELAXED) != 0;
-    display_tokens(&a, ps, range_of(ps ? &ps->prev_ts : &none), path_context);
+    display_tokens(&a, ps, range_of(ps ? &ps->prev_ts : &none), path_context, StateOwner::host);
     int start_before = ie->ts.start;
     ie->ts.start = a.tokens.start;
     ie->ts.end = a.tokens.end;
@@ -548,11 +610,31 @@ bool apply_marker(int id, CallModes *modes, HeldOutput *out)
     }
 }
 
-// Whether the first attribute hands the response to the table driver: a
-// "brief" or "summary" keyword.
-bool chooses_tables(const ListedAttribute &a)
+// Token `i` of `path` by the splitting rule, read from the host's text (""
+// when there is none): the one token of a lost path the driver needs.
+std::string_view host_token(const char *path, int i)
 {
-    return is_table_keyword(a.tokens.list, a.tokens.end) && same_text(a.value, CLI_KEYWORD_VALUE);
+    std::string_view found;
+    int n = 0;
+    for_each_path_token(path, [&](std::string_view piece) {
+        if (n++ < i)
+            return true;
+        found = piece;
+        return false;
+    });
+    return found;
+}
+
+// Whether the first attribute hands the response to the table driver: a
+// "brief" or "summary" keyword.  A lost path is read from the host's text,
+// so running out of memory does not turn tables into a listing.
+bool chooses_tables(const ListedAttribute &a, const char *host_path)
+{
+    if (!same_text(a.value, CLI_KEYWORD_VALUE))
+        return false;
+    if (a.tokens.list == &kLostPath.ts)
+        return is_view_word(host_token(host_path, a.tokens.end));
+    return is_table_keyword(a.tokens.list, a.tokens.end);
 }
 
 // Lays out one attribute: its displayed tokens, its line, and the line
@@ -562,7 +644,7 @@ void list_attribute(ListedAttribute *a, size_t value_len, prn_state *ps, Display
                     const CallModes &modes, HeldOutput *out)
 {
     int start_before = a->tokens.start;
-    display_tokens(a, ps, *prev, modes.path_context != 0);
+    display_tokens(a, ps, *prev, modes.path_context != 0, StateOwner::driver);
     LineText line;
     compose_line(*a, value_len, ps, &line);
     if (a->is_key)
@@ -605,7 +687,7 @@ void show_plain(void *rsp)
         ListedAttribute a = listed_attribute(host);
         if (!a.tokens.at(a.tokens.end))
             report_failed_check("ie.ts.tokens[ie.ts.end]", "cli_generic_show_plain", __LINE__);
-        if (first && chooses_tables(a)) {
+        if (first && chooses_tables(a, host.path)) {
             out.write_held();  // the markers' newlines before it
             show_table(rsp);
             return;

@@ -60,6 +60,9 @@ struct CachedTokens {
     bool plain;          // the path is printable ASCII (is_plain_text), and so its tokens
     bool reached_limit;  // splitting it printed the limit message
 
+    // No copy of the path could be had: its tokens are counted, all missing.
+    bool lost() const { return ts.count > 0 && !ts.tokens[0]; }
+
     // The length of token i when it is stored here, else -1.
     int known_length(int i) const
     {
