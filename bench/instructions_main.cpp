@@ -1,8 +1,9 @@
 // Instructions per run of the library and of the printf baseline, for each
 // workload and size of kinds.h, counted by callgrind; and of libsmartcols
 // printing the brief table 100 rows a table, when it is built in (the
-// single-table variant is timed only: it costs the same, and counting it
-// would double the slowest run).  bench/report runs it as
+// single-table variant of that workload is timed only: it costs the same,
+// and counting it would double the slowest run), and printing the whole
+// brief table (table_brief_whole) as one table.  bench/report runs it as
 //   valgrind --tool=callgrind --collect-atstart=no cliprn_bench_instructions
 // Each measured run is framed by callgrind's client requests: counters
 // zeroed, collection on for the run alone, then a dump named
@@ -73,6 +74,13 @@ void run_variants(const Kind &kind, long size, bool counted)
         const bench::TableCells cells = w->table_cells();
         run("smartcols", [&] {
             if (!bench::print_with_smartcols(cells, bench::kLibraryTableRows))
+                std::abort();
+        });
+    }
+    if (std::strcmp(kind.name, bench::kSmartcolsWholeKind) == 0) {
+        const bench::TableCells cells = w->table_cells();
+        run("smartcols_one_table", [&] {
+            if (!bench::print_with_smartcols(cells, cells.rows))
                 std::abort();
         });
     }

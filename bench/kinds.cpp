@@ -11,11 +11,13 @@ void show(const Kind &kind, const Workload &w)
 {
     cli_print_set_text(kind.text);
     cli_print_set_width(kind.width);
+    cli_print_set_table(kind.table);
     // The stream stdout names now: a capture's, or the benchmarks' null file.
     if (kind.host_stream)
         cli_print_set_output(stdout);
     w.show();
     cli_print_set_output(nullptr);
+    cli_print_set_table(0);
     cli_print_set_width(0);
     cli_print_set_text(CLI_TEXT_BYTES);
 }

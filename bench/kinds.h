@@ -20,6 +20,7 @@ struct Kind {
     int text = CLI_TEXT_BYTES;  // the library's text mode (cli_print_set_text)
     int width = 0;              // the screen width (cli_print_set_width; 0: 78)
     bool host_stream = false;   // output through cli_print_set_output(stdout)
+    int table = 0;              // the table flags (cli_print_set_table)
 };
 
 inline const Kind kKinds[] = {
@@ -46,6 +47,12 @@ inline const Kind kKinds[] = {
     {"table_brief_safe", make_brief_table, {1000, 10000, 100000}, CLI_TEXT_SAFE},
     {"table_wide_safe", make_wide_table, {1000, 10000, 100000}, CLI_TEXT_SAFE},
     {"table_brief_stream", make_brief_table, {1000, 10000, 100000}, CLI_TEXT_BYTES, 0, true},
+    // The table flags: the brief table as one table of every row, and with
+    // trimmed lines.
+    {"table_brief_whole", make_brief_table_whole, {10000, 100000, 1000000}, CLI_TEXT_BYTES, 0,
+     false, CLI_TABLE_WHOLE},
+    {"table_brief_trim", make_brief_table_trim, {1000, 10000, 100000}, CLI_TEXT_BYTES, 0, false,
+     CLI_TABLE_TRIM},
 };
 
 // Prints the workload through the library with the kind's settings, then

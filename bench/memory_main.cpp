@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "bench_host.h"
+#include "cli_print.h"
 #include "workloads.h"
 
 extern "C" {
@@ -86,6 +87,7 @@ namespace {
 struct Kind {
     const char *name;
     std::unique_ptr<bench::Workload> (*make)(size_t);
+    int table = 0;  // the table flags the workload runs with
 };
 
 }  // namespace
@@ -96,6 +98,7 @@ int main()
         {"listing", bench::make_listing},
         {"table_brief", bench::make_brief_table},
         {"table_wide", bench::make_wide_table},
+        {"table_whole", bench::make_brief_table_whole, CLI_TABLE_WHOLE},
         {"json", bench::make_json},
     };
     const size_t sizes[] = {1000, 10000, 100000, 1000000};
@@ -106,11 +109,13 @@ int main()
     for (const Kind &kind : kinds) {
         for (size_t size : sizes) {
             std::unique_ptr<bench::Workload> w = kind.make(size);
+            cli_print_set_table(kind.table);
             w->show();  // once uncounted: stdout's buffer is made on first use
             g_allocations = g_live = g_peak = 0;
             g_counting = true;
             w->show();
             g_counting = false;
+            cli_print_set_table(0);
             std::fprintf(report, "%-12s %10zu %14.2f %16zu %15.1f\n", kind.name, w->attributes(),
                          double(g_allocations) / double(w->attributes()), g_peak,
                          double(g_peak) / double(w->attributes()));

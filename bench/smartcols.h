@@ -12,6 +12,9 @@ namespace bench {
 
 // The workload printed side by side with libsmartcols.
 constexpr const char *kSmartcolsKind = "table_brief";
+// The same as one table of every row (CLI_TABLE_WHOLE), side by side with
+// libsmartcols' one table of them.
+constexpr const char *kSmartcolsWholeKind = "table_brief_whole";
 // The rows of one table the library prints before it starts the next, as
 // libsmartcols is given them to print the same tables.
 constexpr size_t kLibraryTableRows = 100;

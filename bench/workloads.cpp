@@ -376,18 +376,55 @@ void print_rule(int width)
     std::printf("%.*s   ", width, dashes);
 }
 
+// A line's cells padded, but for the last whose text is not empty, which
+// is written as it is, and those after it, which are left out.
+template <class TextOf>
+void print_trimmed_line(const std::vector<size_t> &seg, const std::vector<int> &width,
+                        const Measure &measure, TextOf text_of)
+{
+    size_t last = seg.size();
+    while (last > 0 && *text_of(seg[last - 1]) == '\0')
+        last--;
+    for (size_t i = 0; i + 1 < last; i++)
+        measure.pad(text_of(seg[i]), width[seg[i]]);
+    if (last > 0)
+        std::printf("%s", text_of(seg[last - 1]));
+    std::printf("\n");
+}
+
+// One segment of rows [first, last) with trimmed lines.
+void print_trimmed_segment(const std::vector<std::string> &headings, const std::string *cells,
+                           size_t first, size_t last, const std::vector<size_t> &seg,
+                           const std::vector<int> &width, const Measure &measure)
+{
+    const size_t ncols = headings.size();
+    print_trimmed_line(seg, width, measure, [&](size_t c) { return headings[c].c_str(); });
+    // Every column of these tables is at least one wide: the rule ends
+    // with the last column's dashes.
+    for (size_t i = 0; i + 1 < seg.size(); i++)
+        print_rule(width[seg[i]]);
+    std::printf("%s\n", std::string(static_cast<size_t>(width[seg.back()]), '-').c_str());
+    for (size_t r = first; r < last; r++)
+        print_trimmed_line(seg, width, measure,
+                           [&](size_t c) { return shown(cells[r * ncols + c]); });
+    std::printf("\n");
+}
+
 // What a shell writes for a table by hand: column widths over each run of
-// 100 rows, and columns laid out greedily in segments that repeat the key
-// column and fit 78 columns (a column too wide for any still gets one).
-// `cells` holds `rows` rows of headings.size() values.
+// 100 rows (or over all rows, for whole tables), and columns laid out
+// greedily in segments that repeat the key column and fit 78 columns (a
+// column too wide for any still gets one).  `cells` holds `rows` rows of
+// headings.size() values.
 void print_tables_by_hand(const std::vector<std::string> &headings, const std::string *cells,
-                          size_t rows, const Measure &measure = kBytes)
+                          size_t rows, const Measure &measure = kBytes,
+                          const TableLayout &layout = {})
 {
     const size_t ncols = headings.size();
     std::vector<int> width(ncols);
     std::vector<std::vector<size_t>> segments;
-    for (size_t first = 0; first < rows; first += kTableRows) {
-        size_t last = std::min(rows, first + kTableRows);
+    const size_t per_table = layout.whole ? std::max<size_t>(rows, 1) : kTableRows;
+    for (size_t first = 0; first < rows; first += per_table) {
+        size_t last = std::min(rows, first + per_table);
         if (first > 0)
             std::printf("\n");
         for (size_t c = 0; c < ncols; c++) {
@@ -407,6 +444,10 @@ void print_tables_by_hand(const std::vector<std::string> &headings, const std::s
             running += width[c] + kColumnGap;
         }
         for (const auto &seg : segments) {
+            if (layout.trim) {
+                print_trimmed_segment(headings, cells, first, last, seg, width, measure);
+                continue;
+            }
             for (size_t c : seg)
                 measure.pad(headings[c].c_str(), width[c]);
             std::printf("\n");
@@ -439,7 +480,7 @@ public:
     void print_by_hand() const override
     {
         print_tables_by_hand(headings_, values_.data() + first_cell_, rows_,
-                             mixed_ ? kColumns : kBytes);
+                             mixed_ ? kColumns : kBytes, layout_);
     }
 
     TableCells table_cells() const override
@@ -449,6 +490,7 @@ public:
 
 protected:
     bool mixed_ = false;
+    TableLayout layout_;
     std::vector<std::string> headings_;
     size_t first_cell_ = 0;
     size_t rows_ = 0;
@@ -456,9 +498,10 @@ protected:
 
 class BriefTable : public Table {
 public:
-    explicit BriefTable(size_t attributes, bool mixed = false)
+    explicit BriefTable(size_t attributes, bool mixed = false, TableLayout layout = {})
     {
         mixed_ = mixed;
+        layout_ = layout;
         size_t keyword = add_path("/show/interfaces/brief");
         size_t name = add_path("/show/interfaces/interface");
         size_t admin = add_path("/show/interfaces/interface/admin");
@@ -574,6 +617,16 @@ std::unique_ptr<Workload> make_json(size_t attributes)
 std::unique_ptr<Workload> make_brief_table(size_t attributes)
 {
     return std::make_unique<BriefTable>(attributes);
+}
+
+std::unique_ptr<Workload> make_brief_table_whole(size_t attributes)
+{
+    return std::make_unique<BriefTable>(attributes, false, TableLayout{true, false});
+}
+
+std::unique_ptr<Workload> make_brief_table_trim(size_t attributes)
+{
+    return std::make_unique<BriefTable>(attributes, false, TableLayout{false, true});
 }
 
 std::unique_ptr<Workload> make_wide_table(size_t attributes)

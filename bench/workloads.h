@@ -21,6 +21,13 @@ struct TableCells {
     size_t rows = 0;
 };
 
+// How a table workload's tables are held and printed, as the library's
+// table flags say (CLI_TABLE_WHOLE, CLI_TABLE_TRIM).
+struct TableLayout {
+    bool whole = false;  // one table of every row, not one per 100 rows
+    bool trim = false;   // no padding after a line's last text
+};
+
 class Workload {
 public:
     virtual ~Workload() = default;
@@ -55,6 +62,10 @@ std::unique_ptr<Workload> make_wide_listing(size_t attributes);
 std::unique_ptr<Workload> make_json(size_t attributes);
 // "show interfaces brief": 5 attributes a row, one segment a table.
 std::unique_ptr<Workload> make_brief_table(size_t attributes);
+// The brief table as one table of every row (CLI_TABLE_WHOLE), and with
+// trimmed lines (CLI_TABLE_TRIM).
+std::unique_ptr<Workload> make_brief_table_whole(size_t attributes);
+std::unique_ptr<Workload> make_brief_table_trim(size_t attributes);
 // Interface counters as a table: 20 attributes a row, several segments.
 std::unique_ptr<Workload> make_wide_table(size_t attributes);
 // One row whose member cell is joined from `attributes` - 1 values.

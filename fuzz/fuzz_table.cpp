@@ -6,6 +6,9 @@
 // of a table that is split and printed directly, to check its segments
 // against the splitting rule.  Each input runs with output settings derived
 // from it (fuzz_settings.h): the segments are checked against its width.
+// The driver runs with table flags from the input's last byte (whole
+// tables, trimmed lines, both or neither); the direct table, whose line
+// lengths are checked, with none.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -131,7 +134,10 @@ void check_segments(const uint8_t *data, size_t size, int columns)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzzcheck::InputSettings settings(data, size);
+    int table_flags = size > 0 ? data[size - 1] % 4 : 0;
+    require(cli_print_set_table(table_flags) == 0, "table flags were refused");
     check_driver(data, size);
+    cli_print_set_table(0);
     check_segments(data, size, settings.columns());
     return 0;
 }

@@ -146,6 +146,31 @@ CLI_PRINT_API int cli_print_set_width(int columns);
  * Returns 0, or -1 for an unknown bit, which leaves the mode as it was. */
 CLI_PRINT_API int cli_print_set_text(int flags);
 
+/* Table flags, combined with `|`; 0 (the default) keeps the capacities and
+ * the padding. */
+#define CLI_TABLE_WHOLE 1 /* the table driver keeps every row and column */
+#define CLI_TABLE_TRIM 2  /* no padding at the end of a table line */
+
+/* How the table driver (cli_generic_show_table, and the listing's
+ * hand-over of a "brief" or "summary" response) holds and prints tables;
+ * print_table follows CLI_TABLE_TRIM too.
+ * CLI_TABLE_WHOLE: a table keeps every row and any number of columns: it
+ *   ends only at a key with another path than its column 0 or at the end
+ *   of the response, no value is dropped, no "Too many columns" message
+ *   is printed, and one set of column widths serves the whole table.  Its
+ *   segments are formed as without the flag, over all of its columns.
+ *   The driver's memory grows linearly with the largest table.  The
+ *   record functions (add_new_table_col to print_table) keep the record's
+ *   capacities.
+ * CLI_TABLE_TRIM: the heading, rule and row lines end with their last
+ *   cell whose text is not empty: the spaces after it are not written (a
+ *   value's own trailing spaces are), and a line whose cells are all empty
+ *   is empty.  Segments are split as without the flag.
+ * The flags are the calling thread's setting and stay in force for its
+ * later calls.  Returns 0, or -1 for an unknown bit, which leaves the
+ * flags as they were. */
+CLI_PRINT_API int cli_print_set_table(int flags);
+
 /* ---- Path tokens and attribute entries ---------------------------------- */
 
 /* The tokens of one path, in order; "show", "configure" and "__readonly__"

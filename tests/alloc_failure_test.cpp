@@ -411,6 +411,14 @@ TEST_F(AllocationFailure, TablesDegrade)
     sweep(testhost::show_table_discarded, wide_brief_table(), Promise::degrades);
 }
 
+// The same table kept whole: its columns and rows grow past the record's.
+TEST_F(AllocationFailure, WholeTablesDegrade)
+{
+    ASSERT_EQ(cli_print_set_table(CLI_TABLE_WHOLE | CLI_TABLE_TRIM), 0);
+    sweep(testhost::show_table_discarded, wide_brief_table(), Promise::degrades);
+    cli_print_set_table(0);
+}
+
 TEST_F(AllocationFailure, JsonViewPrintsNothing)
 {
     sweep(testhost::show_json_discarded, json_with_lists(), Promise::prints_nothing);

@@ -3,8 +3,9 @@
  * host functions over a small fixed response, and prints the library's
  * version and named constants, a token list, the mode flags, the
  * response's listing and its JSON document, cli_print_last_error after them
- * and after a listing to /dev/full, then sets the output settings and
- * prints a token list with a control byte as safe text.
+ * and after a listing to /dev/full, then sets the output settings, prints
+ * a token list with a control byte as safe text and the response's first
+ * entry as a whole table with trimmed lines.
  * The test compares its output with c_host.out byte for byte.
  *
  * Built twice: linked with the library, and (CLIPRN_TEST_DLOPEN) as a host
@@ -27,9 +28,11 @@ static void (*dl_print_token_stack)(token_stack *);
 static void (*dl_free_token_stack)(token_stack *);
 static void (*dl_cli_generic_show_plain)(void *);
 static void (*dl_cli_generic_show_json)(void *);
+static void (*dl_cli_generic_show_table)(void *);
 static void (*dl_cli_print_set_output)(FILE *);
 static int (*dl_cli_print_set_width)(int);
 static int (*dl_cli_print_set_text)(int);
+static int (*dl_cli_print_set_table)(int);
 static const char *(*dl_cli_print_version)(void);
 static int (*dl_cli_print_last_error)(void);
 static int *dl_g_auto_layout;
@@ -62,9 +65,11 @@ static int load_library(const char *file)
            find(lib, "free_token_stack", &dl_free_token_stack) &&
            find(lib, "cli_generic_show_plain", &dl_cli_generic_show_plain) &&
            find(lib, "cli_generic_show_json", &dl_cli_generic_show_json) &&
+           find(lib, "cli_generic_show_table", &dl_cli_generic_show_table) &&
            find(lib, "cli_print_set_output", &dl_cli_print_set_output) &&
            find(lib, "cli_print_set_width", &dl_cli_print_set_width) &&
            find(lib, "cli_print_set_text", &dl_cli_print_set_text) &&
+           find(lib, "cli_print_set_table", &dl_cli_print_set_table) &&
            find(lib, "cli_print_version", &dl_cli_print_version) &&
            find(lib, "cli_print_last_error", &dl_cli_print_last_error) &&
            find(lib, "g_auto_layout", &dl_g_auto_layout) &&
@@ -202,6 +207,16 @@ int main(int argc, char **argv)
     LIB_FUNCTION(print_token_stack)(&ts);
     LIB_FUNCTION(free_token_stack)(&ts);
     LIB_FUNCTION(cli_print_set_text)(CLI_TEXT_BYTES);
+
+    /* The table flags, with and without an unknown bit; the first entry
+     * (no marker: the table driver reads every id as an attribute). */
+    printf("table whole and trim: %d, table 4: %d\n",
+           LIB_FUNCTION(cli_print_set_table)(CLI_TABLE_WHOLE | CLI_TABLE_TRIM),
+           LIB_FUNCTION(cli_print_set_table)(4));
+    rsp.count = 3;
+    rsp.next = 0;
+    LIB_FUNCTION(cli_generic_show_table)(&rsp);
+    LIB_FUNCTION(cli_print_set_table)(0);
     LIB_FUNCTION(cli_print_set_width)(0);
     LIB_FUNCTION(cli_print_set_output)(NULL);
     return 0;

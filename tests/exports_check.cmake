@@ -8,8 +8,8 @@ set(public_api
   get_display_tokens free_prn_state
   cli_generic_show_plain cli_generic_show_table cli_generic_show_json
   add_new_table_col update_table_col free_disp_table split_table print_table
-  cli_print_set_output cli_print_set_width cli_print_set_text cli_print_version
-  cli_print_last_error
+  cli_print_set_output cli_print_set_width cli_print_set_text cli_print_set_table
+  cli_print_version cli_print_last_error
   g_auto_layout g_path_context)
 set(host_functions cmd_rsp_attr_getnext cmd_path_get cmd_attr_2str)
 set(soname libcliprn.so.1)

@@ -128,10 +128,8 @@ bool Session::finish_call(FILE *stream, const char *command)
                     std::strerror(client_error_) + ")");
         return false;
     }
-#ifdef CLI_TABLE_WHOLE
     if (error == 0)
         error = cli_print_last_error();
-#endif
     if (error != 0)
         cli_error(cli_, "%% %s: %s", command, std::strerror(error));
     return true;

@@ -2,7 +2,8 @@
 // prints a shell's show responses.
 //
 //   cliprn [-t | -j] [--from-json [--list NAME] [--key NAME[,NAME...]]]
-//          [-w N|auto] [--utf8 | --bytes] [--safe | --no-safe] [FILE...]
+//          [-w N|auto] [--utf8 | --bytes] [--safe | --no-safe]
+//          [--whole-tables] [--trim | --no-trim] [FILE...]
 //
 // Every FILE ("-", or no FILE at all, is standard input) is read and
 // checked whole before anything is printed, so a bad file leaves standard
@@ -10,10 +11,11 @@
 // into a response as json_input.h describes.  Then each file is served to
 // the library as one response, one driver call per file, in the order
 // given: a mode toggled in one file stays in force for the next, as in a
-// shell.  --width, --utf8 and --safe set the library's output settings
-// before the first call (the JSON view takes none of them); on a terminal
-// they default to what a shell there would use: the terminal's width,
-// safe text, and UTF-8 when the locale's character set is.
+// shell.  --width, --utf8, --safe, --whole-tables and --trim set the
+// library's output settings before the first call (the JSON view takes
+// none of them); on a terminal they default to what a shell there would
+// use: the terminal's width, safe text, trimmed table lines, and UTF-8
+// when the locale's character set is.
 //
 // Exit status: 0 when everything was printed; 2 for a bad option, a file
 // that cannot be read or a bad file or document (a message on standard
@@ -55,7 +57,8 @@ constexpr int kExitBadInput = 2;
 
 constexpr const char *kUsage =
     "usage: cliprn [-t | -j] [--from-json [--list NAME] [--key NAME[,NAME...]]]\n"
-    "              [-w N|auto] [--utf8 | --bytes] [--safe | --no-safe] [FILE...]\n";
+    "              [-w N|auto] [--utf8 | --bytes] [--safe | --no-safe]\n"
+    "              [--whole-tables] [--trim | --no-trim] [FILE...]\n";
 
 constexpr const char *kHelp =
     "Prints each response FILE as libcliprn prints a shell's show response:\n"
@@ -79,12 +82,16 @@ constexpr const char *kHelp =
     "      --bytes         measure texts in bytes\n"
     "      --safe          write control characters as \\xHH\n"
     "      --no-safe       write control characters as they are\n"
+    "      --whole-tables  keep every row and column of a table in one table\n"
+    "                      (by default 100 rows a table, 50 columns)\n"
+    "      --trim          end each table line with its last text\n"
+    "      --no-trim       pad each table line to its last column\n"
     "  -h, --help          print this help and exit\n"
     "  -V, --version       print the version and exit\n"
     "\n"
     "When standard output is a terminal the defaults are --width auto, --safe,\n"
-    "and --utf8 when the locale's character set is UTF-8; otherwise 78 columns,\n"
-    "bytes, and texts as they are.\n"
+    "--trim, and --utf8 when the locale's character set is UTF-8; otherwise 78\n"
+    "columns, bytes, texts as they are, and padded table lines.\n"
     "\n"
     "A response file holds one item a line, its fields separated by blanks:\n"
     "  key PATH VALUE | attr PATH VALUE | newline | toggle-context | toggle-layout\n"
@@ -106,6 +113,8 @@ struct Options {
     int width = 0;                       // 0: not given; kAutoWidth: auto
     Choice utf8 = Choice::Default;
     Choice safe = Choice::Default;
+    bool whole_tables = false;
+    Choice trim = Choice::Default;
     std::vector<std::string> files;
 };
 
@@ -126,6 +135,9 @@ enum OptionCode {
     kOptBytes,
     kOptSafe,
     kOptNoSafe,
+    kOptWholeTables,
+    kOptTrim,
+    kOptNoTrim,
 };
 
 constexpr struct option kLongOptions[] = {
@@ -139,6 +151,9 @@ constexpr struct option kLongOptions[] = {
     {"bytes", no_argument, nullptr, kOptBytes},
     {"safe", no_argument, nullptr, kOptSafe},
     {"no-safe", no_argument, nullptr, kOptNoSafe},
+    {"whole-tables", no_argument, nullptr, kOptWholeTables},
+    {"trim", no_argument, nullptr, kOptTrim},
+    {"no-trim", no_argument, nullptr, kOptNoTrim},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -261,6 +276,13 @@ Action take_option(int code, char **argv, Options *opts, int *status)
     case kOptNoSafe:
         opts->safe = code == kOptSafe ? Choice::On : Choice::Off;
         return Action::Run;
+    case kOptWholeTables:
+        opts->whole_tables = true;
+        return Action::Run;
+    case kOptTrim:
+    case kOptNoTrim:
+        opts->trim = code == kOptTrim ? Choice::On : Choice::Off;
+        return Action::Run;
     case 'h':
         return Action::Help;
     case 'V':
@@ -323,9 +345,11 @@ void apply_output_settings(const Options &opts)
     bool utf8 = opts.utf8 == Choice::Default ? terminal && locale_is_utf8()
                                              : opts.utf8 == Choice::On;
     bool safe = opts.safe == Choice::Default ? terminal : opts.safe == Choice::On;
-    // Both are in range: the library takes them.
+    bool trim = opts.trim == Choice::Default ? terminal : opts.trim == Choice::On;
+    // All are in range: the library takes them.
     cli_print_set_width(width);
     cli_print_set_text((utf8 ? CLI_TEXT_UTF8 : 0) | (safe ? CLI_TEXT_SAFE : 0));
+    cli_print_set_table((opts.whole_tables ? CLI_TABLE_WHOLE : 0) | (trim ? CLI_TABLE_TRIM : 0));
 }
 
 using ResponsePtr = std::unique_ptr<cliprn::Response>;

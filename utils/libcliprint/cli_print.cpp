@@ -46,7 +46,8 @@
  *     mode flags are read once per listing call and written back at its
  *     end with atomic accesses.  No other state is shared between calls.
  *   - Capacities: 30 tokens a path, 29 open key levels, 50 columns and 100
- *     rows a table, 10 stored segments of at most 20 columns.  A composed
+ *     rows a table (the table driver keeps any number with
+ *     CLI_TABLE_WHOLE), 10 stored segments of at most 20 columns.  A composed
  *     listing line holds at most 999 characters.
  */
 #include "cli_print.h"
@@ -198,6 +199,11 @@ int cli_print_set_width(int columns)
 int cli_print_set_text(int flags)
 {
     return set_text_mode(flags) ? 0 : -1;
+}
+
+int cli_print_set_table(int flags)
+{
+    return set_table_flags(flags) ? 0 : -1;
 }
 
 int cli_print_last_error(void)

@@ -28,4 +28,12 @@ bool set_text_mode(int flags)
     return true;
 }
 
+bool set_table_flags(int flags)
+{
+    if ((flags & ~kTableFlagBits) != 0)
+        return false;
+    settings().table = flags;
+    return true;
+}
+
 }  // namespace libcliprn

@@ -3,13 +3,15 @@
  *
  * Map:
  *   - Settings: every setting of the output in one record: the stream, the
- *     screen width and the text mode that cli_print_set_output,
- *     cli_print_set_width and cli_print_set_text set.
+ *     screen width, the text mode and the table flags that
+ *     cli_print_set_output, cli_print_set_width, cli_print_set_text and
+ *     cli_print_set_table set.
  *   - settings(): the calling thread's instance, which every unit reads
  *     them from: each thread starts with the defaults and sets its own.
- *   - screen_width, utf8_text, safe_text: what the units ask of it.
- *   - set_output_stream, set_screen_width, set_text_mode: the setters'
- *     bodies.
+ *   - screen_width, utf8_text, safe_text, whole_tables, trimmed_lines:
+ *     what the units ask of it.
+ *   - set_output_stream, set_screen_width, set_text_mode,
+ *     set_table_flags: the setters' bodies.
  *
  * The library never resets a setting.  The listing's two mode flags stay
  * the exported ints g_auto_layout and g_path_context, which hosts read
@@ -25,11 +27,13 @@
 namespace libcliprn {
 
 inline constexpr int kTextModeBits = CLI_TEXT_UTF8 | CLI_TEXT_SAFE;
+inline constexpr int kTableFlagBits = CLI_TABLE_WHOLE | CLI_TABLE_TRIM;
 
 struct Settings {
     std::FILE *stream = nullptr;  // null: whatever `stdout` names at the time
     int columns = CLI_WIDTH_DEFAULT;
     int text = CLI_TEXT_BYTES;
+    int table = 0;  // CLI_TABLE_WHOLE, CLI_TABLE_TRIM; 0: capacities and padding
 };
 
 // Per thread: a shell serving sessions in threads gives each its own
@@ -61,11 +65,24 @@ inline bool safe_text()
     return (settings().text & CLI_TEXT_SAFE) != 0;
 }
 
+// CLI_TABLE_WHOLE: the table driver keeps every row and column of a table.
+inline bool whole_tables()
+{
+    return (settings().table & CLI_TABLE_WHOLE) != 0;
+}
+
+// CLI_TABLE_TRIM: table lines end with their last text that is not empty.
+inline bool trimmed_lines()
+{
+    return (settings().table & CLI_TABLE_TRIM) != 0;
+}
+
 // The setters' bodies: false for a value the library does not take, which
 // leaves the setting as it was.
 void set_output_stream(std::FILE *stream);
 bool set_screen_width(int columns);
 bool set_text_mode(int flags);
+bool set_table_flags(int flags);
 
 }  // namespace libcliprn
 

@@ -37,20 +37,13 @@ struct HeapCells {
 
 }  // namespace
 
-void recount_width(table_col *col)
-{
-    col->width = width_of(text_measure(col->header));
-    for (const char *cell : col->cells)
-        if (cell)
-            widen_to(col, text_measure(cell));
-}
-
 void add_column(disp_table *t, const attr_entry *ie, int row)
 {
     if (t->ncols < 0 || t->ncols >= CLI_MAX_COLS || row < 0 || row >= CLI_MAX_ROWS)
         return;
     HeapCells cells;
-    add_column_to(cells, t, ie, std::strlen(value_of(ie)), row);
+    table_col *col = &t->cols[t->ncols++];
+    fill_new_column(cells, col, stored_rows(t), ie, std::strlen(value_of(ie)), row);
 }
 
 void update_cell(disp_table *t, const attr_entry *ie, int col, int row)

@@ -5,17 +5,21 @@
  * Map:
  *   - stored_rows, stored_cols, cell_text: reading a table within its
  *     capacities.
- *   - the cell steps, for either kind of cells (a Cells policy: the
+ *   - GrowingColumn: a column of the table driver's own table, with as
+ *     many cells as the table has rows.
+ *   - the cell steps, for either kind of column (the record's table_col or
+ *     a GrowingColumn) and either kind of cells (a Cells policy: the
  *     record's heap texts, HeapCells in table_model.cpp, or the table
  *     driver's arena texts): set_placeholder, make_heading, join_cell
- *     (put_first_value, or append_joined_value after a ","), add_column_to.
- *     A column's width is the measure of the longest of its heading and
- *     the texts its cells finally hold.
+ *     (put_first_value, or append_joined_value after a ","),
+ *     fill_new_column.  A column's width is the measure of the longest of
+ *     its heading and the texts its cells finally hold.
  *   - add_column, update_cell, release_table: the bodies of
  *     add_new_table_col, update_table_col and free_disp_table.
  *
  * A Cells policy gives copy(s, n), store(col, row, s, n),
- * store_placeholder(col, row) and grow(col, row, len, size).
+ * store_placeholder(col, row) and grow(col, row, len, size).  A column
+ * gives header, path, is_key, width and cells[row] for every row in use.
  */
 #ifndef LIBCLIPRN_TABLE_MODEL_H
 #define LIBCLIPRN_TABLE_MODEL_H
@@ -28,6 +32,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace libcliprn {
 
@@ -43,20 +48,40 @@ inline int stored_cols(const disp_table *t)
     return std::clamp(t->ncols, 0, CLI_MAX_COLS);
 }
 
-inline void widen_to(table_col *col, size_t measure)
+// A column of the table driver's own table: the fields of a table_col,
+// with room for any number of rows.  The driver gives every column in use
+// as many cells as the table has room for rows; out of memory a column
+// may have fewer, and the rows past them print the placeholder.
+struct GrowingColumn {
+    char *header = nullptr;
+    char *path = nullptr;
+    int is_key = 0;
+    int width = 0;
+    std::vector<char *> cells;
+    std::vector<bool> on_heap;  // the cells that are heap texts of their own, when any
+};
+
+template <class Column>
+void widen_to(Column *col, size_t measure)
 {
     col->width = std::max(col->width, width_of(measure));
 }
 
 inline constexpr size_t kPlaceholderMeasure = 1;  // "-" takes one column in every text mode
 
-
 // The width from scratch: the heading and every cell held.  Needed only
 // when a cell that counted as a placeholder now holds a narrower text.
-void recount_width(table_col *col);
+template <class Column>
+void recount_width(Column *col)
+{
+    col->width = width_of(text_measure(col->header));
+    for (const char *cell : col->cells)
+        if (cell)
+            widen_to(col, text_measure(cell));
+}
 
-template <class Cells>
-void set_placeholder(Cells &cells, table_col *col, int row)
+template <class Cells, class Column>
+void set_placeholder(Cells &cells, Column *col, int row)
 {
     cells.store_placeholder(col, row);
     widen_to(col, kPlaceholderMeasure);
@@ -92,8 +117,8 @@ struct LastJoin {
 };
 
 // The first value of a cell, in place of nothing or the placeholder.
-template <class Cells>
-void put_first_value(Cells &cells, table_col *col, int row, const char *value, size_t value_len,
+template <class Cells, class Column>
+void put_first_value(Cells &cells, Column *col, int row, const char *value, size_t value_len,
                      LastJoin *last)
 {
     char **cell = &col->cells[row];
@@ -112,8 +137,8 @@ void put_first_value(Cells &cells, table_col *col, int row, const char *value, s
 // Appends "," and `value` to what the cell holds, growing it (doubling its
 // room when the driver follows it in `last`).  Out of memory, the cell
 // keeps what it had.
-template <class Cells>
-void append_joined_value(Cells &cells, table_col *col, int row, const char *value,
+template <class Cells, class Column>
+void append_joined_value(Cells &cells, Column *col, int row, const char *value,
                          size_t value_len, LastJoin *last)
 {
     char **cell = &col->cells[row];
@@ -145,8 +170,8 @@ void append_joined_value(Cells &cells, table_col *col, int row, const char *valu
 // or the placeholder, and is otherwise appended after a comma.  `last`,
 // when given, is the driver's LastJoin, read when it names this cell and
 // updated.
-template <class Cells>
-void join_cell(Cells &cells, table_col *col, int row, const char *value, size_t value_len,
+template <class Cells, class Column>
+void join_cell(Cells &cells, Column *col, int row, const char *value, size_t value_len,
                LastJoin *last = nullptr)
 {
     const char *held = col->cells[row];
@@ -157,28 +182,44 @@ void join_cell(Cells &cells, table_col *col, int row, const char *value, size_t 
 }
 
 // The cell as printed: a missing copy shows as the placeholder.
-inline const char *cell_text(const table_col *col, int row)
+template <class Column>
+const char *cell_text(const Column *col, int row)
 {
     const char *cell = col->cells[row];
     return cell ? cell : CLI_PLACEHOLDER;
 }
 
-// add_new_table_col's steps, for either kind of cells.
-template <class Cells>
-void add_column_to(Cells &cells, disp_table *t, const attr_entry *ie, size_t value_len, int row)
+// A driver's cell that could not be had prints as the placeholder too.
+inline const char *cell_text(const GrowingColumn *col, int row)
 {
-    table_col *col = &t->cols[t->ncols++];
-    col->width = 0;
-    // Row `row` gets the value, not a placeholder the value then replaces:
-    // the width counts only what the cells finally hold.
-    int nrows = stored_rows(t);
-    for (int r = 0; r < nrows; r++)
-        if (r != row)
-            set_placeholder(cells, col, r);
+    auto at = static_cast<size_t>(row);
+    return at < col->cells.size() && col->cells[at] ? col->cells[at] : CLI_PLACEHOLDER;
+}
+
+// A new column's heading, path and key flag, from `ie`.
+template <class Cells, class Column>
+void name_column(Cells &cells, Column *col, const attr_entry *ie)
+{
     col->header = make_heading(cells, ie);
     const char *path = ie->path ? ie->path : "";
     col->path = cells.copy(path, std::strlen(path));
     col->is_key = ie->is_key;
+}
+
+// add_new_table_col's steps on a column just taken, for either kind of
+// column and cells: its rows 0 to `nrows` - 1 other than `row` get the
+// placeholder, row `row` gets the value.
+template <class Cells, class Column>
+void fill_new_column(Cells &cells, Column *col, int nrows, const attr_entry *ie, size_t value_len,
+                     int row)
+{
+    col->width = 0;
+    // Row `row` gets the value, not a placeholder the value then replaces:
+    // the width counts only what the cells finally hold.
+    for (int r = 0; r < nrows; r++)
+        if (r != row)
+            set_placeholder(cells, col, r);
+    name_column(cells, col, ie);
     const char *value = value_of(ie);
     cells.store(col, row, value, value_len);
     widen_to(col, col->cells[row] ? text_measure(value, value_len) : 0);
