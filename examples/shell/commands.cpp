@@ -67,8 +67,8 @@ const ModeWord kTextModes[] = {
 };
 
 const ModeWord kTableModes[] = {
-    {"whole", kTableWhole, "Keep every row and column of a table in one table"},
-    {"trim", kTableTrim, "End each table line at its last text"},
+    {"whole", CLI_TABLE_WHOLE, "Keep every row and column of a table in one table"},
+    {"trim", CLI_TABLE_TRIM, "End each table line at its last text"},
     {"default", 0, "Tables as by default"},
 };
 
@@ -185,10 +185,6 @@ int set_terminal_text(cli_def *cli, const char *command)
 
 int set_terminal_table(cli_def *cli, const char *command)
 {
-    if (!kLibraryHasTableSetting) {
-        cli_error(cli, "%% this build of libcliprn has no table setting");
-        return CLI_ERROR;
-    }
     std::string word = last_word(command);
     Settings &settings = session_of(cli).settings;
     for (const ModeWord &mode : kTableModes)

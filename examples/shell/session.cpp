@@ -25,14 +25,6 @@
 
 namespace shell {
 
-#ifdef CLI_TABLE_WHOLE
-static_assert(kTableWhole == CLI_TABLE_WHOLE && kTableTrim == CLI_TABLE_TRIM,
-              "the shell's table bits are the library's");
-const bool kLibraryHasTableSetting = true;
-#else
-const bool kLibraryHasTableSetting = false;
-#endif
-
 namespace {
 
 // The session stream's line handler: each line the library writes goes
@@ -109,9 +101,7 @@ FILE *Session::begin_call()
     cli_print_set_output(stream);
     cli_print_set_width(settings.width);
     cli_print_set_text(settings.text);
-#ifdef CLI_TABLE_WHOLE
     cli_print_set_table(settings.table);
-#endif
     return stream;
 }
 

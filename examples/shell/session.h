@@ -27,13 +27,6 @@ struct Options {
     int sessions = 0;  // with a port: exit after this many sessions; 0: never
 };
 
-// The bits of the library's table setting (CLI_TABLE_WHOLE, CLI_TABLE_TRIM).
-enum TableFlag { kTableWhole = 1, kTableTrim = 2 };
-
-// Whether this build of the library has the table setting; without it,
-// `terminal table` is refused.
-extern const bool kLibraryHasTableSetting;
-
 // The library's output settings of one session; 0 is the library's default.
 struct Settings {
     int width = 0;

@@ -71,6 +71,10 @@ class CommandsOnStdin(unittest.TestCase):
         (["terminal width 40"], "show ip route brief", ["--width", "40"]),
         (["terminal width 132", "terminal text utf8"], "show interfaces", ["--width", "132", "--utf8"]),
         (["terminal width 40", "terminal width auto"], "show interfaces", []),
+        (["terminal table trim"], "show interfaces brief", ["--trim"]),
+        (["terminal table whole", "terminal table trim"], "show ip route brief",
+         ["--whole-tables", "--trim"]),
+        (["terminal table trim", "terminal table default"], "show interfaces brief", []),
     ]
 
     def test_each_command_prints_what_cliprn_prints_of_its_response(self):
