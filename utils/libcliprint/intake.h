@@ -2,7 +2,9 @@
  * intake.h - reading a response from the host.  Private to the library.
  *
  * Map:
- *   - next_id: the next attribute or marker id and its handle.
+ *   - next_id: the next attribute or marker id and its handle;
+ *     next_attribute, the drivers' loop over it, which also ends once a
+ *     write of the call has failed.
  *   - is_marker, is_view_word, is_table_keyword, is_unknown_value: what
  *     an id, a path or a value means to the drivers.
  *   - read_host_texts: what every view reads of an attribute (path, key
@@ -18,6 +20,7 @@
 
 #include "cli_host.h"
 #include "cli_print.h"
+#include "output.h"
 #include "path_cache.h"
 #include "texts.h"
 
@@ -46,6 +49,17 @@ inline int next_id(void *rsp, int *handle)
     int aux = 0;
     *handle = 0;
     return cmd_rsp_attr_getnext(rsp, handle, &aux);
+}
+
+// Steps through `rsp`: the next id and its handle, or false at the end of
+// the response and, since the rest would be lost, once a write of this
+// call has failed.  Every driver reads the response with it.
+inline bool next_attribute(void *rsp, int *id, int *handle)
+{
+    if (output_failed())
+        return false;
+    *id = next_id(rsp, handle);
+    return *id != CLI_ATTR_END;
 }
 
 // Whether the token at `end` of `ts` chooses a table view (with the

@@ -297,18 +297,12 @@ private:
 void show_json(void *rsp)
 {
     DocumentUnderway document;
-    for (;;) {
-        if (output_failed())
-            return;  // a write failed: the document cannot be whole
-        int handle;
-        int id = next_id(rsp, &handle);
-        if (id == CLI_ATTR_END)
-            break;
-        if (is_marker(id))
-            continue;  // the JSON view has no layout to change
-        document.add(read_host_texts(id, handle));
-    }
-    document.write();
+    int id, handle;
+    while (next_attribute(rsp, &id, &handle))
+        if (!is_marker(id))  // the JSON view has no layout to change
+            document.add(read_host_texts(id, handle));
+    if (!output_failed())  // else the document could not be whole
+        document.write();
 }
 
 }  // namespace libcliprn

@@ -672,15 +672,8 @@ void show_plain(void *rsp)
     HeldOutput out;
     bool first = true;
 
-    for (;;) {
-        if (output_failed())
-            return;  // a write failed: the rest would be lost
-        int handle;
-        int id = next_id(rsp, &handle);
-        if (id == CLI_ATTR_END) {
-            out.add("\n\n", 2);
-            return;
-        }
+    int id, handle;
+    while (next_attribute(rsp, &id, &handle)) {
         if (apply_marker(id, &modes, &out))
             continue;
         HostAttribute host = read_host_attribute(id, handle, &paths);
@@ -695,6 +688,8 @@ void show_plain(void *rsp)
         first = false;
         list_attribute(&a, host.value_len, &ps, &prev, modes, &out);
     }
+    if (!output_failed())  // else the rest would be lost
+        out.add("\n\n", 2);
 }
 
 }  // namespace libcliprn

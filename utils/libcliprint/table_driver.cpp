@@ -420,19 +420,15 @@ void show_table(void *rsp)
 {
     TableBuilder table(whole_tables());
     DriverPathCache paths;  // the table keeps its own copies of what it shows
-    for (;;) {
-        if (output_failed())
-            return;  // a write failed: the rest would be lost
-        int handle;
-        int id = next_id(rsp, &handle);
-        if (id == CLI_ATTR_END)
-            break;
+    int id, handle;
+    while (next_attribute(rsp, &id, &handle)) {
         attr_entry ie;
         size_t value_len = read_attribute(id, handle, &ie, &paths);
         if (!is_table_keyword(&ie))
             add_to_table(&table, &ie, value_len);
     }
-    table.finish();
+    if (!output_failed())  // else the rest would be lost
+        table.finish();
 }
 
 }  // namespace libcliprn
