@@ -177,10 +177,16 @@ void JsonDocument::put(Index object, const JsonName &name, Index value)
 {
     uint32_t hash = member_hash(object, name);
     Index m = find_member(object, name.id, hash);
-    if (m == kNone) {
+    if (m == kNone)
         add_member(object, name.id, hash, value);
-        return;
-    }
+    else
+        add_to_member(m, value);
+}
+
+// Gives the member `m` one more value: the array it holds grows, or it
+// becomes an array of the value it held and `value`.
+void JsonDocument::add_to_member(Index m, Index value)
+{
     Index held = members_[m].value;
     if (values_[held].kind == Kind::Array) {
         append_element(held, value);
@@ -210,7 +216,7 @@ JsonDocument::Ref JsonDocument::enter(Ref object, const JsonName &name)
             return last;
     }
     Index child = new_object();
-    put(object, name, child);
+    add_to_member(m, child);
     return child;
 }
 
@@ -225,12 +231,13 @@ JsonDocument::Ref JsonDocument::add_entry(Ref object, const JsonName &name)
 {
     Index entry = new_object();
     uint32_t hash = member_hash(object, name);
-    if (find_member(object, name.id, hash) == kNone) {
+    Index m = find_member(object, name.id, hash);
+    if (m == kNone) {
         Index list = new_value(Kind::Array);
         append_element(list, entry);
         add_member(object, name.id, hash, list);
     } else {
-        put(object, name, entry);
+        add_to_member(m, entry);
     }
     return entry;
 }

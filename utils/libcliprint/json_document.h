@@ -206,6 +206,7 @@ private:
     Index add_name(std::string_view text, uint32_t hash);
     void put_name_slot(Index id);
     void put(Index object, const JsonName &name, Index value);
+    void add_to_member(Index member, Index value);
     void index_member(Index member);
     void index_slot(Slot slot);
 

@@ -32,7 +32,7 @@ namespace {
 // a time, or at each line's end where the stream shows lines.
 class DocumentText {
 public:
-    DocumentText(HeldOutput *out, bool by_line) : out_(out), by_line_(by_line) {}
+    explicit DocumentText(HeldOutput *out) : out_(out) {}
     DocumentText(const DocumentText &) = delete;
     DocumentText &operator=(const DocumentText &) = delete;
     ~DocumentText() { hand_over(); }
@@ -63,7 +63,7 @@ public:
     void new_line(size_t depth)
     {
         add_char('\n');
-        if (by_line_) {
+        if (out_->shows_lines()) {
             hand_over();
             out_->write_held();
         }
@@ -91,7 +91,6 @@ private:
     static_assert(kIndentRun % kSpaceStore == 0, "the stores end within the run");
 
     HeldOutput *out_;
-    const bool by_line_;
     size_t len_ = 0;
     char buf_[4096];
 };
@@ -255,8 +254,7 @@ void JsonDocument::write(HeldOutput *held) const
     // document's large ones, can keep the heap from shrinking after a
     // large response.
     open.reserve(kMostFrames);
-    // The stream cannot change its buffering while the document is written.
-    DocumentText out(held, HeldOutput::stream_shows_lines());
+    DocumentText out(held);
     write_value(kRoot, &out, &open);
     while (!open.empty() && !output_failed())  // a failed write ends the document
         write_next_item(&out, &open);

@@ -36,7 +36,6 @@
 #include "word_test.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -178,14 +177,9 @@ void close_levels_from(prn_state *ps, int c)
 // call notes as a failure.
 char *copy_key_token(const char *token, StateOwner owner)
 {
-    if (owner == StateOwner::host)
-        return copy_text(token);
-    if (is_lost(token))
+    if (owner == StateOwner::driver && is_lost(token))
         return nullptr;
-    char *copy = copy_text(token);
-    if (!copy)
-        record_failure(ENOMEM);
-    return copy;
+    return copy_text(token);  // which records a failed copy
 }
 
 // A key: find where its prefix leaves the open levels, close the rest and
@@ -448,7 +442,7 @@ private:
         bool plain = line->append_tested(a.value, value_len, non_plain_fold);
         line->set_plain(plain && a.plain_tokens);
     } else if (!a.is_key) {
-        bool ascii = line->append_tested(a.value, value_len, [](uint64_t w) { return w; });
+        bool ascii = line->append_tested(a.value, value_len, ascii_fold);
         line->set_plain(ascii && a.plain_tokens);
     } else {
         line->append(a.value, value_len);
@@ -515,8 +509,7 @@ struct ListingStateGuard {
 // drivers' path cache never splits a path into "configure".
 ListedAttribute listed_attribute(const HostAttribute &a)
 {
-    if (a.split->lost()) {
-        record_failure(ENOMEM);
+    if (a.split->lost()) {  // the path cache has recorded the failure
         const token_stack &ts = a.split->ts;
         DisplayedTokens lost{&kLostPath.ts, &kLostPath, stored_count(&ts), ts.start, ts.end};
         return ListedAttribute{lost, a.value, a.is_key != 0, true, true};

@@ -109,11 +109,11 @@ inline void write_text(const char *s)
         write_bytes(s, std::strlen(s));
 }
 
-// A text from the host, written as the text mode says (escaped with safe
-// text).
 // Safe text's escaping, out of line: the default path stays small.
 void write_escaped(const char *s, size_t n);
 
+// A text from the host, written as the text mode says (escaped with safe
+// text).
 inline void write_host_text(const char *s, size_t n)
 {
     if (safe_text())
@@ -197,9 +197,12 @@ public:
         shows_lines_ = stream_shows_lines();
     }
 
-    // Whether end_line() writes the text: a writer of many lines with
-    // nothing else written in between may ask once and call write_held()
-    // itself.
+    // Whether end_line() writes the text, as the stream said after the
+    // last write: a writer of many lines calls write_held() itself when it
+    // does.  (An unused stream has no buffer yet and counts as showing
+    // lines until its first write.)
+    bool shows_lines() const { return shows_lines_; }
+
     static bool stream_shows_lines()
     {
 #if defined(__GLIBC__)

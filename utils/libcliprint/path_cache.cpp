@@ -40,9 +40,9 @@ bool CachedPath::resize(size_t len)
 {
     if (text_ && len == len_)
         return true;
-    if (len > (SIZE_MAX - 2) / 2)
-        return false;
-    char *text = static_cast<char *>(std::realloc(text_, 2 * len + 2));
+    char *text = len <= (SIZE_MAX - 2) / 2
+                     ? static_cast<char *>(std::realloc(text_, 2 * len + 2))
+                     : nullptr;  // no block of that size can exist
     if (!text) {
         record_failure(ENOMEM);
         return false;  // the old block stays, of the old length

@@ -56,10 +56,7 @@ public:
     // out of memory.
     char *copy(const char *s, size_t n)
     {
-        char *text = arena_.copy(std::string_view(s, n));
-        if (!text)
-            record_failure(ENOMEM);
-        return text;
+        return arena_.copy(std::string_view(s, n));  // which records a failed copy
     }
     void store(GrowingColumn *col, int row, const char *s, size_t n)
     {

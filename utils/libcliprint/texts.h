@@ -25,10 +25,6 @@ namespace libcliprn {
 // The running call's failures, kept by the output unit (output.h).
 void record_failure(int errnum);
 
-inline constexpr const char *kPlaceholderText = "-";  // a missing or unknown value
-inline constexpr const char *kKeywordValue = "keyword";
-inline constexpr const char *kUnknownValue = "null:unknown-val";
-
 // Exact comparison of two whole texts; a missing text equals nothing.
 inline bool same_text(const char *a, const char *b)
 {
