@@ -38,9 +38,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstring>
-#include <unordered_map>
 
 namespace cliprn {
 

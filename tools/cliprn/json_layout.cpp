@@ -257,11 +257,22 @@ private:
         const DocumentTree::Leaf &key = tree_.leaves[*leaves_.begin(0)];
         std::string key_path = std::string(kRootPrefix) + "/" + names.name(0);
         builder_->add(true, builder_->path_id(key_path), key.value);
-        std::unordered_map<uint32_t, uint32_t> path_of_rel;
-        for (auto &column : column_of_rel)
-            path_of_rel.emplace(column.first, column_path(key_path, names.name(column.second)));
+        std::unordered_map<uint32_t, uint32_t> path_of_rel =
+            column_paths(key_path, names, column_of_rel);
         for (const uint32_t *leaf = leaves_.begin(0) + 1; leaf != leaves_.end(0); ++leaf)
             builder_->add(false, path_of_rel[tree_.leaves[*leaf].rel], tree_.leaves[*leaf].value);
+    }
+
+    // The path of each column of `column_of_rel` (a leaf's rel -> its
+    // column), once every column of the table is named.
+    std::unordered_map<uint32_t, uint32_t>
+    column_paths(const std::string &key_path, const ColumnNames &names,
+                 const std::unordered_map<uint32_t, size_t> &column_of_rel)
+    {
+        std::unordered_map<uint32_t, uint32_t> path_of_rel;
+        for (const auto &column : column_of_rel)
+            path_of_rel.emplace(column.first, column_path(key_path, names.name(column.second)));
+        return path_of_rel;
     }
 
     // One row an entry: its key, its parent entry's key (for a nested
@@ -285,9 +296,8 @@ private:
         const std::string &key_path = paths_.key(first);
         uint32_t key_id = builder_->path_id(key_path);
         uint32_t parent_id = parent != 0 ? column_path(key_path, names.name(1)) : 0;
-        std::unordered_map<uint32_t, uint32_t> path_of_rel;
-        for (auto &column : column_of_rel)
-            path_of_rel.emplace(column.first, column_path(key_path, names.name(column.second)));
+        std::unordered_map<uint32_t, uint32_t> path_of_rel =
+            column_paths(key_path, names, column_of_rel);
         for (uint32_t e : entries) {
             const DocumentTree::Entry &entry = tree_.entries[e];
             builder_->add(true, key_id, entry.key_value);

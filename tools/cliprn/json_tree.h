@@ -104,7 +104,6 @@ public:
     }
 
     const char *value(uint32_t at) const { return &response_->values_[at]; }
-    size_t size() const { return response_->items_.size(); }
 
 private:
     // Values that many attributes share are kept once.

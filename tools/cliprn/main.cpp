@@ -177,17 +177,15 @@ bool is_known_option(int code)
     return false;
 }
 
-// The option getopt_long could not take, as the user wrote it.
+// The option getopt_long could not take, as the user wrote it: a letter
+// alone when it is unknown (getopt_long may not have passed its word yet)
+// or when it lacks its value ("-w", "-tw").
 std::string offending_option(char **argv)
 {
-    if (optopt > 0 && optopt < kOptFromJson && !is_known_option(optopt)) {
-        const char text[] = {'-', static_cast<char>(optopt), '\0'};
-        return text;
-    }
-    std::string written = argv[optind - 1];
-    if (optopt > 0 && optopt < kOptFromJson && written.compare(0, 2, "--") != 0)
-        return std::string{'-', static_cast<char>(optopt)};  // "-w" with no value
-    return written;
+    bool letter = optopt > 0 && optopt < kOptFromJson;
+    if (letter && (!is_known_option(optopt) || std::strncmp(argv[optind - 1], "--", 2) != 0))
+        return std::string{'-', static_cast<char>(optopt)};
+    return argv[optind - 1];
 }
 
 // Sets the view an option asks for; false when another was asked for.

@@ -200,8 +200,6 @@ std::string show_json_checked(const testhost::Response &rsp)
     return out;
 }
 
-}  // namespace
-
 // D read back and printed with the view; empty after a failure.
 std::string read_and_show(const std::string &document, int response_number)
 {
@@ -213,6 +211,8 @@ std::string read_and_show(const std::string &document, int response_number)
     }
     return show_json_checked(served(read));
 }
+
+}  // namespace
 
 // Every document of the view is read back; the unmixed ones print again as
 // the same value, and that print is a fixed point.
