@@ -24,12 +24,20 @@ struct Printed {
 // the budget of response_script.h makes that rare.
 constexpr size_t kKeptOutput = size_t{4} << 20;
 
+// The one sink of the run (a static in the template below would be one a
+// lambda type).
+inline testsink::SinkStream &output_sink()
+{
+    static testsink::SinkStream sink(kKeptOutput);
+    return sink;
+}
+
 // Runs `body` with the library's output going to the sink, and returns
 // what it printed.
 template <typename Body>
 Printed print(Body body)
 {
-    static testsink::SinkStream sink(kKeptOutput);
+    testsink::SinkStream &sink = output_sink();
     sink.reset();
     cli_print_set_output(sink.stream());
     body();

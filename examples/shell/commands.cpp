@@ -19,6 +19,10 @@
 #include <unistd.h>
 #include <vector>
 
+// A number of the library's header as text, for the help of a command.
+#define SHELL_TEXT_OF(x) #x
+#define SHELL_TEXT(x) SHELL_TEXT_OF(x)
+
 namespace shell {
 namespace {
 
@@ -262,7 +266,8 @@ void setup_command_line(cli_def *cli, Session &session)
     for (const ShowCommand &show : kShowCommands)
         register_words(cli, nodes, show.words, run_show, show.help);
     register_words(cli, nodes, "terminal width", run_terminal_width,
-                   "Screen width of the output: 20 to 1000, or auto");
+                   "Screen width of the output: " SHELL_TEXT(CLI_WIDTH_MIN) " to "
+                   SHELL_TEXT(CLI_WIDTH_MAX) ", or auto");
     register_mode_words(cli, nodes, "terminal text", "How texts are measured and written",
                         kTextModes, run_terminal_text);
     register_mode_words(cli, nodes, "terminal table", "How tables are laid out", kTableModes,

@@ -6,6 +6,8 @@
 // 16 bytes of each address in order.
 #include "machine.h"
 
+#include "cli_print.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <bitset>
@@ -203,7 +205,7 @@ Response interfaces_response(const std::string &root, bool brief)
 {
     Response response;
     if (brief)
-        response.attr("/show/interfaces/brief", "keyword");
+        response.attr("/show/interfaces/brief", CLI_KEYWORD_VALUE);
     std::string net = root + "/sys/class/net";
     for (const std::string &name : directory_names(net))
         add_interface(response, net, name, brief);
@@ -214,7 +216,7 @@ Response routes_response(const std::string &root, bool brief)
 {
     Response response;
     if (brief)
-        response.attr("/show/ip/routes/brief", "keyword");
+        response.attr("/show/ip/routes/brief", CLI_KEYWORD_VALUE);
     add_ipv4_routes(response, root + "/proc/net/route");
     add_ipv6_routes(response, root + "/proc/net/ipv6_route");
     return response;

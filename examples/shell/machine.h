@@ -2,7 +2,7 @@
 // machine's own network state when the command runs: the interfaces of
 // /sys/class/net and the routes of /proc/net/route and /proc/net/ipv6_route.
 //
-// Every path is read below `root` ("/" on a live machine), so the tests can
+// Every path is read below `root` ("" on a live machine), so the tests can
 // point the shell at a fixed tree of the same files.  Nothing is made up:
 // a file that cannot be read gives no attribute.
 #ifndef CLIPRN_SHELL_MACHINE_H

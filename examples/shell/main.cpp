@@ -82,9 +82,8 @@ int run_command_file(const Options &options)
         cli_file(cli, stdin, PRIVILEGE_UNPRIVILEGED, MODE_EXEC);
         cli->client = nullptr;
         status = session.client_gone() ? 1 : 0;
-    }
-    if (client != nullptr)
         fclose(client);
+    }
     cli_done(cli);
     return status;
 }
@@ -132,6 +131,10 @@ void serve_client(int fd, int number, const Options &options)
 int listen_on(int port)
 {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        log_message(std::string("cannot listen: ") + std::strerror(errno));
+        return -1;
+    }
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
@@ -139,12 +142,11 @@ int listen_on(int port)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<uint16_t>(port));
     socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
         listen(fd, 16) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
         log_message(std::string("cannot listen: ") + std::strerror(errno));
-        if (fd >= 0)
-            close(fd);
+        close(fd);
         return -1;
     }
     log_message("listening on 127.0.0.1 port " + std::to_string(ntohs(address.sin_port)));

@@ -33,13 +33,15 @@ SHELL = CLIPRN = ROOT = None
 WRAPPER = shlex.split(os.environ.get("SHELL_WRAPPER", ""))
 TIMEOUT = 60
 ANSWER_TIMEOUT = 10  # for a prompt that does not come
+# "terminal width auto" falls back to $COLUMNS: the shell must not see the caller's.
+SHELL_ENV = {name: value for name, value in os.environ.items() if name != "COLUMNS"}
 
 
 def run_shell(commands, root=None):
     """Runs the shell on `commands` (one per line); returns its stdout."""
     args = WRAPPER + [SHELL] + (["--root", root] if root else [])
     done = subprocess.run(args, input="".join(c + "\n" for c in commands).encode(),
-                          capture_output=True, timeout=TIMEOUT)
+                          capture_output=True, timeout=TIMEOUT, env=SHELL_ENV)
     if done.returncode != 0 or done.stderr:
         raise AssertionError("shell status %d: %s" % (done.returncode, done.stderr.decode()))
     return done.stdout
@@ -140,10 +142,12 @@ class Server:
     """The shell serving telnet sessions on a port of its choice; its log
     lines are kept with the time each arrived."""
 
-    def __init__(self, sessions, root):
+    def __init__(self, test, sessions, root):
         self.process = subprocess.Popen(
             WRAPPER + [SHELL, "--port", "0", "--sessions", str(sessions), "--root", root],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+            env=SHELL_ENV)
+        test.addCleanup(self.process.kill)  # a failed test leaves no server behind
         self.log = []
         self.changed = threading.Condition()
         self.reader = threading.Thread(target=self._read_log, daemon=True)
@@ -239,7 +243,7 @@ class Terminal(unittest.TestCase):
 
 class TelnetSessions(unittest.TestCase):
     def test_two_sessions_at_once_each_with_its_width(self):
-        server = Server(2, ROOT)
+        server = Server(self, 2, ROOT)
         plans = [(Telnet(server.port), 40, "show interfaces"),
                  (Telnet(server.port), 100, "show ip route brief")]
         results = {}
@@ -278,7 +282,7 @@ class ClientGone(unittest.TestCase):
                              % (0x0A | (n & 0xFFFF) << 8))
         open(os.path.join(root, "proc", "net", "ipv6_route"), "w").close()
         self.expected = expected_output("show interfaces brief", root=root)
-        self.server = Server(2, root)
+        self.server = Server(self, 2, root)
 
     def leave_during_show_ip_route(self):
         leaving = Telnet(self.server.port)
