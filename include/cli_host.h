@@ -19,25 +19,24 @@
  * cmd_rsp_attr_getnext) and never frees them.  A null path is read as ""
  * and a null value as "-".
  *
+ * The marker ids (CLI_ATTR_END, CLI_ATTR_NEWLINE, CLI_ATTR_TOGGLE_CONTEXT,
+ * CLI_ATTR_TOGGLE_LAYOUT) come from cli_common.h.  CLI_ATTR_CANCEL is the
+ * printer's (cli_printer.h): to these functions' drivers it is an id.
+ *
  * The library does not define these functions: they resolve from the
  * process that loads it, so the host executable must export them
- * (link with -rdynamic, or CMake's ENABLE_EXPORTS).
+ * (link with -rdynamic, or CMake's ENABLE_EXPORTS).  A host that serves
+ * its responses through cli_printer.h needs none of them; the drivers of
+ * cli_print.h print nothing and record ENOSYS in a process without them.
  */
 #ifndef CLI_HOST_H
 #define CLI_HOST_H
 
+#include "cli_common.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* Results of cmd_rsp_attr_getnext that are not attribute ids.  The table
- * driver knows only CLI_ATTR_END; to it every other result is an id. */
-/* The markers are the ints whose bit pattern is 0x80000003, 0x80000005 and
- * 0x80000006, written without an out-of-range conversion. */
-#define CLI_ATTR_END (-1)                               /* no more attributes */
-#define CLI_ATTR_NEWLINE (-0x7fffffff - 1 + 0x3)        /* listing: one newline */
-#define CLI_ATTR_TOGGLE_CONTEXT (-0x7fffffff - 1 + 0x5) /* listing: invert g_path_context */
-#define CLI_ATTR_TOGGLE_LAYOUT (-0x7fffffff - 1 + 0x6)  /* listing: invert g_auto_layout */
 
 /* Next attribute or marker id of `rsp`, or CLI_ATTR_END. */
 int cmd_rsp_attr_getnext(void *rsp, int *handle, int *aux);

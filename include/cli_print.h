@@ -53,30 +53,13 @@
 #ifndef CLI_PRINT_H
 #define CLI_PRINT_H
 
+#include "cli_common.h"
+
 #include <stdio.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-#if defined(__GNUC__)
-#define CLI_PRINT_API __attribute__((visibility("default")))
-#else
-#define CLI_PRINT_API
-#endif
-
-/* Capacities of the records. */
-#define CLI_MAX_TOKENS 30     /* tokens kept from one path */
-#define CLI_MAX_KEY_LEVELS 30 /* key slots of a listing; 29 levels can be open */
-#define CLI_MAX_COLS 50       /* columns of one table */
-#define CLI_MAX_ROWS 100      /* rows of one table */
-#define CLI_MAX_SPLITS 10     /* segments stored in one table */
-#define CLI_MAX_SPLIT_COLS 20 /* columns of one segment, key column included */
-
-/* Texts with a meaning to the library. */
-#define CLI_PLACEHOLDER "-"                  /* shown for a missing or unknown value */
-#define CLI_KEYWORD_VALUE "keyword"          /* the value of a keyword: no data */
-#define CLI_UNKNOWN_VALUE "null:unknown-val" /* a value holding it is unknown */
 
 /* The library's version, "1.MINOR.PATCH"; the text is static. */
 CLI_PRINT_API const char *cli_print_version(void);
@@ -112,11 +95,6 @@ CLI_PRINT_API void cli_print_set_output(FILE *stream);
  * surfaces at the host's own fflush or fclose, not here. */
 CLI_PRINT_API int cli_print_last_error(void);
 
-/* Limits and default of the screen width. */
-#define CLI_WIDTH_MIN 20
-#define CLI_WIDTH_MAX 1000
-#define CLI_WIDTH_DEFAULT 78
-
 /* The screen width, 78 by default: the listing folds long items at
  * `columns` and joins items while a line's measure stays within
  * `columns` - 6 (72 at 78); tables split into segments that fit `columns`.
@@ -124,11 +102,6 @@ CLI_PRINT_API int cli_print_last_error(void);
  * 78.  Returns 0, or -1 for a width outside 20 to 1000 (other than 0),
  * which leaves the width as it was. */
 CLI_PRINT_API int cli_print_set_width(int columns);
-
-/* Text modes, combined with `|`. */
-#define CLI_TEXT_BYTES 0 /* texts are bytes; every measure counts bytes (default) */
-#define CLI_TEXT_UTF8 1  /* measures count terminal columns of UTF-8 text */
-#define CLI_TEXT_SAFE 2  /* control bytes are written as \xHH */
 
 /* How texts are measured and written.
  * CLI_TEXT_UTF8: every measure counts terminal columns: a UTF-8 character
@@ -145,11 +118,6 @@ CLI_PRINT_API int cli_print_set_width(int columns);
  *   library's own line breaks and separators are written as they are.
  * Returns 0, or -1 for an unknown bit, which leaves the mode as it was. */
 CLI_PRINT_API int cli_print_set_text(int flags);
-
-/* Table flags, combined with `|`; 0 (the default) keeps the capacities and
- * the padding. */
-#define CLI_TABLE_WHOLE 1 /* the table driver keeps every row and column */
-#define CLI_TABLE_TRIM 2  /* no padding at the end of a table line */
 
 /* How the table driver (cli_generic_show_table, and the listing's
  * hand-over of a "brief" or "summary" response) holds and prints tables;

@@ -23,7 +23,7 @@ mv "$work/stage" "$work/moved"
 prefix=$work/moved
 
 step "contents of the installed tree"
-for f in "$libdir/libcliprn.so.$version" include/cliprn/cli_print.h include/cliprn/cli_host.h bin/cliprn \
+for f in "$libdir/libcliprn.so.$version" include/cliprn/cli_print.h include/cliprn/cli_host.h include/cliprn/cli_common.h include/cliprn/cli_printer.h bin/cliprn \
          share/man/man1/cliprn.1 "$libdir/pkgconfig/cliprn.pc" \
          "$libdir/cmake/cliprn/cliprnConfig.cmake" "$libdir/cmake/cliprn/cliprnConfigVersion.cmake" \
          "$libdir/cmake/cliprn/cliprnTargets.cmake"; do

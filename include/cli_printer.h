@@ -1,0 +1,171 @@
+/*
+ * cli_printer.h - libcliprn's printer object: the library's three views of
+ * a show response, read through functions the host hands in, with
+ * settings and an output of the printer's own.
+ *
+ * A host fills a struct cli_host with its functions, makes a printer and
+ * calls cli_printer_show with the view it wants and its response:
+ *
+ *   static const struct cli_host host = { my_next, my_path, my_value, NULL };
+ *   cli_printer *p = cli_printer_new();
+ *   cli_printer_set_width(p, 132);
+ *   int err = cli_printer_show(p, CLI_VIEW_LISTING, &host, session, rsp);
+ *   cli_printer_free(p);
+ *
+ * The views print exactly what the drivers of cli_print.h print with the
+ * same settings: CLI_VIEW_LISTING as cli_generic_show_plain (a response
+ * that opens with a "brief" or "summary" keyword is handed to the
+ * tables), CLI_VIEW_TABLE as cli_generic_show_table, CLI_VIEW_JSON as
+ * cli_generic_show_json.  A host needs no exported function, no
+ * -rdynamic, and includes this header alone: it defines or includes every
+ * name the printer's host uses (the ids, the modes and flags, the width's
+ * limits, from cli_common.h).
+ *
+ * Reading a response.  For every attribute the printer calls, in this
+ * order and each exactly once:
+ *
+ *   id    = host->next(ctx, rsp, &handle);
+ *   path  = host->path(ctx, id, &is_key);
+ *   value = host->value(ctx, id, handle);
+ *   type  = host->type(ctx, id, handle);   JSON view only, when given
+ *
+ * `ctx` and `rsp` are the host's, passed through unchanged.  `handle` is
+ * the host's to set with each id (it starts at 0) and is handed back to
+ * `value` and `type`.  A null path reads as "", a null value as "-" (and
+ * null in JSON).  The strings stay the host's: they are used only until
+ * the next call of `next`, and never freed.  `next` returns an attribute
+ * id, a marker (CLI_ATTR_NEWLINE, CLI_ATTR_TOGGLE_CONTEXT,
+ * CLI_ATTR_TOGGLE_LAYOUT), CLI_ATTR_END at the end of the response, or
+ * CLI_ATTR_CANCEL to stop the call at once: nothing more is written (the
+ * JSON view writes no part of its document, the listing and tables
+ * nothing of what they still held) and cli_printer_show returns
+ * ECANCELED.  A shell whose client has gone, whose user pressed ^C or
+ * quit a pager cancels so, even while its filter prints nothing.
+ *
+ * Threads: a printer is used by one thread at a time; any number of
+ * printers may live in one thread or in many, each with its own settings,
+ * output and mode flags.  A printer neither reads nor changes the
+ * per-thread settings of cli_print.h, cli_print_last_error or the
+ * process-wide g_auto_layout and g_path_context.  A host function may
+ * call another printer (or the same one, which then shows with the
+ * settings it has) from inside a call.
+ *
+ * Installed as PREFIX/include/cliprn/cli_printer.h; the pkg-config file
+ * (cliprn) and the CMake package (cliprn::cliprn) put that folder on a
+ * host's include path.  C99 and C++.
+ */
+#ifndef CLI_PRINTER_H
+#define CLI_PRINTER_H
+
+#include "cli_common.h"
+
+#include <stddef.h>
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The host's reader of its responses; see the top of this file for the
+ * order of the calls.  Every function but `type` must be given. */
+struct cli_host {
+    /* The next attribute id of `rsp` (its handle in *handle), a marker id,
+     * CLI_ATTR_END or CLI_ATTR_CANCEL. */
+    int (*next)(void *ctx, void *rsp, int *handle);
+    /* The path of attribute `id`, segments separated by "/"; *is_key set
+     * nonzero when the attribute is the key of a list entry.  NULL reads
+     * as "". */
+    const char *(*path)(void *ctx, int id, int *is_key);
+    /* The printable value of attribute `id`.  NULL reads as "-". */
+    const char *(*value)(void *ctx, int id, int handle);
+    /* The JSON type of the value (CLI_VALUE_STRING to CLI_VALUE_NULL);
+     * may be NULL: every value is then a string. */
+    int (*type)(void *ctx, int id, int handle);
+};
+
+/* Value types, for the JSON view only: the listing and the tables print
+ * every value as its text.  A NUMBER whose text is a JSON number is
+ * written as that number, a BOOLEAN whose text is "true" or "false" as
+ * that literal, a NULL as null; any other text (and an unknown type)
+ * stays a string.  A value holding "null:unknown-val", or a null value,
+ * is null whatever its type. */
+#define CLI_VALUE_STRING 0
+#define CLI_VALUE_NUMBER 1
+#define CLI_VALUE_BOOLEAN 2
+#define CLI_VALUE_NULL 3
+
+/* Views of cli_printer_show. */
+#define CLI_VIEW_LISTING 0 /* cli_generic_show_plain: hand-over to tables included */
+#define CLI_VIEW_TABLE 1   /* cli_generic_show_table */
+#define CLI_VIEW_JSON 2    /* cli_generic_show_json */
+
+typedef struct cli_printer cli_printer;
+
+/* A printer with the defaults: width 78, text as bytes, table flags 0,
+ * output to `stdout` (whatever stream it names at each call), auto layout
+ * on and path context off.  NULL when memory runs out.  Free it with
+ * cli_printer_free. */
+CLI_PRINT_API cli_printer *cli_printer_new(void);
+
+/* Frees the printer; NULL is ignored.  Not while one of its calls runs. */
+CLI_PRINT_API void cli_printer_free(cli_printer *p);
+
+/* ---- Settings ---------------------------------------------------------------
+ * Each printer's own, kept until changed.  Each setter returns 0, or -1
+ * for a NULL printer or a value it refuses, which leaves the setting as
+ * it was.  The rules are those of cli_print.h's per-thread setters. */
+
+/* The screen width: 20 to 1000 (CLI_WIDTH_MIN, CLI_WIDTH_MAX); 0
+ * restores 78 (CLI_WIDTH_DEFAULT).  As cli_print_set_width. */
+CLI_PRINT_API int cli_printer_set_width(cli_printer *p, int columns);
+
+/* The text mode, CLI_TEXT_UTF8 and CLI_TEXT_SAFE combined with `|`, or
+ * CLI_TEXT_BYTES.  As cli_print_set_text. */
+CLI_PRINT_API int cli_printer_set_text(cli_printer *p, int mode);
+
+/* The table flags, CLI_TABLE_WHOLE and CLI_TABLE_TRIM combined with `|`,
+ * or 0.  As cli_print_set_table. */
+CLI_PRINT_API int cli_printer_set_table(cli_printer *p, int flags);
+
+/* The printer writes to `stream` from now on (and no longer to a writer);
+ * it never flushes or closes it.  NULL: whatever `stdout` names at each
+ * call.  The text goes out a line at a time when the stream is
+ * line-buffered or unbuffered, up to 4 KiB at a time when it is fully
+ * buffered.  Set another stream before closing this one. */
+CLI_PRINT_API int cli_printer_set_output(cli_printer *p, FILE *stream);
+
+/* The printer hands its bytes to `write(ctx, text, len)` from now on,
+ * instead of a stream: the bytes the stream would have received, in
+ * order, in pieces of whatever size suits the library (each a run of
+ * whole lines where the text has a line end, up to 4 KiB; `text` is not
+ * zero-terminated and is valid only during the call; `len` is never 0).
+ * A nonzero return is an errno: the call writes nothing more, stops
+ * reading the response and returns it.  A NULL `write` restores the
+ * stream the printer had (`stdout` if none). */
+CLI_PRINT_API int cli_printer_set_writer(cli_printer *p,
+                                         int (*write)(void *ctx, const char *text, size_t len),
+                                         void *ctx);
+
+/* ---- Showing a response ------------------------------------------------- */
+
+/* Prints the response `rsp`, read through `host` with `ctx`, in `view`,
+ * with the printer's settings, to its output.  The markers toggle the
+ * printer's own mode flags (CLI_ATTR_TOGGLE_LAYOUT its auto layout,
+ * CLI_ATTR_TOGGLE_CONTEXT its path context), which last for its later
+ * calls; the JSON view and the tables ignore them.
+ * Returns 0 when everything meant to be written was written; ECANCELED
+ * when the host cancelled; otherwise the errno of the call's first
+ * failure: the writer's or the stream's error (the call stops at once),
+ * or ENOMEM (a copy was lost and shown as "-"; the JSON view then prints
+ * nothing).  EINVAL, with nothing read or written, for a NULL printer or
+ * host, a host without `next`, `path` or `value`, or an unknown view.
+ * Limit messages and check lines are part of the output, as with the
+ * drivers of cli_print.h.  Never flushes. */
+CLI_PRINT_API int cli_printer_show(cli_printer *p, int view, const struct cli_host *host,
+                                   void *ctx, void *rsp);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CLI_PRINTER_H */
