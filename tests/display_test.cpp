@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "arena.h"
-#include "settings.h"
-#include "text_measure.h"
-#include "texts.h"
-#include "utf8.h"
-#include "word_test.h"
+#include "core/arena.h"
+#include "core/settings.h"
+#include "core/text_measure.h"
+#include "core/texts.h"
+#include "core/utf8.h"
+#include "core/word_test.h"
 
 namespace {
 

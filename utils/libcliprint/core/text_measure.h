@@ -23,9 +23,9 @@
 #define LIBCLIPRN_TEXT_MEASURE_H
 
 #include "cli_print.h"
-#include "settings.h"
-#include "texts.h"
-#include "word_test.h"
+#include "core/settings.h"
+#include "core/texts.h"
+#include "core/word_test.h"
 
 #include <cstddef>
 #include <cstring>

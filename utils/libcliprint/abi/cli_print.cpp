@@ -52,14 +52,14 @@
  */
 #include "cli_print.h"
 
-#include "json_view.h"
-#include "listing.h"
-#include "output.h"
-#include "path_split.h"
-#include "settings.h"
-#include "table_driver.h"
-#include "table_layout.h"
-#include "table_model.h"
+#include "views/json_view.h"
+#include "views/listing.h"
+#include "output/output.h"
+#include "intake/path_split.h"
+#include "core/settings.h"
+#include "views/table_driver.h"
+#include "views/table_layout.h"
+#include "views/table_model.h"
 
 #include <cerrno>
 

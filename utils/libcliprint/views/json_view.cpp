@@ -13,14 +13,14 @@
  *     document written whole (json_writer.cpp), or nothing when it was
  *     lost.
  */
-#include "json_view.h"
+#include "views/json_view.h"
 
-#include "intake.h"
-#include "json_document.h"
-#include "output.h"
-#include "path_cache.h"
-#include "path_split.h"
-#include "utf8.h"
+#include "intake/intake.h"
+#include "views/json_document.h"
+#include "output/output.h"
+#include "intake/path_cache.h"
+#include "intake/path_split.h"
+#include "core/utf8.h"
 
 #include <cerrno>
 #include <cstdint>

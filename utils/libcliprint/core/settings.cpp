@@ -1,7 +1,7 @@
 /*
  * settings.cpp - the settings' setters (see settings.h).
  */
-#include "settings.h"
+#include "core/settings.h"
 
 namespace libcliprn {
 

@@ -3,10 +3,10 @@
  * free_token_stack, print_token_stack's line and the limit message (see
  * path_split.h).
  */
-#include "path_split.h"
+#include "intake/path_split.h"
 
-#include "output.h"
-#include "texts.h"
+#include "output/output.h"
+#include "core/texts.h"
 
 #include <cstdio>
 

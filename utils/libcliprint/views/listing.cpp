@@ -24,16 +24,16 @@
  *      (the hand-over of a brief or summary response to the table driver)
  *      and list_attribute.
  */
-#include "listing.h"
+#include "views/listing.h"
 
-#include "indent.h"
-#include "intake.h"
-#include "output.h"
-#include "settings.h"
-#include "table_driver.h"
-#include "text_measure.h"
-#include "texts.h"
-#include "word_test.h"
+#include "views/indent.h"
+#include "intake/intake.h"
+#include "output/output.h"
+#include "core/settings.h"
+#include "views/table_driver.h"
+#include "core/text_measure.h"
+#include "core/texts.h"
+#include "core/word_test.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -11,7 +11,7 @@
 #define LIBCLIPRN_TABLE_LAYOUT_H
 
 #include "cli_print.h"
-#include "table_model.h"
+#include "views/table_model.h"
 
 namespace libcliprn {
 

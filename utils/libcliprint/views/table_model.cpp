@@ -2,7 +2,7 @@
  * table_model.cpp - the table model's exported bodies, on the record's own
  * heap texts (see table_model.h).
  */
-#include "table_model.h"
+#include "views/table_model.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -9,7 +9,7 @@
  *     writes them.
  *   - report_limit, report_failed_check: the messages.
  */
-#include "output.h"
+#include "output/output.h"
 
 #include <cerrno>
 

@@ -8,14 +8,14 @@
  *   - written_name: a name's written form, made once per distinct name.
  *   - JsonDocument::write and its steps write_value, write_next_item.
  */
-#include "json_writer.h"
+#include "views/json_writer.h"
 
-#include "indent.h"
-#include "json_document.h"
-#include "output.h"
-#include "texts.h"
-#include "utf8.h"
-#include "word_test.h"
+#include "views/indent.h"
+#include "views/json_document.h"
+#include "output/output.h"
+#include "core/texts.h"
+#include "core/utf8.h"
+#include "core/word_test.h"
 
 #include <cstdint>
 #include <cstring>

@@ -24,9 +24,9 @@
 #ifndef LIBCLIPRN_OUTPUT_H
 #define LIBCLIPRN_OUTPUT_H
 
-#include "settings.h"
-#include "text_measure.h"
-#include "texts.h"
+#include "core/settings.h"
+#include "core/text_measure.h"
+#include "core/texts.h"
 
 #include <algorithm>
 #include <cstddef>

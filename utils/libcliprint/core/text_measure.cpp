@@ -10,9 +10,9 @@
  *     on the common ASCII text.
  *   - utf8_cut, safe_run.
  */
-#include "text_measure.h"
+#include "core/text_measure.h"
 
-#include "utf8.h"
+#include "core/utf8.h"
 
 #include <cstdint>
 #include <utf8proc.h>

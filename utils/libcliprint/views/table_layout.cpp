@@ -15,11 +15,11 @@
  * The steps take the columns as an array of either kind (the record's
  * table_col or the driver's GrowingColumn), with their count.
  */
-#include "table_layout.h"
+#include "views/table_layout.h"
 
-#include "output.h"
-#include "table_model.h"
-#include "text_measure.h"
+#include "output/output.h"
+#include "views/table_model.h"
+#include "core/text_measure.h"
 
 #include <algorithm>
 #include <cstring>

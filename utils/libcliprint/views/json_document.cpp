@@ -13,9 +13,9 @@
  * name than one of ten.  Arrays and member lists are linked through the
  * nodes: appending never moves or rescans anything.
  */
-#include "json_document.h"
+#include "views/json_document.h"
 
-#include "json_writer.h"
+#include "views/json_writer.h"
 
 #include <algorithm>
 #include <new>

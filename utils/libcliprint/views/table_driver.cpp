@@ -20,13 +20,13 @@
  * out, a table that can take no further row is printed and a fresh one
  * started; each such loss is recorded (record_failure).
  */
-#include "table_driver.h"
+#include "views/table_driver.h"
 
-#include "arena.h"
-#include "intake.h"
-#include "output.h"
-#include "table_layout.h"
-#include "table_model.h"
+#include "core/arena.h"
+#include "intake/intake.h"
+#include "output/output.h"
+#include "views/table_layout.h"
+#include "views/table_model.h"
 
 #include <algorithm>
 #include <cerrno>

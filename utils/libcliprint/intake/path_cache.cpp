@@ -2,9 +2,9 @@
  * path_cache.cpp - CachedPath's splitting and the drivers' uncopied paths
  * (see path_cache.h).
  */
-#include "path_cache.h"
+#include "intake/path_cache.h"
 
-#include "word_test.h"
+#include "core/word_test.h"
 
 #include <cerrno>
 

@@ -20,9 +20,9 @@
 
 #include "cli_host.h"
 #include "cli_print.h"
-#include "output.h"
-#include "path_cache.h"
-#include "texts.h"
+#include "output/output.h"
+#include "intake/path_cache.h"
+#include "core/texts.h"
 
 #include <cstddef>
 #include <cstring>

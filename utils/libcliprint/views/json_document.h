@@ -17,7 +17,7 @@
 #ifndef LIBCLIPRN_JSON_DOCUMENT_H
 #define LIBCLIPRN_JSON_DOCUMENT_H
 
-#include "arena.h"
+#include "core/arena.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -12,7 +12,7 @@
 #ifndef LIBCLIPRN_ARENA_H
 #define LIBCLIPRN_ARENA_H
 
-#include "texts.h"
+#include "core/texts.h"
 
 #include <algorithm>
 #include <cerrno>

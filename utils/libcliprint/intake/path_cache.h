@@ -16,8 +16,8 @@
 #define LIBCLIPRN_PATH_CACHE_H
 
 #include "cli_print.h"
-#include "path_split.h"
-#include "texts.h"
+#include "intake/path_split.h"
+#include "core/texts.h"
 
 #include <cerrno>
 #include <cstddef>

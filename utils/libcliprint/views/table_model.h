@@ -25,9 +25,9 @@
 #define LIBCLIPRN_TABLE_MODEL_H
 
 #include "cli_print.h"
-#include "path_split.h"
-#include "text_measure.h"
-#include "texts.h"
+#include "intake/path_split.h"
+#include "core/text_measure.h"
+#include "core/texts.h"
 
 #include <algorithm>
 #include <cstddef>
