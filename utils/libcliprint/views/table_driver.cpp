@@ -27,6 +27,7 @@
 #include "output/output.h"
 #include "views/table_layout.h"
 #include "views/table_model.h"
+#include "views/table_order.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -127,7 +128,8 @@ private:
 };
 
 // The table driver's state for one call: the table being filled and the
-// paths whose values were dropped because the table was full.
+// paths whose values were dropped because the table was full.  The
+// columns chosen and the rows sorted are decided when a table is printed.
 class TableBuilder {
 public:
     explicit TableBuilder(bool whole) : whole_(whole) {}
@@ -145,11 +147,30 @@ public:
             add_item(ie, value_len);
     }
 
-    // Print the table.
+    // Print the table: the columns chosen, the rows in the order asked
+    // (cli_print_set_columns, cli_print_set_sort).
     void finish()
     {
         fill_empty_cells();
-        print_columns(cols_.data(), ncols_, nrows_);
+        const Settings &s = settings();
+        try {
+            choose_columns(cols_.data(), ncols_, s.table_columns, &printed_cols_);
+        } catch (const std::bad_alloc &) {
+            // Every column then, in the room add_column kept for them.
+            record_failure(ENOMEM);
+            choose_columns(cols_.data(), ncols_, nullptr, &printed_cols_);
+        }
+        try {
+            sort_rows(cols_.data(), ncols_, nrows_, s.table_sort, s.table_sort_descending,
+                      &printed_rows_);
+        } catch (const std::bad_alloc &) {
+            record_failure(ENOMEM);  // the rows in response order then
+            printed_rows_.clear();
+        }
+        widths_.resize(printed_cols_.size());  // within the room kept
+        PrintedTable table{printed_cols_.data(), static_cast<int>(printed_cols_.size()),
+                           printed_rows_.empty() ? nullptr : printed_rows_.data(), nrows_};
+        print_columns(table, widths_.data());
     }
 
     void finish_and_clear()
@@ -286,6 +307,11 @@ private:
             cols_.reserve(CLI_MAX_COLS);  // the record's columns, had at once
         if (static_cast<size_t>(ncols_) == cols_.size())
             cols_.emplace_back();
+        if (printed_cols_.capacity() < cols_.size()) {
+            // Printing every column then needs no allocation.
+            printed_cols_.reserve(cols_.capacity());
+            widths_.reserve(cols_.capacity());
+        }
         // The record's rows at once; a whole table's room grows from one
         // row, so that a table of many columns and few rows stays small.
         row_room_ = std::max(row_room_, whole_ ? 1 : CLI_MAX_ROWS);
@@ -398,6 +424,10 @@ private:
     bool remembers_reports_ = true;  // every path reported is in reported_paths_
     LastJoin last_join_;
     int next_column_ = 0;
+    // The table as printed, kept for the tables that follow.
+    std::vector<const GrowingColumn *> printed_cols_;
+    std::vector<int> printed_rows_;  // empty: in response order
+    std::vector<int> widths_;
 };
 
 // Adds one attribute to the table; out of memory, its value is lost and

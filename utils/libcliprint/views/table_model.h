@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace libcliprn {
@@ -194,6 +195,24 @@ inline const char *cell_text(const GrowingColumn *col, int row)
 {
     auto at = static_cast<size_t>(row);
     return at < col->cells.size() && col->cells[at] ? col->cells[at] : CLI_PLACEHOLDER;
+}
+
+// The texts as the layout prints them: a missing heading is empty, a
+// missing cell the placeholder.
+template <class Column>
+std::string_view heading_view(const Column *col)
+{
+    return col->header ? std::string_view(col->header) : std::string_view();
+}
+
+inline std::string_view cell_view(const table_col *col, int row)
+{
+    return cell_text(col, row);
+}
+
+inline std::string_view cell_view(const GrowingColumn *col, int row)
+{
+    return cell_text(col, row);
 }
 
 // A new column's heading, path and key flag, from `ie`.
