@@ -3,6 +3,9 @@
 // text; exact bytes through the scripted host.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -669,4 +672,34 @@ TEST_F(TableFlags, ChoiceChangedDuringACall)
     ASSERT_EQ(cli_printer_show(p, CLI_VIEW_TABLE, &host, &h, nullptr), 0);
     EXPECT_EQ(out, "Name   Mtu    \n----   ----   \neth1   9000   \neth0   1500   \neth2   -      \n\n");
     cli_printer_free(p);
+}
+
+// A whole table stays linear whatever its cells hold: a "-" that receives
+// "" in every row once recounted the whole column each time (about 11 s
+// for 80,000 rows; 200,000 took over a minute).  The large run is kept out
+// of valgrind, where the small one shows the bytes.
+TEST_F(TableFlags, WholeTableOfPlaceholdersReplacedByEmptyTexts)
+{
+    const char *preload = std::getenv("LD_PRELOAD");
+    bool under_valgrind = preload && std::strstr(preload, "vgpreload");
+    const int nrows = under_valgrind ? 2000 : 200000;
+    Response rsp;
+    for (int r = 0; r < nrows; r++)
+        rsp.key("/show/t/row/name", "r" + std::to_string(r))
+            .null_value_item("/show/t/row/v")
+            .item("/show/t/row/v", "");
+    auto start = std::chrono::steady_clock::now();
+    std::string out = abi_tables(rsp, TableSetting{CLI_TABLE_WHOLE | CLI_TABLE_TRIM});
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 10.0);
+    size_t key_width = ("r" + std::to_string(nrows - 1)).size();
+    std::string head = "Name" + std::string(key_width - 4 + 3, ' ') + "V\n" +
+                       std::string(key_width, '-') + "   -\nr0\nr1\nr2\n";
+    EXPECT_EQ(out.substr(0, head.size()), head);
+    EXPECT_EQ(out.size(), head.size() - 9 + [&] {
+        size_t rows = 0;
+        for (int r = 0; r < nrows; r++)
+            rows += std::to_string(r).size() + 2;
+        return rows;
+    }() + 1);
 }

@@ -89,6 +89,8 @@ public:
             record_failure(ENOMEM);
         return grown;
     }
+    // Recounted once, before the table is printed.
+    static void narrowed(GrowingColumn *col) { col->width_stale = true; }
 
     // Empties the first `nrows` cells of `col` and drops every heap text.
     static void clear(GrowingColumn *col, int nrows)
@@ -97,6 +99,7 @@ public:
         col->path = nullptr;
         col->is_key = 0;
         col->width = 0;
+        col->width_stale = false;
         int held = std::min(nrows, static_cast<int>(col->cells.size()));
         for (int row = 0; row < held; row++)
             drop(col, row);
@@ -268,6 +271,10 @@ private:
     {
         for (int j = 0; j < ncols_; j++) {
             GrowingColumn *col = &column(j);
+            if (col->width_stale) {
+                recount_width(col);
+                col->width_stale = false;
+            }
             int held = std::min(nrows_, static_cast<int>(col->cells.size()));
             for (int row = 0; row < held; row++)
                 if (!col->cells[static_cast<size_t>(row)])

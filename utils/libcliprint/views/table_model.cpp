@@ -33,6 +33,7 @@ struct HeapCells {
             record_failure(ENOMEM);
         return grown;
     }
+    void narrowed(table_col *col) { recount_width(col); }
 };
 
 }  // namespace

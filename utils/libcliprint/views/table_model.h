@@ -18,7 +18,8 @@
  *     add_new_table_col, update_table_col and free_disp_table.
  *
  * A Cells policy gives copy(s, n), store(col, row, s, n),
- * store_placeholder(col, row) and grow(col, row, len, size).  A column
+ * store_placeholder(col, row), grow(col, row, len, size) and narrowed(col)
+ * (a cell's text became narrower than the column may be).  A column
  * gives header, path, is_key, width and cells[row] for every row in use.
  */
 #ifndef LIBCLIPRN_TABLE_MODEL_H
@@ -60,6 +61,7 @@ struct GrowingColumn {
     int width = 0;
     std::vector<char *> cells;
     std::vector<bool> on_heap;  // the cells that are heap texts of their own, when any
+    bool width_stale = false;  // a narrower text replaced one as wide as the column
 };
 
 template <class Column>
@@ -71,7 +73,10 @@ void widen_to(Column *col, size_t measure)
 inline constexpr size_t kPlaceholderMeasure = 1;  // "-" takes one column in every text mode
 
 // The width from scratch: the heading and every cell held.  Needed only
-// when a cell that counted as a placeholder now holds a narrower text.
+// when a cell that counted as a placeholder now holds a narrower text: the
+// record's cells recount at once (100 rows at most), the driver's once,
+// before the table is printed, so that a whole table stays linear
+// whatever its cells hold.
 template <class Column>
 void recount_width(Column *col)
 {
@@ -128,7 +133,7 @@ void put_first_value(Cells &cells, Column *col, int row, const char *value, size
     size_t len = *cell ? value_len : 0;  // no copy when out of memory
     size_t measure = text_measure(value, len);
     if (counted_placeholder && measure < kPlaceholderMeasure)
-        recount_width(col);
+        cells.narrowed(col);  // the placeholder may have been the widest text
     else
         widen_to(col, measure);
     if (last)
