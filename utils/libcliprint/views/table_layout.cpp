@@ -12,7 +12,7 @@
  *     width).
  *   - SegmentColumns: a segment's columns and widths, found once per
  *     segment.
- *   - write_padded, write_cells, write_rule, print_segment: one segment's
+ *   - add_spaces, write_padded, write_cells, write_rule, print_segment: one segment's
  *     heading line, rule line, rows and empty line, each cell padded to
  *     its column's width plus kColumnGap spaces; with CLI_TABLE_TRIM a
  *     line stops after its last text that is not empty.
@@ -167,11 +167,23 @@ struct SegmentColumns {
     return measure_in_text_mode(text.data(), text.size(), mode);
 }
 
+// `n` spaces, copied from a block of them: a pad is mostly short, and a
+// copy of a known text is a few moves where a fill is a call.
+inline void add_spaces(HeldOutput *out, int n)
+{
+    static constexpr char kSpaces[] = "                                ";  // 32
+    constexpr int kBlock = sizeof kSpaces - 1;
+    for (; n > kBlock; n -= kBlock)
+        out->add(kSpaces, kBlock);
+    if (n > 0)
+        out->add(kSpaces, static_cast<size_t>(n));
+}
+
 // A cell and its padding.
 [[gnu::always_inline]] inline void write_padded(HeldOutput *out, std::string_view text, int width)
 {
     size_t measure = write_cell_text(out, text);
-    out->add_repeated(' ', width - width_of(measure) + kColumnGap);
+    add_spaces(out, width - width_of(measure) + kColumnGap);
 }
 
 // How many of a line's `count` cells are written padded: all of them, or
@@ -307,7 +319,7 @@ void write_rule(HeldOutput *out, const SegmentColumns<Column> &seg, bool trim)
     int padded = padded_cells(seg.count, trim, &last, [&](int i) { return seg.width[i] > 0; });
     for (int i = 0; i < padded; i++) {
         out->add_repeated('-', seg.width[i]);
-        out->add_repeated(' ', kColumnGap);
+        add_spaces(out, kColumnGap);
     }
     if (last >= 0)
         out->add_repeated('-', seg.width[last]);
