@@ -259,6 +259,40 @@ TEST_F(PrinterTest, WriterErrorStopsTheCall)
     }
 }
 
+// A writer gets whole lines: every piece ends with a newline, in every
+// view, also where the text is held 4 KiB at a time (a table segment).
+TEST_F(PrinterTest, WriterGetsWholeLines)
+{
+    Response rsp;
+    for (int i = 0; i < 300; i++)
+        rsp.key("/show/x/entry", std::to_string(i))
+            .item("/show/x/entry/a", std::string(static_cast<size_t>(i % 37), 'a'))
+            .item("/show/x/entry/b", "b");
+    struct Pieces {
+        std::vector<std::string> all;
+        static int write(void *ctx, const char *s, size_t n)
+        {
+            static_cast<Pieces *>(ctx)->all.emplace_back(s, n);
+            return 0;
+        }
+    };
+    for (int view : {CLI_VIEW_LISTING, CLI_VIEW_TABLE, CLI_VIEW_JSON}) {
+        SCOPED_TRACE(view);
+        Printer pr;
+        Pieces pieces;
+        cli_printer_set_writer(pr.p, Pieces::write, &pieces);
+        pr.show(view, rsp);
+        ASSERT_FALSE(pieces.all.empty());
+        std::string joined;
+        for (const std::string &piece : pieces.all) {
+            EXPECT_EQ(piece.back(), '\n');
+            joined += piece;
+        }
+        Printer whole;
+        EXPECT_EQ(joined, whole.show(view, rsp));
+    }
+}
+
 // CLI_ATTR_CANCEL from `next` ends the call: ECANCELED, nothing more
 // written (the JSON view writes no part of its document), nothing more read.
 TEST_F(PrinterTest, CancelEndsTheCall)
