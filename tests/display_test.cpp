@@ -30,7 +30,7 @@ constexpr int kBoth = CLI_TEXT_UTF8 | CLI_TEXT_SAFE;
 class TextMode : public ::testing::Test {
 protected:
     void TearDown() override { g_settings = Settings{}; }
-    static void use(int text) { ASSERT_TRUE(set_text_mode(text)); }
+    static void use(int text) { ASSERT_TRUE(set_text_mode(&g_settings, text)); }
 };
 
 std::string safe_written(const std::string &text)

@@ -2,34 +2,11 @@
  * cli_print.cpp - libcliprn's C boundary: the exported functions of
  * cli_print.h, the two mode flags and the output settings' setters.
  *
- * Each function checks its arguments and calls into the unit that does
- * the work; none lets an exception (only bad_alloc can arise) reach the
- * host.  The units, in the order of the data (who calls whom in
- * brackets):
- *
- *   intake.h               reading a response from the host: next id,
- *                          path, value, key flag (path cache)
- *   path_split.{h,cpp}     splitting a path into tokens (output)
- *   path_cache.{h,cpp}     the drivers' path cache (path_split)
- *   settings.{h,cpp}       every output setting, in one record
- *   text_measure.{h,cpp}   measures, cuts and safe text (settings, utf8.h)
- *   output.{h,cpp}         where output goes, the held output, the limit
- *                          messages, the check line (settings,
- *                          text_measure)
- *   listing.{h,cpp}        key nesting, display tokens, lines, the listing
- *                          driver (intake, output, table_driver)
- *   table_model.{h,cpp}    columns, cells, widths (text_measure)
- *   table_layout.{h,cpp}   segments and their printing (table_model,
- *                          output)
- *   table_driver.{h,cpp}   the table driver (intake, table_model,
- *                          table_layout, arena.h)
- *   json_document.{h,cpp}  the JSON document (arena.h, json_writer)
- *   json_writer.{h,cpp}    writing the document (output, utf8.h)
- *   json_view.{h,cpp}      the JSON view and its driver (intake,
- *                          json_document)
- *   helpers: texts.h (owned texts, the hex form of a byte), word_test.h
- *   (the word-at-a-time test), utf8.h (the UTF-8 decoder), arena.h (the
- *   text arena), indent.h (the indentation).
+ * Each function checks its arguments and runs the engine with the
+ * thread's settings, the process-wide mode flags and a host made of the
+ * three functions the host exports (intake/host.h); none lets an
+ * exception (only bad_alloc can arise) reach the host.  The units and who
+ * calls whom: docs/design.md.
  *
  * Contracts and limits, for the whole library:
  *   - Every text the library keeps is its own malloc'd copy; host strings
@@ -54,6 +31,7 @@
 
 #include "views/json_view.h"
 #include "views/listing.h"
+#include "output/call.h"
 #include "output/output.h"
 #include "intake/path_split.h"
 #include "core/settings.h"
@@ -70,6 +48,11 @@ using namespace libcliprn;
 
 namespace {
 
+// The original ABI's per-thread state: the settings its setters change
+// and the failures of the thread's last driver call.  Initial-exec, as
+// every thread-local of the library (core/settings.h says why).
+[[gnu::tls_model("initial-exec")]] thread_local Settings g_thread_settings;
+[[gnu::tls_model("initial-exec")]] thread_local CallFailures g_thread_failures;
 // Runs `body` so that no exception (only bad_alloc can arise) reaches the
 // host: the call then ends early, as a shell must not be terminated, and
 // records ENOMEM.
@@ -83,22 +66,68 @@ void without_exceptions(Body body) noexcept
     }
 }
 
-// Runs an exported function that writes: a write error stops its writing
-// and no later call's.
+// Runs an exported function with the thread's settings.  Outermost, its
+// failures start as `start` and end as the thread's; nested inside
+// another exported function (called from a host function), it runs in
+// that call's slots, as the header promises: a driver's failures include
+// those of the calls its host made meanwhile, a setter takes effect at
+// once (g_abi_depth, output/call.h).  A write error stops the writing of this function
+// only.
+template <class Body>
+void as_abi_call(bool driver, Body body) noexcept
+{
+    if (g_abi_depth > 0) {
+        WritingCall call;
+        g_abi_depth++;
+        without_exceptions(body);
+        g_abi_depth--;
+        return;
+    }
+    CallFailures start;
+    if (!driver)
+        start.first_errno = g_thread_failures.first_errno;
+    // A printer's call may be running: its held outputs are not this
+    // call's to write.
+    CallScope scope(g_thread_settings, start, true);
+    g_abi_depth++;
+    without_exceptions(body);
+    g_abi_depth--;
+    g_thread_failures.first_errno = CallScope::failures().first_errno;
+}
+
+// A record function that writes or measures: its failures add to those of
+// the thread's last driver call.
 template <class Body>
 void as_writing_call(Body body) noexcept
 {
-    WritingCall call;
-    without_exceptions(body);
+    as_abi_call(false, body);
 }
 
-// Runs a driver: its failures are those cli_print_last_error reports.
+// A driver: its failures are those cli_print_last_error reports.  Without
+// the host's three functions in the process there is nothing to read.
 template <class Body>
 void as_driver_call(Body body) noexcept
 {
-    start_call_failures();
-    as_writing_call(body);
+    as_abi_call(true, [&] {
+        if (Response::has_symbols())
+            body();
+        else
+            record_failure(ENOSYS);
+    });
 }
+
+// The running call's settings follow a setter called from inside one of
+// its host functions, as they always did.
+template <class Change>
+bool change_thread_settings(Change change)
+{
+    bool ok = change(&g_thread_settings);
+    if (ok && g_abi_depth > 0)
+        g_settings = g_thread_settings;
+    return ok;
+}
+
+constexpr ModeFlags kProcessModes{&g_auto_layout, &g_path_context};
 
 // Calls `body(record)` for a record that is given; a null record is
 // ignored, as every exported function of one record does.
@@ -131,12 +160,15 @@ void print_token_stack(token_stack *ts)
 
 void get_display_tokens(attr_entry *ie, prn_state *ps)
 {
-    WritingCall call;  // the checks write, outside the lambda: they name this function
-    CLI_CHECK(ie, "ie");
-    CLI_CHECK(ps, "ps");
-    if (!ie)
-        return;
-    without_exceptions([&] { choose_display_tokens(ie, ps); });
+    as_writing_call([&] {
+        // The check line names the function it was made in.
+        if (!ie)
+            report_failed_check("ie", "get_display_tokens", __LINE__);
+        if (!ps)
+            report_failed_check("ps", "get_display_tokens", __LINE__);
+        if (ie)
+            choose_display_tokens(ie, ps);
+    });
 }
 
 void free_prn_state(prn_state *ps)
@@ -146,19 +178,19 @@ void free_prn_state(prn_state *ps)
 
 void cli_generic_show_plain(void *rsp)
 {
-    as_driver_call([&] { show_plain(rsp); });
+    as_driver_call([&] { show_plain(Response(rsp), kProcessModes); });
 }
 
 void add_new_table_col(disp_table *t, attr_entry *ie, int row)
 {
     if (t && ie)
-        add_column(t, ie, row);
+        as_writing_call([&] { add_column(t, ie, row); });
 }
 
 void update_table_col(disp_table *t, attr_entry *ie, int col, int row)
 {
     if (t && ie)
-        update_cell(t, ie, col, row);
+        as_writing_call([&] { update_cell(t, ie, col, row); });
 }
 
 void free_disp_table(disp_table *t)
@@ -168,7 +200,7 @@ void free_disp_table(disp_table *t)
 
 void split_table(disp_table *t)
 {
-    on_record(t, split_into_segments);
+    as_writing_call([&] { on_record(t, split_into_segments); });
 }
 
 void print_table(disp_table *t)
@@ -178,37 +210,40 @@ void print_table(disp_table *t)
 
 void cli_generic_show_table(void *rsp)
 {
-    as_driver_call([&] { show_table(rsp); });
+    as_driver_call([&] { show_table(Response(rsp)); });
 }
 
 void cli_generic_show_json(void *rsp)
 {
-    as_driver_call([&] { show_json(rsp); });
+    as_driver_call([&] { show_json(Response(rsp)); });
 }
 
 void cli_print_set_output(FILE *stream)
 {
-    set_output_stream(stream);
+    change_thread_settings([&](Settings *s) {
+        set_output_stream(s, stream);
+        return true;
+    });
 }
 
 int cli_print_set_width(int columns)
 {
-    return set_screen_width(columns) ? 0 : -1;
+    return change_thread_settings([&](Settings *s) { return set_screen_width(s, columns); }) ? 0 : -1;
 }
 
 int cli_print_set_text(int flags)
 {
-    return set_text_mode(flags) ? 0 : -1;
+    return change_thread_settings([&](Settings *s) { return set_text_mode(s, flags); }) ? 0 : -1;
 }
 
 int cli_print_set_table(int flags)
 {
-    return set_table_flags(flags) ? 0 : -1;
+    return change_thread_settings([&](Settings *s) { return set_table_flags(s, flags); }) ? 0 : -1;
 }
 
 int cli_print_last_error(void)
 {
-    return first_call_failure();
+    return g_abi_depth > 0 ? first_call_failure() : g_thread_failures.first_errno;
 }
 
 const char *cli_print_version(void)

@@ -5,34 +5,40 @@
 
 namespace libcliprn {
 
-void set_output_stream(std::FILE *stream)
+void set_output_stream(Settings *s, std::FILE *stream)
 {
-    settings().stream = stream;
+    s->stream = stream;
+    s->writer = Writer{};
 }
 
-bool set_screen_width(int columns)
+void set_writer(Settings *s, Writer writer)
+{
+    s->writer = writer.write ? writer : Writer{};
+}
+
+bool set_screen_width(Settings *s, int columns)
 {
     if (columns == 0)
         columns = CLI_WIDTH_DEFAULT;
     if (columns < CLI_WIDTH_MIN || columns > CLI_WIDTH_MAX)
         return false;
-    settings().columns = columns;
+    s->columns = columns;
     return true;
 }
 
-bool set_text_mode(int flags)
+bool set_text_mode(Settings *s, int flags)
 {
     if ((flags & ~kTextModeBits) != 0)
         return false;
-    settings().text = flags;
+    s->text = flags;
     return true;
 }
 
-bool set_table_flags(int flags)
+bool set_table_flags(Settings *s, int flags)
 {
     if ((flags & ~kTableFlagBits) != 0)
         return false;
-    settings().table = flags;
+    s->table = flags;
     return true;
 }
 

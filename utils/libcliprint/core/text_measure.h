@@ -22,7 +22,7 @@
 #ifndef LIBCLIPRN_TEXT_MEASURE_H
 #define LIBCLIPRN_TEXT_MEASURE_H
 
-#include "cli_print.h"
+#include "cli_common.h"
 #include "core/settings.h"
 #include "core/texts.h"
 #include "core/word_test.h"

@@ -2,9 +2,9 @@
  * intake.h - reading a response from the host.  Private to the library.
  *
  * Map:
- *   - next_id: the next attribute or marker id and its handle;
- *     next_attribute, the drivers' loop over it, which also ends once a
- *     write of the call has failed.
+ *   - next_attribute: the drivers' loop step, the next attribute or
+ *     marker id and its handle; it ends at the response's end, at a
+ *     printer host's cancel, and once a write of the call has failed.
  *   - is_marker, is_view_word, is_table_keyword, is_unknown_value: what
  *     an id, a path or a value means to the drivers.
  *   - read_host_texts: what every view reads of an attribute (path, key
@@ -12,14 +12,14 @@
  *     placeholder and the path's cached tokens, as the listing and the
  *     tables read it; read_attribute, that into an attr_entry.
  *
- * The host's functions are called in the order cli_host.h gives, each
- * once per attribute.
+ * The host's functions (intake/host.h) are called in the order both
+ * interfaces give, each once per attribute.
  */
 #ifndef LIBCLIPRN_INTAKE_H
 #define LIBCLIPRN_INTAKE_H
 
-#include "cli_host.h"
 #include "cli_print.h"
+#include "intake/host.h"
 #include "output/output.h"
 #include "intake/path_cache.h"
 #include "core/texts.h"
@@ -42,23 +42,19 @@ inline bool is_view_word(std::string_view last)
     return last == "brief" || last == "summary";
 }
 
-// The next id of `rsp` (an attribute, a marker or CLI_ATTR_END) and the
-// handle the host stored with it; the library never reads `aux`.
-inline int next_id(void *rsp, int *handle)
-{
-    int aux = 0;
-    *handle = 0;
-    return cmd_rsp_attr_getnext(rsp, handle, &aux);
-}
-
-// Steps through `rsp`: the next id and its handle, or false at the end of
-// the response and, since the rest would be lost, once a write of this
-// call has failed.  Every driver reads the response with it.
-inline bool next_attribute(void *rsp, int *id, int *handle)
+// Steps through the response: the next id and its handle, or false at
+// the end of the response, when the host cancels the call (a printer's
+// host), and, since the rest would be lost, once a write of this call has
+// failed.  Every driver reads the response with it.
+inline bool next_attribute(const Response &r, int *id, int *handle)
 {
     if (output_failed())
         return false;
-    *id = next_id(rsp, handle);
+    *id = r.next(handle);
+    if (*id == CLI_ATTR_CANCEL && r.can_cancel()) {
+        cancel_call();
+        return false;
+    }
     return *id != CLI_ATTR_END;
 }
 
@@ -98,11 +94,11 @@ struct HostTexts {
     int is_key;
 };
 
-inline HostTexts read_host_texts(int id, int handle)
+inline HostTexts read_host_texts(const Response &r, int id, int handle)
 {
     int is_key = 0;
-    char *path = cmd_path_get(0, id, &is_key);
-    char *value = cmd_attr_2str(id, handle);
+    char *path = r.path(id, &is_key);
+    char *value = r.value(id, handle);
     HostTexts t;
     t.path = path ? path : g_empty_path;
     t.value_len = value ? std::strlen(value) : 0;
@@ -124,9 +120,10 @@ struct HostAttribute {
     const CachedTokens *split;
 };
 
-inline HostAttribute read_host_attribute(int id, int handle, DriverPathCache *paths)
+inline HostAttribute read_host_attribute(const Response &r, int id, int handle,
+                                         DriverPathCache *paths)
 {
-    HostTexts t = read_host_texts(id, handle);
+    HostTexts t = read_host_texts(r, id, handle);
     HostAttribute a;
     a.path = t.path;
     if (t.value) {
@@ -144,9 +141,10 @@ inline HostAttribute read_host_attribute(int id, int handle, DriverPathCache *pa
 // read_host_attribute into an entry whose token list is a copy of the
 // cached one.  Every field of the entry is set.  Returns the length of
 // ie->value.
-inline size_t read_attribute(int id, int handle, attr_entry *ie, DriverPathCache *paths)
+inline size_t read_attribute(const Response &r, int id, int handle, attr_entry *ie,
+                             DriverPathCache *paths)
 {
-    HostAttribute a = read_host_attribute(id, handle, paths);
+    HostAttribute a = read_host_attribute(r, id, handle, paths);
     ie->path = a.path;
     ie->value = a.value;
     ie->is_key = a.is_key;

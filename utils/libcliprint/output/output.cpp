@@ -2,7 +2,6 @@
  * output.cpp - the held output, the limit messages and the check line
  * (see output.h).
  *
- *   - record_failure, record_write_failure: the call's first failure.
  *   - write_bytes: every write, checked.
  *   - write_held_output: nested held outputs are written oldest first.
  *   - write_escaped, HeldOutput::add_escaped: host texts as safe text
@@ -21,22 +20,17 @@ constexpr const char *kSourceName = "../utils/libcliprint/cli_print";
 
 }  // namespace
 
-void record_failure(int errnum)
-{
-    if (g_call_failures.first_errno == 0)
-        g_call_failures.first_errno = errnum;
-}
-
-void record_write_failure(int errnum)
-{
-    record_failure(errnum != 0 ? errnum : EIO);
-    g_call_failures.write_failed = true;
-}
-
 void write_bytes(const char *s, size_t n)
 {
-    if (n > 0 && !output_failed() && std::fwrite(s, 1, n, output_stream()) != n)
+    if (n == 0 || output_failed())
+        return;
+    const Writer &writer = settings().writer;
+    if (writer.write) {
+        if (int errnum = writer.write(writer.ctx, s, n))
+            record_write_failure(errnum);
+    } else if (std::fwrite(s, 1, n, output_stream()) != n) {
         record_write_failure(errno);
+    }
 }
 
 void HeldOutput::write_held_from(HeldOutput *out)
@@ -80,11 +74,13 @@ void report_limit(const char *what, const char *subject, const char *end)
 void report_failed_check(const char *expr, const char *func, int line)
 {
     write_held_output();
-    if (output_failed())
-        return;
-    if (std::fprintf(output_stream(), "Assertion failed (%s) ! %s - %s:line=%d\n", expr,
-                     kSourceName, func, line) < 0)
-        record_write_failure(errno);
+    // Composed first, so that a writer gets it as one line like any other.
+    // The texts are the library's own, far shorter than the buffer.
+    char text[256];
+    int len = std::snprintf(text, sizeof text, "Assertion failed (%s) ! %s - %s:line=%d\n",
+                            expr, kSourceName, func, line);
+    if (len > 0)
+        write_bytes(text, std::min(static_cast<size_t>(len), sizeof text - 1));
 }
 
 }  // namespace libcliprn

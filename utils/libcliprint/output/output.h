@@ -24,6 +24,7 @@
 #ifndef LIBCLIPRN_OUTPUT_H
 #define LIBCLIPRN_OUTPUT_H
 
+#include "core/failures.h"
 #include "core/settings.h"
 #include "core/text_measure.h"
 #include "core/texts.h"
@@ -38,67 +39,18 @@
 
 namespace libcliprn {
 
-// What failed in the calling thread's current or last driver call.
-struct CallFailures {
-    int first_errno = 0;        // the errno of the first failure; 0: none
-    bool write_failed = false;  // a write failed: the call stops
-};
-
-// Per thread, as the settings (and for the same reason initial-exec):
-// concurrent calls keep their own.
-[[gnu::tls_model("initial-exec")]] inline thread_local CallFailures g_call_failures;
-
-// A driver call starts with no failure.
-inline void start_call_failures()
-{
-    g_call_failures = CallFailures{};
-}
-
-// Records a failure of the running call, such as ENOMEM for a copy that
-// could not be made; the first failure of the call wins.  Processing goes
-// on: only a write error stops a call.
-void record_failure(int errnum);
-
-// A write error happened in this call: write nothing more, stop reading.
-inline bool output_failed()
-{
-    return g_call_failures.write_failed;
-}
-
-inline int first_call_failure()
-{
-    return g_call_failures.first_errno;
-}
-
-// A write that failed with `errnum` (EIO when the stream set none).
-void record_write_failure(int errnum);
-
-// The span of one exported function that writes: a write error stops the
-// writing of that function's call only; a later call writes again (its
-// errno stays for cli_print_last_error).  Made around each such function;
-// one the host calls from inside a driver call leaves the driver's state
-// as it found it.
-class WritingCall {
-public:
-    WritingCall() : stopped_before_(g_call_failures.write_failed) {}
-    WritingCall(const WritingCall &) = delete;
-    WritingCall &operator=(const WritingCall &) = delete;
-    ~WritingCall() { g_call_failures.write_failed = stopped_before_; }
-
-private:
-    bool stopped_before_;
-};
-
-// The stream every byte of the library goes to: the host's, or else
-// whatever `stdout` names at the time of the call.
+// The stream every byte of the library goes to when the call has no
+// writer: the host's, or else whatever `stdout` names at the time of the
+// call.
 inline std::FILE *output_stream()
 {
     std::FILE *stream = settings().stream;
     return stream ? stream : stdout;
 }
 
-// Writes `n` bytes, unless a write of this call has failed already (the
-// rest would leave a gap in the text): a short write records errno.  Out
+// Writes `n` bytes to the writer or the stream, unless a write of this
+// call has failed already (the rest would leave a gap in the text): a
+// writer's nonzero return or a short write records the errno.  Out
 // of line: held output calls it once per 4 KiB, and the loops that hold
 // text stay small.
 void write_bytes(const char *s, size_t n);
@@ -206,13 +158,26 @@ public:
     static bool stream_shows_lines()
     {
 #if defined(__GLIBC__)
-        // A buffer of 0 bytes is not made yet: assume lines.
+        // A writer is handed whole lines as they end (a line-based host
+        // frames each); a buffer of 0 bytes is not made yet: assume lines.
+        if (settings().writer.write)
+            return true;
         std::FILE *stream = output_stream();
         return __flbf(stream) || __fbufsize(stream) <= 1;
 #else
         return true;
 #endif
     }
+
+    // The chain of held outputs of the running call, taken away while a
+    // call of another output runs (output/call.h), then given back.
+    static HeldOutput *detach_chain()
+    {
+        HeldOutput *chain = innermost_;
+        innermost_ = nullptr;
+        return chain;
+    }
+    static void attach_chain(HeldOutput *chain) { innermost_ = chain; }
 
 private:
     friend void write_held_output();

@@ -220,10 +220,11 @@ JsonDocument::Ref JsonDocument::enter(Ref object, const JsonName &name)
     return child;
 }
 
-void JsonDocument::add_value(Ref object, const JsonName &name, const char *value, size_t len)
+void JsonDocument::add_value(Ref object, const JsonName &name, const char *value, size_t len,
+                             bool literal)
 {
-    Index v = value ? new_value(Kind::String, keep(std::string_view(value, len)))
-                    : new_value(Kind::Null);
+    Kind kind = literal ? Kind::Literal : Kind::String;
+    Index v = value ? new_value(kind, keep(std::string_view(value, len))) : new_value(Kind::Null);
     put(object, name, v);
 }
 

@@ -145,8 +145,10 @@ public:
     // new object, the member becoming [value, {}].  A new member when none.
     Ref enter(Ref object, const JsonName &name);
 
-    // Adds to `name` the string `value` (JSON null when `value` is null).
-    void add_value(Ref object, const JsonName &name, const char *value, size_t len);
+    // Adds to `name` the string `value` (JSON null when `value` is null),
+    // or with `literal` the number or boolean its text already is.
+    void add_value(Ref object, const JsonName &name, const char *value, size_t len,
+                   bool literal = false);
 
     // Appends a new object to the list `name` (an array even with one
     // entry) and returns it.
@@ -164,7 +166,7 @@ private:
     // into a large table.  A larger one has its members in the hash table.
     static constexpr Index kScannedMembers = 32;
     static constexpr size_t kFirstNameSlots = 512;  // 2 KiB: above the sizes the allocator caches
-    enum class Kind : uint8_t { Object, Array, String, Null };
+    enum class Kind : uint8_t { Object, Array, String, Literal, Null };
 
     struct Value {
         Kind kind;
@@ -172,9 +174,9 @@ private:
         Index first = kNone;  // an object's members or an array's elements
         Index last = kNone;
         Index count = 0;      // an object's members
-        uint32_t len = 0;     // a string's bytes
+        uint32_t len = 0;     // a string's or a literal's bytes
         union {
-            const char *text;  // a string
+            const char *text;  // a string, or a literal's JSON text
             uint64_t names;    // an object: bit (hash % 64) set for each member
         };
     };

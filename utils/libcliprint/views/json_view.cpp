@@ -17,6 +17,7 @@
 
 #include "intake/intake.h"
 #include "views/json_document.h"
+#include "views/json_writer.h"
 #include "output/output.h"
 #include "intake/path_cache.h"
 #include "intake/path_split.h"
@@ -54,8 +55,9 @@ class JsonView {
 public:
     explicit JsonView(JsonDocument *doc) : doc_(*doc) {}
 
-    // One attribute: its tokens, its value (null for JSON null), its key flag.
-    void add(NamedTokens tokens, const char *value, size_t len, bool is_key)
+    // One attribute: its tokens, its value (null for JSON null), its key
+    // flag and the type its host gave it (CLI_VALUE_*).
+    void add(NamedTokens tokens, const char *value, size_t len, bool is_key, int type)
     {
         bool keyword = value && std::string_view(value, len) == CLI_KEYWORD_VALUE;
         if (keyword && is_view_word(tokens.back().text))
@@ -73,17 +75,32 @@ public:
         if (keyword)
             return;
         const JsonName &last = tokens.back();
+        if (type == CLI_VALUE_NULL)
+            value = nullptr;
+        bool literal = value && is_literal(type, std::string_view(value, len));
         if (!is_key) {
-            doc_.add_value(object, last, value, len);
+            doc_.add_value(object, last, value, len, literal);
             return;
         }
         JsonDocument::Ref entry = doc_.add_entry(object, last);
-        doc_.add_value(entry, last, value, len);
+        doc_.add_value(entry, last, value, len, literal);
         open_entry(entry, tokens);
     }
 
 private:
     static constexpr size_t kPathRoom = 512;  // names' numbers
+
+    // A value written as it is, not as a string: a number whose text is a
+    // JSON number, a boolean whose text is "true" or "false".  Any other
+    // text stays a string, so the document is always valid.
+    static bool is_literal(int type, std::string_view text)
+    {
+        if (type == CLI_VALUE_NUMBER)
+            return is_json_number(text);
+        if (type == CLI_VALUE_BOOLEAN)
+            return text == "true" || text == "false";
+        return false;
+    }
 
     struct OpenEntry {
         JsonDocument::Ref object;
@@ -237,13 +254,13 @@ class DocumentUnderway {
 public:
     DocumentUnderway() { attempt([&] { parts_.emplace(); }); }
 
-    void add(const HostTexts &host)
+    void add(const HostTexts &host, int type)
     {
         attempt([&] {
             const NamedPath *path = parts_->paths.lookup(host.path, &parts_->doc);
             if (!path)
                 throw std::bad_alloc();
-            parts_->view.add(path->tokens(), host.value, host.value_len, host.is_key != 0);
+            parts_->view.add(path->tokens(), host.value, host.value_len, host.is_key != 0, type);
         });
     }
 
@@ -294,13 +311,16 @@ private:
 
 }  // namespace
 
-void show_json(void *rsp)
+void show_json(const Response &r)
 {
     DocumentUnderway document;
     int id, handle;
-    while (next_attribute(rsp, &id, &handle))
-        if (!is_marker(id))  // the JSON view has no layout to change
-            document.add(read_host_texts(id, handle));
+    while (next_attribute(r, &id, &handle)) {
+        if (is_marker(id))  // the JSON view has no layout to change
+            continue;
+        HostTexts texts = read_host_texts(r, id, handle);
+        document.add(texts, r.type(id, handle));
+    }
     if (!output_failed())  // else the document could not be whole
         document.write();
 }

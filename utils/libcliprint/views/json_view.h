@@ -4,10 +4,13 @@
 #ifndef LIBCLIPRN_JSON_VIEW_H
 #define LIBCLIPRN_JSON_VIEW_H
 
+#include "intake/host.h"
+
 namespace libcliprn {
 
-// cli_generic_show_json: prints the response `rsp` as one JSON document.
-void show_json(void *rsp);
+// cli_generic_show_json, CLI_VIEW_JSON: prints the response as one JSON
+// document.
+void show_json(const Response &r);
 
 }  // namespace libcliprn
 

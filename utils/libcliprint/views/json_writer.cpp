@@ -186,6 +186,36 @@ std::string written_name(std::string_view name)
     return written;
 }
 
+bool is_json_number(std::string_view text)
+{
+    size_t i = 0, n = text.size();
+    auto digits = [&] {
+        size_t from = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9')
+            i++;
+        return i > from;
+    };
+    if (i < n && text[i] == '-')
+        i++;
+    if (i < n && text[i] == '0')
+        i++;
+    else if (!digits())
+        return false;
+    if (i < n && text[i] == '.') {
+        i++;
+        if (!digits())
+            return false;
+    }
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        i++;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            i++;
+        if (!digits())
+            return false;
+    }
+    return i == n;
+}
+
 template <class Text>
 void JsonDocument::write_value(Index v, Text *out, std::vector<Frame> *open) const
 {
@@ -193,6 +223,9 @@ void JsonDocument::write_value(Index v, Text *out, std::vector<Frame> *open) con
     switch (value.kind) {
     case Kind::String:
         write_string(out, std::string_view(value.text, value.len));
+        return;
+    case Kind::Literal:
+        out->add(value.text, value.len);
         return;
     case Kind::Null:
         out->add("null", 4);

@@ -556,10 +556,10 @@ namespace {
 // a call without markers never undoes another thread's toggle.
 class CallModes {
 public:
-    CallModes()
-        : auto_layout(__atomic_load_n(&g_auto_layout, __ATOMIC_RELAXED)),
-          path_context(__atomic_load_n(&g_path_context, __ATOMIC_RELAXED)),
-          auto_layout_at_start_(auto_layout), path_context_at_start_(path_context)
+    explicit CallModes(ModeFlags flags)
+        : auto_layout(__atomic_load_n(flags.auto_layout, __ATOMIC_RELAXED)),
+          path_context(__atomic_load_n(flags.path_context, __ATOMIC_RELAXED)),
+          flags_(flags), auto_layout_at_start_(auto_layout), path_context_at_start_(path_context)
     {
     }
     CallModes(const CallModes &) = delete;
@@ -574,11 +574,12 @@ private:
     [[gnu::noinline]] void write_back() const
     {
         if (auto_layout != auto_layout_at_start_)
-            __atomic_store_n(&g_auto_layout, auto_layout, __ATOMIC_RELAXED);
+            __atomic_store_n(flags_.auto_layout, auto_layout, __ATOMIC_RELAXED);
         if (path_context != path_context_at_start_)
-            __atomic_store_n(&g_path_context, path_context, __ATOMIC_RELAXED);
+            __atomic_store_n(flags_.path_context, path_context, __ATOMIC_RELAXED);
     }
 
+    ModeFlags flags_;
     int auto_layout_at_start_;
     int path_context_at_start_;
 };
@@ -650,9 +651,9 @@ void list_attribute(ListedAttribute *a, size_t value_len, prn_state *ps, Display
 
 }  // namespace
 
-void show_plain(void *rsp)
+void show_plain(const Response &r, ModeFlags flags)
 {
-    CallModes modes;  // written back on every way out
+    CallModes modes(flags);  // written back on every way out
     DriverPathCache paths;  // `prev` borrows the previous attribute's tokens here
     prn_state ps{};
     ListingStateGuard release_state{&ps};
@@ -666,16 +667,16 @@ void show_plain(void *rsp)
     bool first = true;
 
     int id, handle;
-    while (next_attribute(rsp, &id, &handle)) {
+    while (next_attribute(r, &id, &handle)) {
         if (apply_marker(id, &modes, &out))
             continue;
-        HostAttribute host = read_host_attribute(id, handle, &paths);
+        HostAttribute host = read_host_attribute(r, id, handle, &paths);
         ListedAttribute a = listed_attribute(host);
         if (!a.tokens.at(a.tokens.end))
             report_failed_check("ie.ts.tokens[ie.ts.end]", "cli_generic_show_plain", __LINE__);
         if (first && chooses_tables(a, host.path)) {
             out.write_held();  // the markers' newlines before it
-            show_table(rsp);
+            show_table(r);
             return;
         }
         first = false;

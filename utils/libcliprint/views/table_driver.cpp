@@ -413,14 +413,14 @@ void add_to_table(TableBuilder *table, attr_entry *ie, size_t value_len)
 
 }  // namespace
 
-void show_table(void *rsp)
+void show_table(const Response &r)
 {
     TableBuilder table(whole_tables());
     DriverPathCache paths;  // the table keeps its own copies of what it shows
     int id, handle;
-    while (next_attribute(rsp, &id, &handle)) {
+    while (next_attribute(r, &id, &handle)) {
         attr_entry ie;
-        size_t value_len = read_attribute(id, handle, &ie, &paths);
+        size_t value_len = read_attribute(r, id, handle, &ie, &paths);
         if (!is_table_keyword(&ie))
             add_to_table(&table, &ie, value_len);
     }

@@ -4,10 +4,12 @@
 #ifndef LIBCLIPRN_TABLE_DRIVER_H
 #define LIBCLIPRN_TABLE_DRIVER_H
 
+#include "intake/host.h"
+
 namespace libcliprn {
 
-// cli_generic_show_table: prints the response `rsp` as tables.
-void show_table(void *rsp);
+// cli_generic_show_table, CLI_VIEW_TABLE: prints the response as tables.
+void show_table(const Response &r);
 
 }  // namespace libcliprn
 
