@@ -15,12 +15,12 @@ The package loads libcliprn.so.1 through ctypes when it is imported: from
 $CLIPRN_LIBRARY, else from beside the package, else by the dynamic
 loader's search (OSError names every place tried).
 """
-from ._printer import (NEWLINE, TOGGLE_CONTEXT, TOGGLE_LAYOUT, Printer, View,
+from ._printer import (NEWLINE, TOGGLE_CONTEXT, TOGGLE_LAYOUT, Marker, Printer, View,
                        version)
 
 LISTING = View.LISTING
 TABLE = View.TABLE
 JSON = View.JSON
 
-__all__ = ["Printer", "View", "LISTING", "TABLE", "JSON", "NEWLINE", "TOGGLE_CONTEXT",
-           "TOGGLE_LAYOUT", "version"]
+__all__ = ["Printer", "View", "LISTING", "TABLE", "JSON", "Marker", "NEWLINE",
+           "TOGGLE_CONTEXT", "TOGGLE_LAYOUT", "version"]

@@ -155,6 +155,10 @@ class _Call:
         if item is _END:
             return C.ATTR_END
         if isinstance(item, Marker):
+            # The table driver takes a marker for an attribute and reads
+            # it: it gets no path and no value, as from the cliprn tool.
+            self.path = self.value = self.path_address = self.value_address = None
+            self.is_key, self.kind = 0, C.VALUE_NULL
             return item.id
         if isinstance(item, (str, bytes)):
             raise TypeError(f"an item is a (path, value, is_key) tuple or a marker, "

@@ -15,10 +15,12 @@ class Failure(Exception):
     pass
 
 
-def failing_after(count, error):
-    """The items, raising `error` in place of item number `count`."""
+def failing_after(count, error, out):
+    """The items, raising `error` in place of item number `count`; what
+    `out` held then is kept in out.at_error."""
     for n, item in enumerate(ITEMS):
         if n == count:
+            out.at_error = out.getvalue()
             raise error
         yield item
 
@@ -30,11 +32,13 @@ def test_exception_from_the_items_propagates(view, error):
     p = cliprn.Printer()
     out = io.BytesIO()
     with pytest.raises(type(error)) as raised:
-        p.write(view, failing_after(5, error), out)
+        p.write(view, failing_after(5, error, out), out)
     assert raised.value is error
-    # Less than a piece of output was due: what was held back is never
-    # written, and the JSON view writes no part of a document.
-    assert out.getvalue() == b""
+    # Nothing more is written once the call is cancelled, and the JSON
+    # view writes no part of a document.
+    assert out.getvalue() == out.at_error
+    if view == cliprn.JSON:
+        assert out.getvalue() == b""
     fresh = cliprn.Printer()
     assert p.json(ITEMS) == fresh.json(ITEMS) and p.listing(ITEMS) == fresh.listing(ITEMS)
 

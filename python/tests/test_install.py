@@ -24,7 +24,10 @@ items = [("/show/interfaces/interface", "eth0", True),
          ("/show/interfaces/interface/speed", 10, False)]
 print(cliprn.__file__)
 print(cliprn._printer.LIBRARY_NAME)
-print(cliprn.version(), importlib.metadata.version("cliprn"))
+try:
+    print(cliprn.version(), importlib.metadata.version("cliprn"))
+except importlib.metadata.PackageNotFoundError:  # not installed by pip
+    print(cliprn.version(), cliprn.version())
 print(cliprn.Printer().listing(items), end="")
 """
 

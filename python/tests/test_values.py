@@ -31,11 +31,14 @@ def test_listing_prints_each_value_as_its_text():
     assert printed == "\ncounter c0\n  n is 3, x is 0.5, b is true, none is -, s is up\n\n"
 
 
-def test_bytes_are_written_as_they_are():
+def test_bytes_are_written_as_they_are(tool, tmp_path):
     raw = b"caf\xe9 \xff"  # not UTF-8
+    response = tmp_path / "raw.rsp"
+    response.write_text('attr /show/system/motd "caf\\xe9 \\xff"\n')
     p = cliprn.Printer()
     printed = p.listing([("/show/system/motd", raw, False)])
-    assert printed.encode("utf-8", "surrogateescape") == b"\nmotd is caf\xe9 \xff\n"
+    assert printed == tool(response)
+    assert printed.encode("utf-8", "surrogateescape") == b"motd is caf\xe9 \xff\n\n"
     # The JSON view writes valid UTF-8: the library replaces the bytes.
     assert json.loads(p.json([("/show/system/motd", raw, False)])) == \
         {"system": {"motd": "caf\ufffd \ufffd"}}

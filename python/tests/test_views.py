@@ -1,6 +1,7 @@
 """The three views against the cliprn tool on the same response files, and
 where the output goes (str, text file, binary file)."""
 import io
+import json
 
 import pytest
 
@@ -82,15 +83,36 @@ def test_write_to_text_binary_and_raw_files():
         assert binary.getvalue() == raw.data == expected.encode()
 
 
-def test_text_file_gets_characters_split_between_pieces_whole():
-    # A line far longer than a piece of output (4 KiB): a piece may end
-    # inside a character, which the text file must still get whole.
-    items = [("/show/system/motd", "é€𝄞" * 2000, False)]
+class Pieces(io.StringIO):
+    """A text file that keeps every piece written to it."""
+
+    def __init__(self):
+        super().__init__()
+        self.pieces = []
+
+    def write(self, s):
+        self.pieces.append(s)
+        return super().write(s)
+
+
+def test_text_file_gets_characters_whole():
+    # The library may end a piece of output inside a character; the text
+    # file gets whole characters in every piece all the same.
+    motd = "é€𝄞" * 2000
+    items = [("/show/system/motd", motd, False)]
     p = cliprn.Printer()
-    text = io.StringIO()
-    p.write(cliprn.LISTING, items, text)
-    assert text.getvalue() == p.listing(items)
-    assert "é€𝄞" * 2000 in text.getvalue()
+    text = Pieces()
+    p.write(cliprn.JSON, items, text)
+    assert text.getvalue() == p.json(items)
+    assert json.loads(text.getvalue()) == {"system": {"motd": motd}}
+    assert not any("\udc80" <= c <= "\udcff" for piece in text.pieces for c in piece)
+    # A piece that ends inside a character, as the text file's sink sees it.
+    text = Pieces()
+    write, finish = cliprn._printer._file_sink(text)
+    for piece in (b"caf\xc3", b"\xa9 \xf0\x9d", b"\x84\x9e", b" \xff"):
+        write(piece)
+    finish()
+    assert text.pieces == ["caf", "é ", "𝄞", " \udcff"]
 
 
 def test_unknown_view_is_refused():
