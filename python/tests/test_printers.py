@@ -1,6 +1,6 @@
 """Printers side by side: each has its own settings and mode flags, calls
-nest (a printer called from inside another's items), and threads print
-at once."""
+nest (a printer called from inside the items of another call, its own
+too), and threads print at once."""
 import threading
 
 import cliprn
@@ -35,6 +35,20 @@ def test_two_printers_interleaved():
     toggled.listing(CARRY)
     assert wide.listing(INTERFACES) == toggled.listing(INTERFACES)
     assert narrow.listing(INTERFACES) == alone({"width": 40}, "listing", INTERFACES)
+
+
+def test_a_printer_called_from_inside_its_own_call():
+    p = cliprn.Printer(width=40)
+    inner = []
+
+    def items():
+        for n, item in enumerate(INTERFACES):
+            if n == 3:
+                inner.append(p.table(COUNTERS))
+            yield item
+
+    assert p.listing(items()) == alone({"width": 40}, "listing", INTERFACES)
+    assert inner == [alone({"width": 40}, "table", COUNTERS)]
 
 
 def test_threads_print_at_once():
