@@ -17,8 +17,8 @@ def script(name):
 
 def test_ip_link_example(tmp_path):
     ip = tmp_path / "ip"
-    ip.write_text(f"#!/bin/sh\n[ \"$*\" = \"-j link\" ] && exec cat '{EXAMPLES}/json/ip-link-stats.json'\n"
-                  "exit 2\n")
+    document = EXAMPLES / "json" / "ip-link-stats.json"
+    ip.write_text(f"#!/bin/sh\n[ \"$*\" = \"-j link\" ] && exec cat '{document}'\nexit 2\n")
     ip.chmod(0o755)
     (tmp_path / "ip_link.py").write_text(script("ip_link.py"))
     done = subprocess.run([sys.executable, str(tmp_path / "ip_link.py")],

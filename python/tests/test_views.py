@@ -48,7 +48,8 @@ def test_markers_and_mode_flags_last_per_printer(tool):
     # carry-first toggles the path context and the layout and leaves them
     # so: the same printer prints the next responses in those modes, as
     # the tool's one process does, while a fresh printer starts afresh.
-    first, second = read_response(CASES / "carry-first.rsp"), read_response(CASES / "carry-second.rsp")
+    first = read_response(CASES / "carry-first.rsp")
+    second = read_response(CASES / "carry-second.rsp")
     p = cliprn.Printer()
     printed = "".join(p.listing(r) for r in (first, second, first, second))
     assert printed == tool(*[CASES / f"carry-{n}.rsp" for n in ("first", "second") * 2])
