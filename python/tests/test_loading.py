@@ -1,7 +1,9 @@
 """Where the package finds libcliprn.so.1: $CLIPRN_LIBRARY, beside the
-package, the loader's search, and the OSError that names all it tried.
-Each case imports a copy of the package in a fresh interpreter."""
+package, the loader's search, and the OSError that names all it tried
+(each case imports a copy of the package in a fresh interpreter); and the
+package's copies of the headers' constants."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -70,3 +72,18 @@ def test_no_library_found_names_every_place_tried(package_copy):
     assert "OSError: cannot load libcliprn.so.1; tried:\n" \
         f"  beside the package: {beside}: cannot open shared object file" in error
     assert "\n  the loader's search: libcliprn.so.1: cannot open shared object file" in error
+
+
+def test_the_constants_are_the_headers():
+    from cliprn import _library
+    from conftest import SOURCE_DIR
+    defines = {}
+    for header in ("cli_common.h", "cli_printer.h"):
+        text = (SOURCE_DIR / "include" / header).read_text()
+        for name, value in re.findall(r"^#define CLI_(\w+) ([-+ ()0-9a-fx]+?)\s*(?:/\*|$)", text,
+                                      re.M):
+            defines[name] = eval(value)  # integer arithmetic on literals only
+    names = [name for name in dir(_library)
+             if name.isupper() and isinstance(getattr(_library, name), int)]
+    assert names and {name: getattr(_library, name) for name in names} == \
+        {name: defines[name] for name in names}
