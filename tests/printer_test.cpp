@@ -264,10 +264,12 @@ TEST_F(PrinterTest, WriterErrorStopsTheCall)
 TEST_F(PrinterTest, WriterGetsWholeLines)
 {
     Response rsp;
-    for (int i = 0; i < 300; i++)
+    for (int i = 0; i < 300; i++)  // items joined, and items on lines of their own
         rsp.key("/show/x/entry", std::to_string(i))
             .item("/show/x/entry/a", std::string(static_cast<size_t>(i % 37), 'a'))
-            .item("/show/x/entry/b", "b");
+            .item("/show/x/entry/b", "b")
+            .item("/show/x/entry/c", std::string(static_cast<size_t>(40 + i % 50), 'c'))
+            .item("/show/x/entry/d", std::string(60, 'd'));
     struct Pieces {
         std::vector<std::string> all;
         static int write(void *ctx, const char *s, size_t n)
