@@ -83,7 +83,8 @@ CLI_PRINT_API void cli_print_set_output(FILE *stream);
 
 /* 0 when the calling thread's last driver call (cli_generic_show_plain,
  * _table or _json, and the calls the host made from its three functions
- * while it ran) wrote everything it meant to; otherwise the errno of the
+ * while it ran, also from the host functions of a printer it showed
+ * there) wrote everything it meant to; otherwise the errno of the
  * first failure: a write error (EPIPE, ENOSPC, EIO...: the call stops
  * reading the response and returns at once, writing nothing more), or
  * ENOMEM (a copy or the whole call was lost to memory: the listing and the

@@ -666,6 +666,50 @@ TEST_F(AllocationFailure, DriverInsideAPrinterKeepsItsOwnRecordAndSettings)
     cli_print_set_width(0);
 }
 
+// Behind a printer's call, a driver and a setter called from the
+// printer's host function are still calls of the outer driver's host: the
+// inner driver's failure reaches the outer driver's record, and the
+// setter changes the outer driver's settings at once, as when called from
+// the outer driver's own host function (the printer keeps its own).
+TEST_F(AllocationFailure, DriverBehindAPrinterReachesTheOuterDriver)
+{
+    ASSERT_EQ(cli_print_set_width(40), 0);
+    Response rsp = interfaces_listing();
+    run(testhost::show_plain_discarded, rsp, sink_, 0);
+    FILE *full = full_stream();
+    ASSERT_NE(full, nullptr);
+    InnerResponse shown = inner_items();
+    std::string printed;
+    cli_printer *p = cli_printer_new();
+    ASSERT_NE(p, nullptr);
+    cli_printer_set_writer(p, keep_text, &printed);
+
+    Call unchanged = run(testhost::show_plain_discarded, rsp, sink_, 0);
+    g_from_host = [] { cli_print_set_width(100); };
+    Call widened = run(testhost::show_plain_discarded, rsp, sink_, 0);
+    cli_print_set_width(40);
+    ASSERT_NE(widened.out, unchanged.out);
+
+    int from_printer = -1;
+    g_from_host = [&] {
+        g_from_host = [&] {
+            cli_print_set_width(100);
+            g_inner = inner_items();
+            cli_print_set_output(full);
+            serve_inner(cli_generic_show_plain);
+            cli_print_set_output(sink_.stream());
+        };
+        from_printer = show_with_printer(p, &shown);
+    };
+    Call behind = run(testhost::show_plain_discarded, rsp, sink_, 0);
+    EXPECT_EQ(from_printer, 0);
+    EXPECT_EQ(cli_print_last_error(), ENOSPC);
+    EXPECT_EQ(behind.out, widened.out);
+    cli_printer_free(p);
+    std::fclose(full);
+    cli_print_set_width(0);
+}
+
 }  // namespace
 
 // The harness itself: the hook fails exactly the chosen allocation and
