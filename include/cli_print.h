@@ -39,7 +39,13 @@
  *
  * Records are plain structs made ready by zeroing them.  Every text a
  * record holds is the record's own malloc'd copy, released with free() by
- * the record's release function.
+ * the record's release function.  The record functions read every count,
+ * position, level and width within the record's capacities, whatever it
+ * holds: a field out of its range counts as a limit reached (no message
+ * beyond those below) and nothing outside the record is read or written;
+ * a prn_state's open levels end at the first whose key position does not
+ * rise within the key slots (the keys past them are released), and a
+ * width above the screen width prints as print_table says.
  *
  * Installed as PREFIX/include/cliprn/cli_print.h beside cli_host.h; the
  * pkg-config file (cliprn) and the CMake package (cliprn::cliprn) put that
@@ -270,7 +276,11 @@ CLI_PRINT_API void split_table(disp_table *t);
 /* Prints every segment: the heading line, the rule line, one line per row,
  * each cell padded to its column's width plus three spaces, and an empty
  * line.  When all CLI_MAX_SPLITS segments are in use it goes on with the
- * columns after them in the same way, so every column is printed once. */
+ * columns after them in the same way, so every column is printed once.
+ * A width above the screen width is printed as at most the larger of the
+ * screen width and the widest text of the column (its heading and cells
+ * 0 to nrows - 1), so a width of 10^9 prints a few lines, not gigabytes;
+ * a width below 0 prints no dash. */
 CLI_PRINT_API void print_table(disp_table *t);
 
 /* Prints the response `rsp` as tables (see the top of this file). */
