@@ -118,11 +118,20 @@ CLI_PRINT_API int cli_print_set_width(int columns);
  *   ASCII byte counts 1; each byte that is not part of a valid UTF-8
  *   sequence counts 1.  The 999-byte cut of a listing line moves back to a
  *   character boundary.
- * CLI_TEXT_SAFE: every byte below 0x20 and 0x7F is written as \xHH
- *   (lower-case hex) and measured as the four characters written; with
- *   CLI_TEXT_UTF8 as well, the C1 controls U+0080 to U+009F and every byte
- *   that is not valid UTF-8 are written the same way, byte by byte.  The
- *   library's own line breaks and separators are written as they are.
+ * CLI_TEXT_SAFE: what would act on a terminal or change what a reader
+ *   sees is written as \xHH (lower-case hex) for each of its bytes and
+ *   measured as the four characters written a byte.  The text is read as
+ *   UTF-8 for this in either measure mode, and these are written so:
+ *     - the bytes below 0x20 and 0x7F (the C0 controls and DEL);
+ *     - the C1 controls U+0080 to U+009F, as UTF-8 (both bytes) and as
+ *       single bytes 0x80 to 0x9F that are not part of valid UTF-8;
+ *     - the bidirectional controls U+202A to U+202E (embeddings and
+ *       overrides), U+2066 to U+2069 (isolates), U+200E, U+200F and
+ *       U+061C (marks);
+ *     - the zero-width characters U+200B to U+200D, U+2060 and U+FEFF;
+ *     - with CLI_TEXT_UTF8, every other byte that is not valid UTF-8
+ *       (without it such a byte stands for itself, as in Latin-1).
+ *   The library's own line breaks and separators are written as they are.
  * Returns 0, or -1 for an unknown bit, which leaves the mode as it was. */
 CLI_PRINT_API int cli_print_set_text(int flags);
 
@@ -302,7 +311,9 @@ CLI_PRINT_API void cli_generic_show_table(void *rsp);
  * the attributes whose paths extend the key's path go into it.  A value
  * "keyword" makes objects only.  A name given twice in one object becomes
  * an array of everything given under it, in order.  Members keep the order
- * in which they first appear.  Written with two spaces of indentation a
+ * in which they first appear.  The C1 controls U+0080 to U+009F and the
+ * bidirectional controls CLI_TEXT_SAFE lists are written as \u escapes
+ * (lower-case hex).  Written with two spaces of indentation a
  * level and a final newline; an empty response prints "{}".  The document
  * is built whole before it is written, so memory grows with the response;
  * all of it is released before the call returns.  When memory runs out the
