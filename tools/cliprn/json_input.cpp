@@ -75,6 +75,8 @@ namespace cliprn {
 namespace {
 
 constexpr std::string_view kNullValue = CLI_UNKNOWN_VALUE;
+constexpr const char *kTooLarge =
+    "too large to serve (at most 2147483647 attributes and 4 GiB of names and values)";
 
 // Why the event handler stopped the parse.
 enum class Failure { None, RootNotContainer, NulInString, LoneSurrogate, TooDeep, TooLarge };
@@ -184,16 +186,19 @@ public:
     // The opening quote of the string refused by check_text.
     size_t refused_string() const { return refused_string_; }
 
-    bool Null() { return scalar(kNullValue, "null", false); }
-    bool Bool(bool b) { return scalar(b ? "true" : "false", b ? "true" : "false", true); }
+    bool Null() { return scalar(kNullValue, ValueType::Null, "null", false); }
+    bool Bool(bool b)
+    {
+        return scalar(b ? "true" : "false", ValueType::Boolean, b ? "true" : "false", true);
+    }
     bool RawNumber(const char *text, rapidjson::SizeType length, bool)
     {
-        return scalar(std::string_view(text, length), "a number", true);
+        return scalar(std::string_view(text, length), ValueType::Number, "a number", true);
     }
     bool String(const char *text, rapidjson::SizeType length, bool)
     {
         return check_text(text, length) &&
-               scalar(std::string_view(text, length), "a string", true);
+               scalar(std::string_view(text, length), ValueType::String, "a string", true);
     }
 
     bool Key(const char *text, rapidjson::SizeType length, bool)
@@ -229,7 +234,7 @@ public:
             return choose_key(closed);
         if (closed.kind == Frame::Object && closed.empty) {
             path_.resize(closed.path_length);
-            return add_leaf(closed, kKeyword);
+            return add_leaf(closed, kKeyword, ValueType::String);
         }
         return true;  // a root, or an object whose members are read
     }
@@ -306,7 +311,7 @@ private:
     // A string, number, true, false or null: `kind` names it for the
     // message about a root that is none of object or array; `is_value`
     // tells whether it may key an entry wherever it stands (not null).
-    bool scalar(std::string_view value, const char *kind, bool is_value)
+    bool scalar(std::string_view value, ValueType type, const char *kind, bool is_value)
     {
         if (frames_.empty()) {
             root_kind_ = kind;
@@ -316,16 +321,16 @@ private:
         if (top.kind == Frame::Array) {
             path_.resize(top.path_length);
             count_element(top);
-            return add_leaf(top, value);
+            return add_leaf(top, value, type);
         }
-        if (!add_leaf(top, value))
+        if (!add_leaf(top, value, type))
             return false;
         if (top.kind == Frame::Entry)
             note_member_value(top, static_cast<uint32_t>(tree_->leaves.size() - 1), is_value);
         return true;
     }
 
-    void open_root() { tree_->entries.push_back({kNone, kNone, kNone}); }
+    void open_root() { tree_->entries.push_back({kNone, kNone, kNone, 0}); }
 
     // An object in the array `list`: an entry of the list.
     bool open_entry(Frame &list)
@@ -336,7 +341,10 @@ private:
         std::string_view list_path(path_.data() + list.entry_start,
                                    list.path_length - list.entry_start);
         auto id = static_cast<uint32_t>(tree_->entries.size());
-        tree_->entries.push_back({list.entry, tree_->rels.id(list_path), kNone});
+        uint32_t list_rel = 0;
+        if (!tree_->rels.intern(builder_->texts(), list_path, &list_rel))
+            return fail(Failure::TooLarge);
+        tree_->entries.push_back({list.entry, list_rel, kNone, 0});
         Frame entry{Frame::Entry, path_.size(), path_.size(), id};
         entry.position = count_element(list);
         return open(entry);
@@ -393,7 +401,8 @@ private:
             entry.key_value = tree_->leaves[chosen].value;
             return true;
         }
-        return builder_->store_value(std::to_string(closed.position), &entry.key_value) ||
+        return builder_->store_value(std::to_string(closed.position), ValueType::String,
+                                     &entry.key_value) ||
                fail(Failure::TooLarge);
     }
 
@@ -417,13 +426,19 @@ private:
     }
 
     // A leaf of `frame`'s entry at path_ with `value`.
-    bool add_leaf(const Frame &frame, std::string_view value)
+    bool add_leaf(const Frame &frame, std::string_view value, ValueType type)
     {
         uint32_t at = 0;
-        if (!has_room(1, 0) || !builder_->store_value(value, &at))
+        uint32_t rel = 0;
+        std::string_view rel_text(path_.data() + frame.entry_start,
+                                  path_.size() - frame.entry_start);
+        if (!has_room(1, 0) || !builder_->store_value(value, type, &at) ||
+            !tree_->rels.intern(builder_->texts(), rel_text, &rel))
             return fail(Failure::TooLarge);
-        std::string_view rel(path_.data() + frame.entry_start, path_.size() - frame.entry_start);
-        tree_->leaves.push_back({frame.entry, tree_->rels.id(rel), at});
+        PodVector<DocumentTree::Run> &runs = tree_->runs;
+        if (runs.empty() || runs.back().entry != frame.entry)
+            runs.push_back({static_cast<uint32_t>(tree_->leaves.size()), frame.entry});
+        tree_->leaves.push_back({rel, at});
         return true;
     }
 
@@ -592,7 +607,7 @@ Refusal handler_refusal(const DocumentReader &reader, std::string_view original,
     case Failure::None:
         break;
     }
-    return {offset, "too large to serve (at most 2147483647 attributes and 4 GiB of values)"};
+    return {offset, kTooLarge};
 }
 
 // A document the parser refused, or one with a NUL byte at `nul`.
@@ -656,6 +671,18 @@ bool parse_document(char *text, size_t size, std::string_view file_name,
     return false;
 }
 
+// Lays the tree out; false, with the message, when the response's texts
+// would pass 4 GiB.
+bool lay_out_checked(DocumentTree &tree, std::string_view file_name, JsonLayout layout,
+                     JsonResponseBuilder *builder, std::string *error)
+{
+    tree.rels.release();  // every rel is in the response now
+    if (lay_out(tree, layout, builder))
+        return true;
+    *error = std::string(file_name) + ": " + kTooLarge;
+    return false;
+}
+
 }  // namespace
 
 bool read_json_document_in_place(char *text, size_t size, std::string_view file_name,
@@ -666,8 +693,7 @@ bool read_json_document_in_place(char *text, size_t size, std::string_view file_
     JsonResponseBuilder builder(response);
     if (!parse_document(text, size, file_name, reading, &tree, &builder, error))
         return false;
-    lay_out(tree, reading.layout, &builder);
-    return true;
+    return lay_out_checked(tree, file_name, reading.layout, &builder, error);
 }
 
 bool read_json_file(FileText text, std::string_view file_name, const JsonReading &reading,
@@ -678,8 +704,7 @@ bool read_json_file(FileText text, std::string_view file_name, const JsonReading
     if (!parse_document(text.data(), text.size(), file_name, reading, &tree, &builder, error))
         return false;
     text = FileText();  // the tree holds all of the document that is needed
-    lay_out(tree, reading.layout, &builder);
-    return true;
+    return lay_out_checked(tree, file_name, reading.layout, &builder, error);
 }
 
 bool read_json_document(std::string_view text, std::string_view file_name,
