@@ -119,6 +119,28 @@ private:
     std::string path_;
 };
 
+// Stops the reading of a document at its first byte that no JSON text
+// holds: NUL, a control character other than tab, newline and carriage
+// return, or a byte that UTF-8 never uses (0xC0, 0xC1, 0xF5 to 0xFF).
+// The document is refused at that byte or before it, with the message a
+// reading to the end would give.
+class JsonTextCheck final : public TextCheck {
+public:
+    size_t check(char *text, size_t size) override
+    {
+        for (; checked_ < size; ++checked_) {
+            auto c = static_cast<unsigned char>(text[checked_]);
+            bool control = c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+            if (control || c == 0xC0 || c == 0xC1 || c >= 0xF5)
+                return checked_ + 1;
+        }
+        return kReadOn;
+    }
+
+private:
+    size_t checked_ = 0;
+};
+
 // Reads the document in `text`, `size` bytes followed by kTextPadding zero
 // bytes (as a FileText holds it), into *response, parsing it in place: the
 // text is rewritten and no longer the document, and the response keeps

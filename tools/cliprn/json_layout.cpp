@@ -320,12 +320,17 @@ public:
         std::string_view names = path(column);
         size_t count = count_names(names);
         size_t run = shared_[column] + 1 < count ? shared_[column] + 1 : count;
-        std::string joined;
+        std::vector<std::string_view> last(run);
         NamesFromEnd from_end(names);
-        std::string_view name;
-        for (size_t i = 0; i < run && from_end.next(&name); ++i)
-            joined.insert(0, i == 0 ? std::string(name) : std::string(name) + "-");
-        joined.insert(0, "/");
+        for (size_t i = run; i > 0 && from_end.next(&last[i - 1]); --i) {
+        }
+        std::string joined;
+        for (std::string_view name : last) {
+            joined.push_back(joined.empty() ? '/' : '-');
+            joined.append(name);
+        }
+        if (joined.empty())
+            joined = "/";
         if (names.size() >= joined.size() &&
             names.compare(names.size() - joined.size(), joined.size(), joined) == 0)
             return columns_[column].text + static_cast<uint32_t>(names.size() - joined.size());

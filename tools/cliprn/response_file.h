@@ -19,10 +19,13 @@
 #ifndef CLIPRN_RESPONSE_FILE_H
 #define CLIPRN_RESPONSE_FILE_H
 
+#include "text_buffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cliprn {
@@ -54,7 +57,7 @@ struct IndexedItem {
 };
 
 struct ResponseIndex {
-    std::vector<IndexedItem> items;
+    PodVector<IndexedItem> items;
 };
 
 // Offsets are 32 bits: a file parsed in place is smaller than this.
@@ -67,6 +70,36 @@ constexpr size_t kMaxOffset = UINT32_MAX;
 // kMaxOffset bytes or more is refused.
 bool parse_response_in_place(char *text, size_t size, std::string_view file_name,
                              ResponseIndex *index, std::string *error);
+
+// The same, a chunk at a time, as the file is read: feed() parses the
+// lines that the text so far completes (a value parsed in place ends at
+// or before its line's newline, so the text may grow and move between
+// calls: the index holds offsets); finish() parses the last line.  Each
+// returns false at the first bad line, with error() set as above.
+class ResponseParser {
+public:
+    explicit ResponseParser(std::string_view file_name);
+    bool feed(char *text, size_t size);
+    bool finish(char *text, size_t size);
+    bool failed() const { return failed_; }
+    const std::string &error() const { return error_; }
+    ResponseIndex take_index() { return std::move(index_); }
+
+private:
+    bool parse_line(char *text, size_t end);
+    bool fail(const std::string &what, bool with_line);
+
+    std::string file_name_;
+    size_t at_ = 0;       // where the next line starts
+    size_t scanned_ = 0;  // the open line holds no NUL before this
+    size_t line_no_ = 0;
+    // One scratch item for every line: its texts keep their capacity, so
+    // a file of any length costs no allocation per item.
+    ResponseItem item_{ItemKind::Attr, {}, {}};
+    ResponseIndex index_;
+    std::string error_;
+    bool failed_ = false;
+};
 
 }  // namespace cliprn
 

@@ -245,8 +245,8 @@ TEST(JsonInput, EachPathAndSharedValueIsKeptOnce)
     ASSERT_TRUE(read_json_document(R"([{"k": true, "v": {}}, {"k": true, "v": {}}])", "t.json",
                                    {}, &response, &error));
     ASSERT_EQ(response.size(), 6u);  // two markers around the four items
-    EXPECT_EQ(response.path(1), response.path(3));
-    EXPECT_EQ(response.path(2), response.path(4));
+    EXPECT_STREQ(response.path(1), "/show/entry/k");
+    EXPECT_STREQ(response.path(3), "/show/entry/k");
     EXPECT_EQ(response.value(1), response.value(3));  // "true"
     EXPECT_EQ(response.value(2), response.value(4));  // "keyword"
 }
@@ -353,6 +353,44 @@ TEST(JsonInput, ARefusalPointsIntoTheTextAsItWas)
     };
     for (const Case &c : cases)
         EXPECT_EQ(read_error(c.document), "t.json:" + c.response) << c.what;
+}
+
+// The reading stops at the first byte no JSON text holds; the document
+// cut after it is refused with the message of the whole one.
+TEST(JsonInput, ReadingStopsAtAByteNoJsonHolds)
+{
+    const std::string documents[] = {
+        std::string("{\"a\": 1}\0{}", 10), "{\"a\": \"x\x01y\"}  ", "[1, \x02]",
+        "{\"a\": \"\xC0\x80\"}", "{\"a\" 1, \"\xFF\"}", "[\"\xF5\"]", "{\"a\": 1}\t\r\n",
+    };
+    for (const std::string &document : documents) {
+        std::string text = document;
+        cliprn::JsonTextCheck check;
+        size_t keep = check.check(text.data(), text.size());
+        if (keep == cliprn::TextCheck::kReadOn) {
+            EXPECT_EQ(document, "{\"a\": 1}\t\r\n");
+            continue;
+        }
+        EXPECT_EQ(read_error(document.substr(0, keep)), read_error(document)) << document;
+    }
+}
+
+// Values keep their JSON type; true, false and null are shared texts, a
+// string that reads "true" is not.
+TEST(JsonInput, ValuesKeepTheirType)
+{
+    JsonResponse response;
+    std::string error;
+    ASSERT_TRUE(read_json_document(R"({"n": -1.5e3, "t": true, "f": false, "z": null, "s": "true", "o": {}})",
+                                   "t.json", {}, &response, &error));
+    using cliprn::ValueType;
+    const ValueType types[] = {ValueType::Number, ValueType::Boolean, ValueType::Boolean,
+                               ValueType::Null, ValueType::String, ValueType::String};
+    ASSERT_EQ(response.size(), 8u);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(response.type(i + 1), types[i]) << response.path(i + 1);
+    EXPECT_STREQ(response.value(1), "-1.5e3");
+    EXPECT_STREQ(response.value(5), "true");
 }
 
 TEST(JsonInput, AnErrorBeforeANulByteIsTheOneReported)
