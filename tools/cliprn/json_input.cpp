@@ -134,13 +134,10 @@ private:
 
 // ---- Reading the events -----------------------------------------------------
 
-// What an entry's key may be, gathered from its members as they are read.
+// The --key member an entry has, the most preferred so far.
 struct KeyCandidates {
-    bool first_member_read = false;
-    uint32_t first_member = kNone;  // the first member's leaf, when it holds no container
-    uint32_t first_value = kNone;   // the first leaf holding a string, number or boolean
-    uint32_t named = kNone;         // the leaf of the most preferred --key member so far
-    size_t named_rank = SIZE_MAX;   // its place among the --key names
+    uint32_t named = kNone;        // its leaf
+    size_t named_rank = SIZE_MAX;  // its place among the --key names
 };
 
 // One open object or array of the document.
@@ -179,6 +176,7 @@ public:
     {
         for (const std::string &name : reading.key_names)
             key_names_.push_back(one_token(name));
+        tree_->key_names_used.assign(key_names_.size(), false);
     }
 
     Failure failure() const { return failure_; }
@@ -222,7 +220,6 @@ public:
         Frame &top = frames_.back();
         if (top.kind == Frame::Array)
             return open_entry(top);
-        note_container_member(top);
         return open(Frame{Frame::Object, path_.size(), top.entry_start, top.entry});
     }
 
@@ -231,7 +228,7 @@ public:
         Frame closed = frames_.back();
         frames_.pop_back();
         if (closed.kind == Frame::Entry)
-            return choose_key(closed);
+            close_entry(closed);
         if (closed.kind == Frame::Object && closed.empty) {
             path_.resize(closed.path_length);
             return add_leaf(closed, kKeyword, ValueType::String);
@@ -254,8 +251,6 @@ public:
         if (top.kind == Frame::Array) {
             list.counter = top.counter;  // read in place
             path_.resize(top.path_length);
-        } else {
-            note_container_member(top);
         }
         list.path_length = path_.size();
         return open(list);
@@ -330,7 +325,7 @@ private:
         return true;
     }
 
-    void open_root() { tree_->entries.push_back({kNone, kNone, kNone, 0}); }
+    void open_root() { tree_->entries.push_back({kNone, kNone, kNone, 0, 0}); }
 
     // An object in the array `list`: an entry of the list.
     bool open_entry(Frame &list)
@@ -344,36 +339,26 @@ private:
         uint32_t list_rel = 0;
         if (!tree_->rels.intern(builder_->texts(), list_path, &list_rel))
             return fail(Failure::TooLarge);
-        tree_->entries.push_back({list.entry, list_rel, kNone, 0});
+        tree_->entries.push_back({list.entry, list_rel, kNone, 0, 0});
         Frame entry{Frame::Entry, path_.size(), path_.size(), id};
         entry.position = count_element(list);
         return open(entry);
     }
 
-    // The member just read of `entry` holds `leaf`.
+    // The member just read of `entry` holds `leaf`, a scalar: a string,
+    // number or boolean when `is_value` (a --key member must be one), else
+    // null.
     void note_member_value(Frame &entry, uint32_t leaf, bool is_value)
     {
-        KeyCandidates &key = entry.key;
-        if (!key.first_member_read) {
-            key.first_member_read = true;
-            key.first_member = leaf;
-        }
+        tree_->members.push_back({entry.entry, leaf});
         if (!is_value)
             return;
-        if (key.first_value == kNone)
-            key.first_value = leaf;
+        KeyCandidates &key = entry.key;
         size_t rank = key_rank(std::string_view(path_).substr(entry.path_length + 1));
         if (rank < key.named_rank) {
             key.named_rank = rank;
             key.named = leaf;
         }
-    }
-
-    // An object or array opens as the value of a member of `top`.
-    static void note_container_member(Frame &top)
-    {
-        if (top.kind == Frame::Entry)
-            top.key.first_member_read = true;
     }
 
     // The place of `name` among the --key names; SIZE_MAX when absent.
@@ -386,24 +371,15 @@ private:
         return SIZE_MAX;
     }
 
-    // The entry has closed: its key is the --key member it has, else its
-    // first member when that holds a value, else its first member with a
-    // string, number or boolean, else its position.
-    bool choose_key(const Frame &closed)
+    // The entry has closed: its --key member, if it has one, is its key;
+    // the others are chosen list by list once the document is read.
+    void close_entry(const Frame &closed)
     {
-        const KeyCandidates &key = closed.key;
-        uint32_t chosen = key.named != kNone          ? key.named
-                          : key.first_member != kNone ? key.first_member
-                                                      : key.first_value;
         DocumentTree::Entry &entry = tree_->entries[closed.entry];
-        entry.key_leaf = chosen;
-        if (chosen != kNone) {
-            entry.key_value = tree_->leaves[chosen].value;
-            return true;
-        }
-        return builder_->store_value(std::to_string(closed.position), ValueType::String,
-                                     &entry.key_value) ||
-               fail(Failure::TooLarge);
+        entry.position = static_cast<uint32_t>(closed.position);
+        entry.key_leaf = closed.key.named;
+        if (closed.key.named != kNone)
+            tree_->key_names_used[closed.key.named_rank] = true;
     }
 
     uint64_t count_element(const Frame &array) { return ++frames_[array.counter].count; }
@@ -673,12 +649,19 @@ bool parse_document(char *text, size_t size, std::string_view file_name,
 
 // Lays the tree out; false, with the message, when the response's texts
 // would pass 4 GiB.
-bool lay_out_checked(DocumentTree &tree, std::string_view file_name, JsonLayout layout,
+bool lay_out_checked(DocumentTree &tree, std::string_view file_name, const JsonReading &reading,
                      JsonResponseBuilder *builder, std::string *error)
 {
     tree.rels.release();  // every rel is in the response now
-    if (lay_out(tree, layout, builder))
+    if (choose_keys(&tree, builder) && lay_out(tree, reading.layout, builder)) {
+        for (size_t i = 0; i < reading.key_names.size(); ++i) {
+            if (!tree.key_names_used[i])
+                builder->add_note(std::string(file_name) + ": --key " + reading.key_names[i] +
+                                  " keys no entry (no entry has it as a string, number or "
+                                  "boolean)");
+        }
         return true;
+    }
     *error = std::string(file_name) + ": " + kTooLarge;
     return false;
 }
@@ -693,7 +676,7 @@ bool read_json_document_in_place(char *text, size_t size, std::string_view file_
     JsonResponseBuilder builder(response);
     if (!parse_document(text, size, file_name, reading, &tree, &builder, error))
         return false;
-    return lay_out_checked(tree, file_name, reading.layout, &builder, error);
+    return lay_out_checked(tree, file_name, reading, &builder, error);
 }
 
 bool read_json_file(FileText text, std::string_view file_name, const JsonReading &reading,
@@ -704,7 +687,7 @@ bool read_json_file(FileText text, std::string_view file_name, const JsonReading
     if (!parse_document(text.data(), text.size(), file_name, reading, &tree, &builder, error))
         return false;
     text = FileText();  // the tree holds all of the document that is needed
-    return lay_out_checked(tree, file_name, reading.layout, &builder, error);
+    return lay_out_checked(tree, file_name, reading, &builder, error);
 }
 
 bool read_json_document(std::string_view text, std::string_view file_name,

@@ -12,9 +12,11 @@
 //     entries, its other elements leaves (a leaf list), an array inside it
 //     is read in place;
 //   - an entry is keyed by the first --key member it has with a string,
-//     number or boolean value, else by its first member when that is no
-//     object or array, else by its first member with such a value, else
-//     by its 1-based position; its members go under LIST/KEY, or under
+//     number or boolean value, else by its list's key: the first member
+//     (in the first entry's order) that every entry of the list path has
+//     as a scalar and whose values differ between the entries of each
+//     array, else the first such member every entry has, else by its
+//     1-based position; its members go under LIST/KEY, or under
 //     LIST when the key is named like the list or is the position;
 //   - a "/" in a name is written as "_": a name is one path token.
 // The document is read whole before the response is laid out, so that
@@ -94,6 +96,10 @@ public:
         return path_.data();
     }
     char *value(size_t index) override { return texts_.c_str(items_[index].value); }
+    // Notes about the reading for the user: a --key name that keys no
+    // entry ("FILE: --key NAME keys no entry (...)").
+    const std::vector<std::string> &notes() const { return notes_; }
+
     // The JSON type of an item's value (a marker's: a string).
     ValueType type(size_t index) const
     {
@@ -117,6 +123,7 @@ private:
     TextBuffer texts_;
     PodVector<Item> items_;
     std::string path_;
+    std::vector<std::string> notes_;
 };
 
 // Stops the reading of a document at its first byte that no JSON text

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace cliprn {
 namespace {
@@ -86,6 +87,165 @@ private:
 
     PodVector<Slot> slots_;
     size_t count_ = 0;
+};
+
+// ---- The keys of the entries ------------------------------------------------
+
+// Items of groups, each group's in order: group g's are at
+// items[starts[g], starts[g + 1]).
+struct Grouped {
+    std::vector<uint32_t> starts;
+    std::vector<uint32_t> items;
+};
+
+// Groups `count` items, item i of group group_of(i) (kNone: of none).
+template <class GroupOf>
+Grouped group(size_t groups, size_t count, GroupOf group_of)
+{
+    Grouped grouped;
+    grouped.starts.assign(groups + 1, 0);
+    for (size_t i = 0; i < count; ++i) {
+        if (group_of(i) != kNone)
+            ++grouped.starts[group_of(i) + 1];
+    }
+    for (size_t g = 1; g <= groups; ++g)
+        grouped.starts[g] += grouped.starts[g - 1];
+    grouped.items.resize(grouped.starts[groups]);
+    std::vector<uint32_t> next(grouped.starts.begin(), grouped.starts.end() - 1);
+    for (size_t i = 0; i < count; ++i) {
+        if (group_of(i) != kNone)
+            grouped.items[next[group_of(i)]++] = static_cast<uint32_t>(i);
+    }
+    return grouped;
+}
+
+// Chooses the keys of the entries of each list: every entry of one list
+// path (a nested list's across all its parents) makes one table, which
+// has one key.
+class KeyChoice {
+public:
+    KeyChoice(DocumentTree *tree, const TextBuffer &texts) : tree_(*tree), texts_(texts)
+    {
+        const PodVector<DocumentTree::Member> &members = tree_.members;
+        members_ = group(tree_.entries.size(), members.size(),
+                         [&](size_t i) { return members[i].entry; });
+        std::vector<uint32_t> list_of = number_lists();
+        entries_ = group(lists_, tree_.entries.size(), [&](size_t e) { return list_of[e]; });
+    }
+
+    void choose()
+    {
+        for (uint32_t list = 0; list < lists_; ++list) {
+            const uint32_t *begin = entries_.items.data() + entries_.starts[list];
+            const uint32_t *end = entries_.items.data() + entries_.starts[list + 1];
+            uint32_t rel = key_rel(begin, end);
+            if (rel == kNone)
+                continue;
+            for (const uint32_t *e = begin; e != end; ++e) {
+                if (tree_.entries[*e].key_leaf == kNone)  // not keyed by --key
+                    tree_.entries[*e].key_leaf = member_leaf(*e, rel);
+            }
+        }
+    }
+
+private:
+    // The list of each entry (kNone for the root): its parent's list and
+    // its own path in the parent.
+    std::vector<uint32_t> number_lists()
+    {
+        std::vector<uint32_t> list_of(tree_.entries.size(), kNone);
+        std::unordered_map<uint64_t, uint32_t> lists;
+        for (uint32_t e = 1; e < tree_.entries.size(); ++e) {
+            const DocumentTree::Entry &entry = tree_.entries[e];
+            uint64_t parent_list = entry.parent == 0 ? kNone : list_of[entry.parent];
+            auto found = lists.emplace(parent_list << 32 | entry.list, lists_);
+            if (found.second)
+                ++lists_;
+            list_of[e] = found.first->second;
+        }
+        return list_of;
+    }
+
+    // The key member of a list's entries, as its rel: the first member of
+    // the first entry that every entry has, with values that differ from
+    // entry to entry of each array; else the first that every entry has;
+    // else none.
+    uint32_t key_rel(const uint32_t *begin, const uint32_t *end)
+    {
+        size_t count = static_cast<size_t>(end - begin);
+        std::unordered_map<uint32_t, std::pair<size_t, uint32_t>> having;  // rel -> (entries, last)
+        for (const uint32_t *e = begin; e != end; ++e) {
+            for_each_member(*e, [&](uint32_t leaf) {
+                auto &seen = having[tree_.leaves[leaf].rel];
+                if (seen.first == 0 || seen.second != *e)
+                    seen = {seen.first + 1, *e};
+            });
+        }
+        uint32_t every = kNone;
+        uint32_t chosen = kNone;
+        for_each_member(*begin, [&](uint32_t leaf) {
+            uint32_t rel = tree_.leaves[leaf].rel;
+            if (chosen != kNone || having[rel].first != count)
+                return;
+            if (every == kNone)
+                every = rel;
+            if (values_differ(begin, end, rel))
+                chosen = rel;
+        });
+        return chosen != kNone ? chosen : every;
+    }
+
+    // Whether the values of that member differ between the entries of
+    // each array (a nested list's rows also show their parent's key).
+    bool values_differ(const uint32_t *begin, const uint32_t *end, uint32_t rel)
+    {
+        struct SiblingValue {
+            uint32_t parent;
+            std::string_view value;
+            bool operator==(const SiblingValue &other) const
+            {
+                return parent == other.parent && value == other.value;
+            }
+        };
+        struct Hash {
+            size_t operator()(const SiblingValue &v) const
+            {
+                return std::hash<std::string_view>()(v.value) ^ (size_t{v.parent} * 0x9e3779b97f4a7c15ULL);
+            }
+        };
+        std::unordered_set<SiblingValue, Hash> values;
+        for (const uint32_t *e = begin; e != end; ++e) {
+            SiblingValue value{tree_.entries[*e].parent,
+                               texts_.view(tree_.leaves[member_leaf(*e, rel)].value)};
+            if (!values.insert(value).second)
+                return false;
+        }
+        return true;
+    }
+
+    // The entry's first member of that rel.
+    uint32_t member_leaf(uint32_t entry, uint32_t rel) const
+    {
+        for (uint32_t i = members_.starts[entry]; i < members_.starts[entry + 1]; ++i) {
+            uint32_t leaf = tree_.members[members_.items[i]].leaf;
+            if (tree_.leaves[leaf].rel == rel)
+                return leaf;
+        }
+        return kNone;
+    }
+
+    template <class F>
+    void for_each_member(uint32_t entry, F f) const
+    {
+        for (uint32_t i = members_.starts[entry]; i < members_.starts[entry + 1]; ++i)
+            f(tree_.members[members_.items[i]].leaf);
+    }
+
+    DocumentTree &tree_;
+    const TextBuffer &texts_;
+    Grouped members_;  // each entry's members
+    uint32_t lists_ = 0;
+    Grouped entries_;  // each list's entries
 };
 
 // ---- The paths of the entries -----------------------------------------------
@@ -516,6 +676,22 @@ private:
 };
 
 }  // namespace
+
+bool choose_keys(DocumentTree *tree, JsonResponseBuilder *builder)
+{
+    KeyChoice(tree, builder->texts()).choose();
+    tree->members.release();
+    for (uint32_t e = 1; e < tree->entries.size(); ++e) {
+        DocumentTree::Entry &entry = tree->entries[e];
+        if (entry.key_leaf != kNone) {
+            entry.key_value = tree->leaves[entry.key_leaf].value;
+        } else if (!builder->store_value(std::to_string(entry.position), ValueType::String,
+                                         &entry.key_value)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool lay_out(const DocumentTree &tree, JsonLayout layout, JsonResponseBuilder *builder)
 {

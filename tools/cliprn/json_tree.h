@@ -16,7 +16,9 @@
 #include <climits>
 #include <cstring>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cliprn {
@@ -47,6 +49,7 @@ public:
     {
         response_->texts_ = TextBuffer();
         response_->items_.clear();
+        response_->notes_.clear();
         for (size_t i = 0; i < kSharedCount; ++i)
             append(kShared[i].text, &shared_at_[i], kShared[i].tag);
     }
@@ -88,6 +91,9 @@ public:
         return (token == "brief" || token == "summary") &&
                texts().view(response_->items_[1].value) == kKeyword;
     }
+
+    // A note for the user about the reading (the document is taken).
+    void add_note(std::string note) { response_->notes_.push_back(std::move(note)); }
 
     // Takes away the toggles around the items.
     void remove_toggles()
@@ -147,6 +153,12 @@ struct DocumentTree {
         uint32_t list;           // the list's path inside the parent
         uint32_t key_leaf;       // the leaf that is its key; kNone: its position
         uint32_t key_value = 0;  // its key's text in the response's values
+        uint32_t position = 0;   // its 1-based position in its array
+    };
+    // A member of an entry holding a scalar: a string, number, boolean or null.
+    struct Member {
+        uint32_t entry;
+        uint32_t leaf;
     };
     struct Leaf {
         uint32_t rel;    // its path inside its entry
@@ -159,8 +171,14 @@ struct DocumentTree {
     PodVector<Entry> entries;
     PodVector<Leaf> leaves;
     PodVector<Run> runs;
+    PodVector<Member> members;  // in document order
     TextIndex rels;
+    std::vector<bool> key_names_used;  // whether each --key name keyed an entry
 };
+
+// Chooses the key of every entry that no --key member keys, list by list
+// (json_input.h has the rule); false when the texts would pass 4 GiB.
+bool choose_keys(DocumentTree *tree, JsonResponseBuilder *builder);
 
 // Lays the tree out as the response `builder` makes.  Throws
 // std::bad_alloc when memory runs out; false when the texts would pass

@@ -99,8 +99,9 @@ constexpr const char *kHelp =
     "VALUE is the rest of the line, or \"quoted\" with \\\" \\\\ \\n \\t \\xHH escapes.\n"
     "A JSON document's members become paths under /show: an object nests, an\n"
     "array of objects is a list (one table with --table) whose entries are keyed\n"
-    "by the first --key member they have, else by their first member holding a\n"
-    "value, else by their position; a \"/\" in a name becomes \"_\".\n"
+    "by the first --key member they have, else by the first member every entry\n"
+    "has with values that differ, else by their position; a \"/\" in a name\n"
+    "becomes \"_\".\n"
     "See cliprn(1).\n";
 
 // An output setting: set by an option, or left to the defaults.
@@ -420,6 +421,8 @@ Load load_json_document(const std::string &name, const Options &opts, Loaded *lo
         opts.view == cliprn::View::Table ? cliprn::JsonLayout::Tables : cliprn::JsonLayout::Listing;
     if (!cliprn::read_json_file(std::move(text), loaded->shown, reading, response.get(), &error))
         return print_problem(error);
+    for (const std::string &note : response->notes())
+        std::fprintf(stderr, "%s\n", note.c_str());
     loaded->response = std::move(response);
     return Load::Ok;
 }
