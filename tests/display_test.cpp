@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "arena.h"
-#include "settings.h"
-#include "text_measure.h"
-#include "texts.h"
-#include "utf8.h"
-#include "word_test.h"
+#include "core/arena.h"
+#include "core/settings.h"
+#include "core/text_measure.h"
+#include "core/texts.h"
+#include "core/utf8.h"
+#include "core/word_test.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ constexpr int kBoth = CLI_TEXT_UTF8 | CLI_TEXT_SAFE;
 class TextMode : public ::testing::Test {
 protected:
     void TearDown() override { g_settings = Settings{}; }
-    static void use(int text) { ASSERT_TRUE(set_text_mode(text)); }
+    static void use(int text) { ASSERT_TRUE(set_text_mode(&g_settings, text)); }
 };
 
 std::string safe_written(const std::string &text)

@@ -1,0 +1,255 @@
+/*
+ * cli_print.cpp - libcliprn's C boundary: the exported functions of
+ * cli_print.h, the two mode flags and the output settings' setters.
+ *
+ * Each function checks its arguments and runs the engine with the
+ * thread's settings, the process-wide mode flags and a host made of the
+ * three functions the host exports (intake/host.h); none lets an
+ * exception (only bad_alloc can arise) reach the host.  The units and who
+ * calls whom: docs/design.md.
+ *
+ * Contracts and limits, for the whole library:
+ *   - Every text the library keeps is its own malloc'd copy; host strings
+ *     are used only while their attribute is processed.  Everything a
+ *     driver call allocates is released before it returns.
+ *   - No token outside tokens[0..count-1] is ever read, no record is
+ *     written past its capacity, whatever the host returns.
+ *   - Host texts are written as data, never as a format.
+ *   - When memory runs out, a copy is missing (null) and is shown as the
+ *     placeholder "-"; the call records ENOMEM and goes on.  A write error
+ *     ends the call (output.h).  cli_print_last_error gives the first
+ *     failure of the calling thread's last driver call.
+ *   - Threads: the settings and a call's failures are per thread; the two
+ *     mode flags are read once per listing call and written back at its
+ *     end with atomic accesses.  No other state is shared between calls.
+ *   - Capacities: 30 tokens a path, 29 open key levels, 50 columns and 100
+ *     rows a table (the table driver keeps any number with
+ *     CLI_TABLE_WHOLE), 10 stored segments of at most 20 columns.  A composed
+ *     listing line holds at most 999 characters.
+ */
+#include "cli_print.h"
+
+#include "views/json_view.h"
+#include "views/listing.h"
+#include "intake/host.h"
+#include "output/call.h"
+#include "output/output.h"
+#include "intake/path_split.h"
+#include "core/settings.h"
+#include "views/table_driver.h"
+#include "views/table_layout.h"
+#include "views/table_model.h"
+
+#include <cerrno>
+
+int g_auto_layout = 1;
+int g_path_context = 0;
+
+using namespace libcliprn;
+
+namespace {
+
+// The original ABI's per-thread state: the settings its setters change
+// and the failures of the thread's last driver call.  Initial-exec, as
+// every thread-local of the library (core/settings.h says why).
+[[gnu::tls_model("initial-exec")]] thread_local Settings g_thread_settings;
+[[gnu::tls_model("initial-exec")]] thread_local CallFailures g_thread_failures;
+// Runs `body` so that no exception (only bad_alloc can arise) reaches the
+// host: the call then ends early, as a shell must not be terminated, and
+// records ENOMEM.
+template <class Body>
+void without_exceptions(Body body) noexcept
+{
+    try {
+        body();
+    } catch (...) {
+        record_failure(ENOMEM);
+    }
+}
+
+// Runs an exported function with the thread's settings.  Outermost, its
+// failures start as `start` and end as the thread's; nested inside
+// another exported function (called from a host function), it runs in
+// that call's slots, as the header promises: a driver's failures include
+// those of the calls its host made meanwhile, a setter takes effect at
+// once (g_abi_depth, output/call.h).  A write error stops the writing of this function
+// only.
+template <class Body>
+void as_abi_call(bool driver, Body body) noexcept
+{
+    if (g_abi_depth > 0) {
+        WritingCall call;
+        g_abi_depth++;
+        without_exceptions(body);
+        g_abi_depth--;
+        return;
+    }
+    CallFailures start;
+    if (!driver)
+        start.first_errno = g_thread_failures.first_errno;
+    // A printer's call may be running: its held outputs are not this
+    // call's to write.
+    CallScope scope(g_thread_settings, start, true);
+    g_abi_depth++;
+    without_exceptions(body);
+    g_abi_depth--;
+    g_thread_failures.first_errno = CallScope::failures().first_errno;
+}
+
+// A record function that writes or measures: its failures add to those of
+// the thread's last driver call.
+template <class Body>
+void as_writing_call(Body body) noexcept
+{
+    as_abi_call(false, body);
+}
+
+// A driver: its failures are those cli_print_last_error reports.  Without
+// the host's three functions in the process there is nothing to read.
+template <class Body>
+void as_driver_call(Body body) noexcept
+{
+    as_abi_call(true, [&] {
+        if (ExportedHost::has_symbols())
+            body();
+        else
+            record_failure(ENOSYS);
+    });
+}
+
+// The running call's settings follow a setter called from inside one of
+// its host functions, as they always did.
+template <class Change>
+bool change_thread_settings(Change change)
+{
+    bool ok = change(&g_thread_settings);
+    if (ok && g_abi_depth > 0)
+        g_settings = g_thread_settings;
+    return ok;
+}
+
+constexpr ModeFlags kProcessModes{&g_auto_layout, &g_path_context};
+
+// Calls `body(record)` for a record that is given; a null record is
+// ignored, as every exported function of one record does.
+template <class Record, class Body>
+void on_record(Record *record, Body body)
+{
+    if (record)
+        body(record);
+}
+
+}  // namespace
+
+extern "C" {
+
+void path_to_tokens(const char *path, token_stack *ts)
+{
+    if (ts)
+        as_writing_call([&] { split_into_owned_tokens(path, ts); });
+}
+
+void free_token_stack(token_stack *ts)
+{
+    on_record(ts, release_tokens);
+}
+
+void print_token_stack(token_stack *ts)
+{
+    as_writing_call([&] { on_record(ts, write_token_stack); });
+}
+
+void get_display_tokens(attr_entry *ie, prn_state *ps)
+{
+    as_writing_call([&] {
+        // The check line names the function it was made in.
+        if (!ie)
+            report_failed_check("ie", "get_display_tokens", __LINE__);
+        if (!ps)
+            report_failed_check("ps", "get_display_tokens", __LINE__);
+        if (ie)
+            choose_display_tokens(ie, ps);
+    });
+}
+
+void free_prn_state(prn_state *ps)
+{
+    on_record(ps, release_listing_state);
+}
+
+void cli_generic_show_plain(void *rsp)
+{
+    as_driver_call([&] { show_plain(Response{nullptr, nullptr, rsp}, kProcessModes); });
+}
+
+void add_new_table_col(disp_table *t, attr_entry *ie, int row)
+{
+    if (t && ie)
+        as_writing_call([&] { add_column(t, ie, row); });
+}
+
+void update_table_col(disp_table *t, attr_entry *ie, int col, int row)
+{
+    if (t && ie)
+        as_writing_call([&] { update_cell(t, ie, col, row); });
+}
+
+void free_disp_table(disp_table *t)
+{
+    on_record(t, release_table);
+}
+
+void split_table(disp_table *t)
+{
+    as_writing_call([&] { on_record(t, split_into_segments); });
+}
+
+void print_table(disp_table *t)
+{
+    as_writing_call([&] { on_record(t, print_segments); });
+}
+
+void cli_generic_show_table(void *rsp)
+{
+    as_driver_call([&] { show_table(Response{nullptr, nullptr, rsp}); });
+}
+
+void cli_generic_show_json(void *rsp)
+{
+    as_driver_call([&] { show_json(Response{nullptr, nullptr, rsp}); });
+}
+
+void cli_print_set_output(FILE *stream)
+{
+    change_thread_settings([&](Settings *s) {
+        set_output_stream(s, stream);
+        return true;
+    });
+}
+
+int cli_print_set_width(int columns)
+{
+    return change_thread_settings([&](Settings *s) { return set_screen_width(s, columns); }) ? 0 : -1;
+}
+
+int cli_print_set_text(int flags)
+{
+    return change_thread_settings([&](Settings *s) { return set_text_mode(s, flags); }) ? 0 : -1;
+}
+
+int cli_print_set_table(int flags)
+{
+    return change_thread_settings([&](Settings *s) { return set_table_flags(s, flags); }) ? 0 : -1;
+}
+
+int cli_print_last_error(void)
+{
+    return g_abi_depth > 0 ? first_call_failure() : g_thread_failures.first_errno;
+}
+
+const char *cli_print_version(void)
+{
+    return CLIPRN_LIBRARY_VERSION;
+}
+
+}  // extern "C"

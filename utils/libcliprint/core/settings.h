@@ -1,0 +1,99 @@
+/*
+ * settings.h - the output settings.  Private to the library.
+ *
+ * Map:
+ *   - Settings: every setting of the output in one record: the stream, the
+ *     screen width, the text mode and the table flags that
+ *     cli_print_set_output, cli_print_set_width, cli_print_set_text and
+ *     cli_print_set_table set.
+ *   - settings(): the running call's, which every unit reads them from.
+ *   - screen_width, utf8_text, safe_text, whole_tables, trimmed_lines:
+ *     what the units ask of it.
+ *   - set_output_stream, set_writer, set_screen_width, set_text_mode,
+ *     set_table_flags: the setters' bodies, for either door.
+ *
+ * The library never resets a setting.  The listing's two mode flags are
+ * not settings: each door hands its own pair to the listing.
+ */
+#ifndef LIBCLIPRN_SETTINGS_H
+#define LIBCLIPRN_SETTINGS_H
+
+#include "cli_common.h"
+
+#include <cstddef>
+#include <cstdio>
+
+namespace libcliprn {
+
+inline constexpr int kTextModeBits = CLI_TEXT_UTF8 | CLI_TEXT_SAFE;
+inline constexpr int kTableFlagBits = CLI_TABLE_WHOLE | CLI_TABLE_TRIM;
+
+// A printer's writer: takes the output's bytes instead of a stream and
+// returns 0, or an errno that ends the call.
+struct Writer {
+    int (*write)(void *ctx, const char *text, size_t len) = nullptr;
+    void *ctx = nullptr;
+};
+
+struct Settings {
+    std::FILE *stream = nullptr;  // null: whatever `stdout` names at the time
+    Writer writer;                // when it has a function, it takes the bytes
+    int columns = CLI_WIDTH_DEFAULT;
+    int text = CLI_TEXT_BYTES;
+    int table = 0;  // CLI_TABLE_WHOLE, CLI_TABLE_TRIM; 0: capacities and padding
+};
+
+// The settings of the running call: a door (the original ABI with the
+// thread's settings, a printer with its own) puts them here for the
+// call (output/call.h).  Outside a call they are the defaults.  Defined here, constant-initialised, so a
+// read needs no initialisation check.  The initial-exec model makes a read
+// one load from the thread pointer: the local-dynamic model a hidden
+// symbol gets calls __tls_get_addr in every function that reads it, which
+// cost the listing a fifth of its instructions.  The few bytes come from
+// the static TLS space glibc keeps for libraries loaded with dlopen.
+[[gnu::tls_model("initial-exec")]] inline thread_local Settings g_settings;
+
+inline Settings &settings()
+{
+    return g_settings;
+}
+
+inline int screen_width()
+{
+    return settings().columns;
+}
+
+inline bool utf8_text()
+{
+    return (settings().text & CLI_TEXT_UTF8) != 0;
+}
+
+inline bool safe_text()
+{
+    return (settings().text & CLI_TEXT_SAFE) != 0;
+}
+
+// CLI_TABLE_WHOLE: the table driver keeps every row and column of a table.
+inline bool whole_tables()
+{
+    return (settings().table & CLI_TABLE_WHOLE) != 0;
+}
+
+// CLI_TABLE_TRIM: table lines end with their last text that is not empty.
+inline bool trimmed_lines()
+{
+    return (settings().table & CLI_TABLE_TRIM) != 0;
+}
+
+// The setters' bodies, on the record of a door (the thread's, a
+// printer's): false for a value the library does not take, which leaves
+// the setting as it was.  A stream and a writer replace each other.
+void set_output_stream(Settings *s, std::FILE *stream);
+void set_writer(Settings *s, Writer writer);
+bool set_screen_width(Settings *s, int columns);
+bool set_text_mode(Settings *s, int flags);
+bool set_table_flags(Settings *s, int flags);
+
+}  // namespace libcliprn
+
+#endif

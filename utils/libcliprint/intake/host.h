@@ -1,0 +1,106 @@
+/*
+ * host.h - the host a call reads its response through.  Private to the
+ * library.
+ *
+ * A printer's host is a struct cli_host with the host's context
+ * (PrinterHost); an original host is the three functions it exports by
+ * name (ExportedHost: cmd_rsp_attr_getnext, cmd_path_get,
+ * cmd_attr_2str).  A door hands a view a Response naming either; the view
+ * reads it through with_host, which runs its loop on the host's own class,
+ * so that both interfaces cost what the original one did.  The original
+ * host's functions are weak references: a process that serves its
+ * responses through printers only need not define them, and the original
+ * drivers check that they are there before reading (has_symbols).
+ */
+#ifndef LIBCLIPRN_HOST_H
+#define LIBCLIPRN_HOST_H
+
+#include "cli_printer.h"
+
+extern "C" {
+// As cli_host.h declares them, weak.
+[[gnu::weak]] int cmd_rsp_attr_getnext(void *rsp, int *handle, int *aux);
+[[gnu::weak]] char *cmd_path_get(int zero, int id, int *is_key);
+[[gnu::weak]] char *cmd_attr_2str(int id, int handle);
+}
+
+namespace libcliprn {
+
+// The response a door hands to a view: a printer's host and context, or
+// (a null host) the original host's exported functions.
+struct Response {
+    const cli_host *host;  // null: the original host's three functions
+    void *ctx;
+    void *rsp;
+};
+
+// The original host: its three exported functions.
+class ExportedHost {
+public:
+    explicit ExportedHost(void *rsp) : rsp_(rsp) {}
+
+    // Whether the three functions are in the process.
+    static bool has_symbols() { return cmd_rsp_attr_getnext && cmd_path_get && cmd_attr_2str; }
+
+    // To the original drivers the cancel marker is an id like any other,
+    // as it always was.
+    static constexpr bool kCanCancel = false;
+
+    int next(int *handle) const
+    {
+        int aux = 0;  // the library never reads it
+        *handle = 0;
+        return cmd_rsp_attr_getnext(rsp_, handle, &aux);
+    }
+    char *path(int id, int *is_key) const { return cmd_path_get(0, id, is_key); }
+    char *value(int id, int handle) const { return cmd_attr_2str(id, handle); }
+    int type(int, int) const { return CLI_VALUE_STRING; }
+    const Response response() const { return Response{nullptr, nullptr, rsp_}; }
+
+private:
+    void *rsp_;
+};
+
+// A printer's host: its functions and context.  The texts are the host's;
+// the library never writes through them, but its records hold them as
+// `char *`.
+class PrinterHost {
+public:
+    explicit PrinterHost(const Response &r) : host_(*r.host), ctx_(r.ctx), rsp_(r.rsp) {}
+
+    static constexpr bool kCanCancel = true;
+
+    int next(int *handle) const
+    {
+        *handle = 0;
+        return host_.next(ctx_, rsp_, handle);
+    }
+    char *path(int id, int *is_key) const { return const_cast<char *>(host_.path(ctx_, id, is_key)); }
+    char *value(int id, int handle) const { return const_cast<char *>(host_.value(ctx_, id, handle)); }
+    // The value's JSON type: a string unless the host says otherwise.
+    int type(int id, int handle) const
+    {
+        return host_.type ? host_.type(ctx_, id, handle) : CLI_VALUE_STRING;
+    }
+    const Response response() const { return Response{&host_, ctx_, rsp_}; }
+
+private:
+    cli_host host_;  // a copy: its functions stay in registers' reach
+    void *ctx_;
+    void *rsp_;
+};
+
+// Runs `read(host)` with the host of `r`: each view's loop is made for
+// each kind of host, so the original host's calls stay direct calls.
+template <class Read>
+void with_host(const Response &r, Read read)
+{
+    if (r.host)
+        read(PrinterHost(r));
+    else
+        read(ExportedHost(r.rsp));
+}
+
+}  // namespace libcliprn
+
+#endif

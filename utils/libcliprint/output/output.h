@@ -1,0 +1,236 @@
+/*
+ * output.h - where libcliprn's output goes, the held output that gathers
+ * it, and the library's check line.  Private to the library.
+ *
+ * Everything the library prints goes through C stdio to output_stream()
+ * (the stream the host set, else `stdout`), which it never flushes.  Texts
+ * from the host go through write_host_text or add_host_text, which escape
+ * them with safe text.  Output made of many short pieces (a listing, a
+ * table segment, a JSON document) is held in a HeldOutput and written a
+ * line or 4 KiB at a time; any other message first writes what is held
+ * (write_held_output), so the text keeps its order.
+ *
+ * Every write is checked: the first failure of a call (a short fwrite's
+ * errno, or ENOMEM from a unit that lost a copy) is kept per thread for
+ * cli_print_last_error.  After a write error nothing more is written and
+ * the drivers stop reading the response (output_failed).
+ *
+ * Map: the call's failures (start_call_failures, record_failure,
+ * output_failed, first_call_failure, WritingCall); output_stream, write_bytes,
+ * write_text, write_host_text; HeldOutput; write_held_output; report_limit
+ * (the one shape of the limit messages); report_failed_check and CLI_CHECK
+ * (the check line).
+ */
+#ifndef LIBCLIPRN_OUTPUT_H
+#define LIBCLIPRN_OUTPUT_H
+
+#include "core/failures.h"
+#include "core/settings.h"
+#include "core/text_measure.h"
+#include "core/texts.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#if defined(__GLIBC__)
+#include <stdio_ext.h>
+#endif
+
+namespace libcliprn {
+
+// The stream every byte of the library goes to when the call has no
+// writer: the host's, or else whatever `stdout` names at the time of the
+// call.
+inline std::FILE *output_stream()
+{
+    std::FILE *stream = settings().stream;
+    return stream ? stream : stdout;
+}
+
+// Writes `n` bytes to the writer or the stream, unless a write of this
+// call has failed already (the rest would leave a gap in the text): a
+// writer's nonzero return or a short write records the errno.  Out
+// of line: held output calls it once per 4 KiB, and the loops that hold
+// text stay small.
+void write_bytes(const char *s, size_t n);
+
+inline void write_text(const char *s)
+{
+    if (s)
+        write_bytes(s, std::strlen(s));
+}
+
+// Safe text's escaping, out of line: the default path stays small.
+void write_escaped(const char *s, size_t n);
+
+// A text from the host, written as the text mode says (escaped with safe
+// text).
+inline void write_host_text(const char *s, size_t n)
+{
+    if (safe_text())
+        write_escaped(s, n);
+    else
+        write_bytes(s, n);
+}
+
+inline void write_host_text(const char *s)
+{
+    if (s)
+        write_host_text(s, std::strlen(s));
+}
+
+// Output made of many short pieces with nothing else written in between
+// (a table segment, the listing, a JSON document), held and written when
+// the buffer fills and when its owner is done: one fwrite per 4 KiB
+// instead of one or more per cell or item.  Anything else the library
+// prints while text is held (a check or limit message) first writes what
+// every held output of the thread holds, so the output keeps its order.
+class HeldOutput {
+public:
+    HeldOutput() : outer_(innermost_), shows_lines_(stream_shows_lines()) { innermost_ = this; }
+    HeldOutput(const HeldOutput &) = delete;
+    HeldOutput &operator=(const HeldOutput &) = delete;
+    ~HeldOutput()
+    {
+        write_held();
+        innermost_ = outer_;
+    }
+
+    // A line of the text ends: it is written now when the stream shows
+    // lines as they end (line-buffered or unbuffered, as on a terminal),
+    // so that holding text back delays nothing the user would see.  A
+    // fully buffered stream (a pipe, a file) shows nothing before its own
+    // buffer fills, so there the text is held until 4 KiB are ready.
+    // The stream's kind is asked when this output is made and after each
+    // write (the first write to a stream makes its buffer), not per line.
+    void end_line()
+    {
+        if (shows_lines_)
+            write_lines();
+    }
+
+    void add(const char *s, size_t n)
+    {
+        if (n >= sizeof buf_) {  // a long text goes out as it is
+            write_held();
+            write_bytes(s, n);
+            return;
+        }
+        if (n > sizeof buf_ - len_) {
+            write_lines();
+            if (n > sizeof buf_ - len_)
+                write_held();
+        }
+        copy_bytes(buf_ + len_, s, n);
+        len_ += n;
+    }
+    // A text from the host: escaped with safe text.
+    void add_host_text(const char *s, size_t n)
+    {
+        if (safe_text())
+            add_escaped(s, n);
+        else
+            add(s, n);
+    }
+    void add_escaped(const char *s, size_t n);  // out of line, as write_escaped
+    void add_repeated(char c, int n)
+    {
+        while (n > 0) {
+            if (len_ == sizeof buf_)
+                write_lines();
+            size_t chunk = std::min(static_cast<size_t>(n), sizeof buf_ - len_);
+            std::memset(buf_ + len_, c, chunk);
+            len_ += chunk;
+            n -= static_cast<int>(chunk);
+        }
+    }
+    void write_held()
+    {
+        write_bytes(buf_, len_);
+        len_ = 0;
+        shows_lines_ = stream_shows_lines();
+    }
+
+    // Writes what is held.  A writer (a line-based host frames what it
+    // gets) is handed the whole lines held, and the open line's start is
+    // kept until its line ends; a stream takes everything.  Out of line:
+    // the loops that hold text stay small.
+    [[gnu::noinline]] void write_lines()
+    {
+        size_t whole = settings().writer.write ? len_ : 0;
+        while (whole > 0 && buf_[whole - 1] != '\n')
+            whole--;
+        if (whole == 0) {
+            write_held();
+            return;
+        }
+        write_bytes(buf_, whole);
+        std::memmove(buf_, buf_ + whole, len_ - whole);
+        len_ -= whole;
+    }
+
+    // Whether end_line() writes the text, as the stream said after the
+    // last write: a writer of many lines calls write_held() itself when it
+    // does.  (An unused stream has no buffer yet and counts as showing
+    // lines until its first write.)
+    bool shows_lines() const { return shows_lines_; }
+
+    static bool stream_shows_lines()
+    {
+#if defined(__GLIBC__)
+        // A writer is handed whole lines as they end (a line-based host
+        // frames each); a buffer of 0 bytes is not made yet: assume lines.
+        if (settings().writer.write)
+            return true;
+        std::FILE *stream = output_stream();
+        return __flbf(stream) || __fbufsize(stream) <= 1;
+#else
+        return true;
+#endif
+    }
+
+    // The chain of held outputs of the running call, taken away while a
+    // call of another output runs (output/call.h), then given back.
+    static HeldOutput *detach_chain()
+    {
+        HeldOutput *chain = innermost_;
+        innermost_ = nullptr;
+        return chain;
+    }
+    static void attach_chain(HeldOutput *chain) { innermost_ = chain; }
+
+private:
+    friend void write_held_output();
+    static void write_held_from(HeldOutput *out);
+
+    static inline thread_local HeldOutput *innermost_ = nullptr;
+    HeldOutput *outer_;
+    bool shows_lines_;  // what stream_shows_lines() said last
+    char buf_[4096];
+    size_t len_ = 0;
+};
+
+// Writes what every held output of this thread holds, oldest first;
+// called before any message of the library.
+void write_held_output();
+
+// A limit message: what is held, then `what`, `subject` (a host text,
+// escaped with safe text) and `end`: "Too many tokens in this path: PATH!".
+void report_limit(const char *what, const char *subject, const char *end);
+
+// Prints "Assertion failed (EXPR) ! SOURCE - FUNC:line=LINE" and returns:
+// a failed check is reported, and processing goes on.
+void report_failed_check(const char *expr, const char *func, int line);
+
+}  // namespace libcliprn
+
+// Prints the check line when `ok` is false and carries on.  `text` is the
+// expression as the message shows it.
+#define CLI_CHECK(ok, text)                                                  \
+    do {                                                                     \
+        if (!(ok))                                                           \
+            ::libcliprn::report_failed_check(text, __func__, __LINE__);      \
+    } while (0)
+
+#endif

@@ -1,0 +1,298 @@
+/*
+ * json_document.cpp - the JSON document: values, members and names (see
+ * json_document.h).
+ *
+ * Costs: every step is O(1) on average, so the time grows linearly with
+ * the response.  Each distinct name is kept once, numbered when a path is
+ * split and written (quoted and escaped) once: members and the open
+ * entries' paths compare names by number.  A member is found by name
+ * along its object's own members while the object has at most 32 (behind
+ * a 64-bit set of their hash bits, which answers most lookups of a new
+ * name at once), and through one hash table shared by all larger objects
+ * (key: object and name), so an object of 100k names costs no more per
+ * name than one of ten.  Arrays and member lists are linked through the
+ * nodes: appending never moves or rescans anything.
+ */
+#include "views/json_document.h"
+
+#include "views/json_writer.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace libcliprn {
+
+// A copy of `s` that lives as long as the document.
+std::string_view JsonDocument::keep(std::string_view s)
+{
+    if (s.empty())
+        return std::string_view("", 0);  // never a null pointer for memcpy
+    char *copy = texts_.allocate(s.size());
+    if (!copy)
+        throw std::bad_alloc();
+    std::memcpy(copy, s.data(), s.size());
+    return std::string_view(copy, s.size());
+}
+
+namespace {
+
+// The hash of `name` in `object`: the name's own hash mixed with the
+// object's index, every bit depending on both.
+uint32_t member_hash(uint32_t object, const JsonName &name)
+{
+    uint32_t h = name.hash ^ (object * 0x9e3779b9u);
+    h ^= h >> 16;
+    h *= 0x85ebca6bu;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35u;
+    return h ^ (h >> 16);
+}
+
+// The bit of a member's hash in its object's set of names.
+uint64_t name_bit(uint32_t hash)
+{
+    return uint64_t{1} << (hash >> 26);  // the top 6 bits: the table uses the low ones
+}
+
+// Appends `item` to the chain from `first` to `last`; `next_of(i)` is the
+// link of item i.
+template <class NextOf>
+void append_to_chain(uint32_t *first, uint32_t *last, uint32_t item, NextOf next_of)
+{
+    if (*last == UINT32_MAX)
+        *first = item;
+    else
+        next_of(*last) = item;
+    *last = item;
+}
+
+}  // namespace
+
+JsonDocument::JsonDocument()
+{
+    new_object();  // the root, kRoot
+}
+
+JsonDocument::Index JsonDocument::new_value(Kind kind, std::string_view text)
+{
+    if (values_.size() >= kNone || text.size() > UINT32_MAX)
+        throw std::length_error("JSON document too large");
+    Value v;
+    v.kind = kind;
+    if (kind == Kind::Object) {
+        v.names = 0;
+    } else {
+        v.text = text.data();
+        v.len = static_cast<uint32_t>(text.size());
+    }
+    values_.push_back(v);
+    return static_cast<Index>(values_.size() - 1);
+}
+
+void JsonDocument::append_element(Index array, Index element)
+{
+    Value &a = values_[array];
+    append_to_chain(&a.first, &a.last, element, [&](Index i) -> Index & { return values_[i].next; });
+}
+
+JsonDocument::Index JsonDocument::find_member(Index object, Index name, uint32_t hash) const
+{
+    const Value &o = values_[object];
+    if (o.count <= kScannedMembers) {
+        // Most names looked up are new to the object: its set of hash bits
+        // tells most of them without a scan.
+        if ((o.names & name_bit(hash)) == 0)
+            return kNone;
+        for (Index m = o.first; m != kNone; m = members_[m].next)
+            if (members_[m].name == name)
+                return m;
+        return kNone;
+    }
+    size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot &slot = slots_[at];
+        if (slot.member == kNone)
+            return kNone;
+        if (slot.hash == hash && members_[slot.member].object == object &&
+            members_[slot.member].name == name)
+            return slot.member;
+    }
+}
+
+void JsonDocument::index_slot(Slot slot)
+{
+    size_t mask = slots_.size() - 1;
+    size_t at = slot.hash & mask;
+    while (slots_[at].member != kNone)
+        at = (at + 1) & mask;
+    slots_[at] = slot;
+}
+
+// Puts a member of a large object into the hash table, which it keeps at
+// most half full so that probes stay short.
+void JsonDocument::index_member(Index member)
+{
+    if (2 * (indexed_ + 1) > slots_.size()) {
+        std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()));
+        old.swap(slots_);
+        for (const Slot &slot : old)
+            if (slot.member != kNone)
+                index_slot(slot);
+    }
+    index_slot(Slot{member, members_[member].hash});
+    indexed_++;
+}
+
+JsonDocument::Index JsonDocument::add_member(Index object, Index name, uint32_t hash,
+                                             Index value)
+{
+    if (members_.size() >= kNone)
+        throw std::length_error("JSON document too large");
+    Member member;
+    member.name = name;
+    member.object = object;
+    member.value = value;
+    member.hash = hash;
+    members_.push_back(member);
+    Index m = static_cast<Index>(members_.size() - 1);
+    Value &o = values_[object];
+    append_to_chain(&o.first, &o.last, m, [&](Index i) -> Index & { return members_[i].next; });
+    o.count++;
+    o.names |= name_bit(hash);
+    if (o.count == kScannedMembers + 1) {
+        // Too large to scan from now on: all its members go to the table.
+        for (Index i = o.first; i != kNone; i = members_[i].next)
+            index_member(i);
+    } else if (o.count > kScannedMembers + 1) {
+        index_member(m);
+    }
+    return m;
+}
+
+// Gives `name` in `object` one more value: the member's first, or one more
+// element of the array it becomes.
+void JsonDocument::put(Index object, const JsonName &name, Index value)
+{
+    uint32_t hash = member_hash(object, name);
+    Index m = find_member(object, name.id, hash);
+    if (m == kNone)
+        add_member(object, name.id, hash, value);
+    else
+        add_to_member(m, value);
+}
+
+// Gives the member `m` one more value: the array it holds grows, or it
+// becomes an array of the value it held and `value`.
+void JsonDocument::add_to_member(Index m, Index value)
+{
+    Index held = members_[m].value;
+    if (values_[held].kind == Kind::Array) {
+        append_element(held, value);
+        return;
+    }
+    Index array = new_value(Kind::Array);
+    append_element(array, held);
+    append_element(array, value);
+    members_[m].value = array;
+}
+
+JsonDocument::Ref JsonDocument::enter(Ref object, const JsonName &name)
+{
+    uint32_t hash = member_hash(object, name);
+    Index m = find_member(object, name.id, hash);
+    if (m == kNone) {
+        Index child = new_object();
+        add_member(object, name.id, hash, child);
+        return child;
+    }
+    Index held = members_[m].value;
+    if (values_[held].kind == Kind::Object)
+        return held;
+    if (values_[held].kind == Kind::Array) {
+        Index last = values_[held].last;
+        if (last != kNone && values_[last].kind == Kind::Object)
+            return last;
+    }
+    Index child = new_object();
+    add_to_member(m, child);
+    return child;
+}
+
+void JsonDocument::add_value(Ref object, const JsonName &name, const char *value, size_t len,
+                             bool literal)
+{
+    static constexpr std::string_view kNull = "null";  // a literal like the others
+    Index v = !value    ? new_value(Kind::Literal, kNull)
+              : literal ? new_value(Kind::Literal, keep(std::string_view(value, len)))
+                        : new_value(Kind::String, keep(std::string_view(value, len)));
+    put(object, name, v);
+}
+
+JsonDocument::Ref JsonDocument::add_entry(Ref object, const JsonName &name)
+{
+    Index entry = new_object();
+    uint32_t hash = member_hash(object, name);
+    Index m = find_member(object, name.id, hash);
+    if (m == kNone) {
+        Index list = new_value(Kind::Array);
+        append_element(list, entry);
+        add_member(object, name.id, hash, list);
+    } else {
+        add_to_member(m, entry);
+    }
+    return entry;
+}
+
+uint32_t JsonDocument::name_id(std::string_view text, uint32_t hash)
+{
+    size_t mask = name_slots_.size() - 1;
+    if (!name_slots_.empty()) {
+        for (size_t at = hash & mask; name_slots_[at] != kNone; at = (at + 1) & mask) {
+            const Name &name = names_[name_slots_[at]];
+            if (name.hash == hash && std::string_view(name.text, name.len) == text)
+                return name_slots_[at];
+        }
+    }
+    return add_name(text, hash);
+}
+
+// Keeps a new name and its written form, and puts it into the table of
+// names, which it keeps at most half full so that probes stay short.
+JsonDocument::Index JsonDocument::add_name(std::string_view text, uint32_t hash)
+{
+    std::string written = written_name(text);
+    if (names_.size() >= kNone || written.size() > UINT32_MAX)
+        throw std::length_error("JSON document too large");
+    if (2 * (names_.size() + 1) > name_slots_.size()) {
+        std::vector<Index> slots(std::max<size_t>(kFirstNameSlots, 2 * name_slots_.size()),
+                                 kNone);
+        names_.reserve(slots.size() / 2);  // grows with the table: few, large blocks
+        slots.swap(name_slots_);
+        for (Index id : slots)
+            if (id != kNone)
+                put_name_slot(id);
+    }
+    Name name;
+    name.text = keep(text).data();
+    name.len = static_cast<uint32_t>(text.size());
+    name.written = keep(written).data();
+    name.written_len = static_cast<uint32_t>(written.size());
+    name.hash = hash;
+    names_.push_back(name);
+    Index id = static_cast<Index>(names_.size() - 1);
+    put_name_slot(id);
+    return id;
+}
+
+void JsonDocument::put_name_slot(Index id)
+{
+    size_t mask = name_slots_.size() - 1;
+    size_t at = names_[id].hash & mask;
+    while (name_slots_[at] != kNone)
+        at = (at + 1) & mask;
+    name_slots_[at] = id;
+}
+
+}  // namespace libcliprn

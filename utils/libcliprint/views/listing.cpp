@@ -1,0 +1,704 @@
+/*
+ * listing.cpp - prints a response as an indented listing.
+ *
+ * Map of this file:
+ *   0. The lost tokens (kLostPath) of a path the driver could not copy, and
+ *      whose listing state the nesting works on (StateOwner).
+ *      DisplayedTokens, ListedAttribute: an attribute as the listing
+ *      reads it, its token list borrowed (the caller's entry, or the
+ *      driver's path cache, with each token's length) and narrowed to the
+ *      displayed range.
+ *   1. Key nesting: find_diverging_level, close_levels_from and nest_key
+ *      keep the open levels of keys in prn_state.
+ *   2. Display tokens: choose_start (how much of the path is shown) and
+ *      display_tokens, the body of get_display_tokens.
+ *   3. Lines: LineText composes one attribute's line (cut at 999 bytes,
+ *      at a character boundary in the UTF-8 mode) and writes it (the
+ *      host's texts escaped with safe text; a line of plain text is
+ *      measured and written as its bytes); last_row_measure is the
+ *      measure of its last row once folded at the screen width;
+ *      write_key_line and write_item hold the layout rules, joining items
+ *      with ", " while a line's measure stays within the screen width
+ *      less 6 (72 by default).
+ *   4. The driver, show_plain, in steps: apply_marker, chooses_tables
+ *      (the hand-over of a brief or summary response to the table driver)
+ *      and list_attribute.
+ */
+#include "views/listing.h"
+
+#include "views/indent.h"
+#include "intake/intake.h"
+#include "output/output.h"
+#include "core/settings.h"
+#include "views/table_driver.h"
+#include "core/text_measure.h"
+#include "core/texts.h"
+#include "core/word_test.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+namespace libcliprn {
+namespace {
+
+// Items are joined while a line's measure stays within the screen width
+// less this margin (72 at the default 78).
+constexpr int kJoinMargin = 6;
+constexpr size_t kLineCapacity = 999; // a composed listing line is cut here
+constexpr int kMaxOpenLevels = CLI_MAX_KEY_LEVELS - 1;
+
+// Out of memory, the driver goes on with what it has.  A path it could not
+// copy is listed with each token the placeholder "-": this very text, told
+// apart from a host's "-" by its address.  Such a token is unknown: the key
+// nesting takes it to be the token its level holds (the levels keep a lost
+// key token as null), and it is the same as no other token.
+char g_lost_token[] = "-";
+
+bool is_lost(const char *token) { return token == g_lost_token; }
+
+constexpr CachedTokens lost_path_tokens()
+{
+    CachedTokens lost{};
+    for (char *&token : lost.ts.tokens)
+        token = g_lost_token;
+    for (uint8_t &length : lost.lengths)
+        length = 1;
+    lost.plain = true;
+    return lost;
+}
+constexpr CachedTokens kLostPath = lost_path_tokens();
+
+// Whose listing state the key nesting works on.  The driver's own: a null
+// key token is one it could not copy, taken to be the token the key's path
+// holds there, so the nesting stays as far as the known tokens tell, and
+// no check line is printed for it.  A host's record (get_display_tokens):
+// a null token is reported with its check line and equals nothing.
+enum class StateOwner { host, driver };
+
+// The tokens of one attribute as the listing reads them: the stored list
+// (the caller's entry, or the driver's path cache; never written here), the
+// length of each token when known, and the range the listing narrows.
+struct DisplayedTokens {
+    const token_stack *list;
+    const CachedTokens *split;  // the cached path `list` is part of, or null
+    int stored;              // stored_count(list), counted once
+    int start;
+    int end;
+
+    // Token i, or null outside the stored tokens (as token_at).
+    const char *at(int i) const { return i >= 0 && i < stored ? list->tokens[i] : nullptr; }
+    // The length of token i when the cache knows it, else -1.
+    int known_length(int i) const { return split ? split->known_length(i) : -1; }
+    // The length of token i, `token`.
+    size_t length(int i, const char *token) const
+    {
+        int known = known_length(i);
+        return known >= 0 ? static_cast<size_t>(known) : std::strlen(token);
+    }
+};
+
+// The attribute the listing lays out: its tokens and its value.
+struct ListedAttribute {
+    DisplayedTokens tokens;
+    const char *value;
+    bool is_key;
+    bool not_config;
+    bool plain_tokens;  // every token is printable ASCII (is_plain_text)
+};
+
+DisplayedTokens range_of(const token_stack *ts, const CachedTokens *split = nullptr)
+{
+    return DisplayedTokens{ts, split, stored_count(ts), ts->start, ts->end};
+}
+
+/* ==== 1. Key nesting ======================================================= */
+
+// Index of the first key token of level c.
+int first_of_level(const prn_state *ps, int c)
+{
+    return c == 0 ? 0 : ps->key_pos[c - 1] + 1;
+}
+
+int open_levels(const prn_state *ps)
+{
+    return std::clamp(ps->levels, 0, kMaxOpenLevels);
+}
+
+// Index of the last key token of the open levels, -1 when none is open.
+int last_open_key_pos(const prn_state *ps)
+{
+    int levels = open_levels(ps);
+    return levels > 0 ? std::clamp(ps->key_pos[levels - 1], -1, CLI_MAX_KEY_LEVELS - 1) : -1;
+}
+
+// The level at which a key prefix ending at token `last_key_token` leaves
+// the stored nesting: the first level holding a token that differs from the prefix or
+// holding the prefix's last token; `levels` when the prefix runs past them.
+int find_diverging_level(const DisplayedTokens &tokens, const prn_state *ps, int last_key_token,
+                         StateOwner owner)
+{
+    if (last_key_token < 0)
+        return 0;
+    int levels = open_levels(ps);
+    for (int c = 0; c < levels; c++) {
+        int last = std::min(ps->key_pos[c], CLI_MAX_KEY_LEVELS - 1);
+        for (int k = std::max(first_of_level(ps, c), 0); k <= last; k++) {
+            const char *stored = ps->keys[k];
+            const char *token = tokens.at(k);
+            bool differs;
+            if (owner == StateOwner::driver) {
+                differs = stored && token && !is_lost(token) && !same_text(stored, token);
+            } else {
+                if (!stored)
+                    report_failed_check("ps->keys[j]", "get_display_tokens", __LINE__);
+                if (!token)
+                    report_failed_check("ie->ts.tokens[j]", "get_display_tokens", __LINE__);
+                differs = !same_text(stored, token);
+            }
+            if (differs || k == last_key_token)
+                return c;
+        }
+    }
+    return levels;
+}
+
+void close_levels_from(prn_state *ps, int c)
+{
+    int last = last_open_key_pos(ps);
+    for (int k = std::max(first_of_level(ps, c), 0); k <= last; k++)
+        release_text(&ps->keys[k]);
+    ps->levels = c;
+}
+
+// The copy of a key token the nesting keeps.  In the driver's state a lost
+// token is kept as null, and so is a copy that cannot be made, which the
+// call notes as a failure.
+char *copy_key_token(const char *token, StateOwner owner)
+{
+    if (owner == StateOwner::driver && is_lost(token))
+        return nullptr;
+    return copy_text(token);  // which records a failed copy
+}
+
+// A key: find where its prefix leaves the open levels, close the rest and
+// open a level for the remainder of the prefix.
+void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated, StateOwner owner)
+{
+    ps->in_entry = 1;
+    bool prefix_has_name = !a.value || same_text(a.value, CLI_KEYWORD_VALUE) || repeated;
+    // The prefix holds stored tokens only, however far a caller's `end` runs.
+    const DisplayedTokens &tokens = a.tokens;
+    int last_key_token = std::min(prefix_has_name ? tokens.end : tokens.end - 1,
+                        tokens.stored - 1);
+
+    int c = find_diverging_level(tokens, ps, last_key_token, owner);
+    close_levels_from(ps, c);
+    int first = first_of_level(ps, c);
+    if (last_key_token >= first) {
+        if (c == kMaxOpenLevels) {
+            char levels[16];
+            std::snprintf(levels, sizeof levels, "%d", c + 1);
+            report_limit("Too many levels of keys (", levels, ")\n");
+        } else {
+            for (int k = first; k <= last_key_token; k++)
+                ps->keys[k] = copy_key_token(tokens.at(k), owner);
+            ps->key_pos[c] = last_key_token;
+            ps->levels = c + 1;
+        }
+    }
+    ps->indent = ps->levels - 1;
+}
+
+/* ==== 2. Display tokens ==================================================== */
+
+// Whether token i of `a` and token j of `b` are the same text, `ta` and
+// `tb`.  Lists of the same path share their tokens, and known lengths
+// spare most comparisons.
+[[gnu::always_inline]] inline bool same_token(const DisplayedTokens &a, int i, const char *ta,
+                                              const DisplayedTokens &b, int j, const char *tb)
+{
+    if (!ta || !tb)
+        return false;  // a missing token equals nothing
+    if (ta == tb)
+        return !is_lost(ta);
+    int la = a.known_length(i);
+    int lb = b.known_length(j);
+    if (la >= 0 && lb >= 0 && la != lb)
+        return false;
+    return !is_lost(ta) && !is_lost(tb) && same_text(ta, tb);
+}
+
+// Number of leading tokens `tokens` shares with the previous attribute's.
+int shared_leading_tokens(const DisplayedTokens &tokens, const DisplayedTokens &prev)
+{
+    int i = 0;
+    while (i <= tokens.end && i <= prev.end) {
+        const char *before = prev.at(i);
+        if (!before)
+            break;
+        const char *token = tokens.at(i);
+        if (!token)
+            report_failed_check("ie->ts.tokens[i]", "get_display_tokens", __LINE__);
+        if (!token || !same_token(tokens, i, token, prev, i, before))
+            break;
+        i++;
+    }
+    return i;
+}
+
+// The first displayed token; `prev` is the previous attribute's tokens,
+// `path_context` the call's value of g_path_context.
+[[gnu::always_inline]] inline int choose_start(const ListedAttribute &a, const prn_state *ps,
+                                               const DisplayedTokens &prev, bool path_context)
+{
+    if (!path_context)
+        return a.tokens.end;
+    if (!ps)
+        return 0;
+    if (a.is_key)
+        return open_levels(ps) > 0 ? last_open_key_pos(ps) : 0;
+    if (prev.end >= 0)
+        return shared_leading_tokens(a.tokens, prev);
+    return 0;
+}
+
+token_stack copy_token_stack(const token_stack *ts)
+{
+    token_stack copy = *ts;
+    int count = stored_count(ts);
+    for (int i = 0; i < count; i++)
+        copy.tokens[i] = ts->tokens[i] ? copy_text(ts->tokens[i]) : nullptr;
+    return copy;
+}
+
+// The body of get_display_tokens, on the tokens as the listing reads them:
+// narrows a.tokens to the displayed range and keeps the key nesting in ps
+// (when given).  `prev` is the previous attribute's tokens; what becomes of
+// them is the caller's choice; `path_context` is the call's value of
+// g_path_context and `owner` says whose `ps` is.  Always inline: the
+// listing runs it for every attribute.
+[[gnu::always_inline]] inline void display_tokens(ListedAttribute *a, prn_state *ps,
+                                                const DisplayedTokens &prev, bool path_context,
+                                                StateOwner owner)
+{
+    DisplayedTokens *tokens = &a->tokens;
+    if (a->not_config && tokens->end > 1 && !tokens->at(tokens->end))
+        report_failed_check("ie->ts.tokens[ie->ts.end]", "get_display_tokens", __LINE__);
+
+    bool repeated = false;
+    int last = tokens->end;
+    if (last >= 1 &&
+        same_token(*tokens, last, tokens->at(last), *tokens, last - 1, tokens->at(last - 1))) {
+        tokens->end--;
+        repeated = true;
+    }
+
+    if (ps) {
+        if (ps->in_entry && !a->is_key) {
+            ps->indent++;
+            ps->in_entry = 0;
+        }
+        if (a->is_key)
+            nest_key(*a, ps, repeated, owner);
+    }
+    tokens->start = choose_start(*a, ps, prev, path_context);
+}
+
+/* ==== 3. Lines ============================================================= */
+
+// A composed listing line, cut at kLineCapacity characters.  The buffer
+// keeps room before the text for what is written ahead of it (a line break
+// and an indentation, or the ", " of a join) and after it for a newline,
+// so that a line goes to the listing's output in one piece.  It is not
+// cleared: only the bytes written into it are ever read.
+class LineText {
+public:
+    void append(const char *s, size_t n)
+    {
+        size_t room = capacity_ - len_;
+        if (n > room) {
+            append_cut(s, n, room);
+            return;
+        }
+        // Apart from the cut, so that the short texts are copied without
+        // a call.
+        copy_bytes(buf_ + kHeadRoom + len_, s, n);
+        len_ += n;
+    }
+    // Appends `n` bytes and tells whether they are all known to pass the
+    // word test `fold` (non_plain_fold, or the ASCII test): their words
+    // folded while they are copied show no high bit.  A cut text is not
+    // known to.
+    template <class Fold>
+    bool append_tested(const char *s, size_t n, Fold fold)
+    {
+        if (n > capacity_ - len_) {
+            append_cut(s, n, capacity_ - len_);
+            return false;
+        }
+        uint64_t seen = copy_and_fold(buf_ + kHeadRoom + len_, s, n, fold);
+        len_ += n;
+        return (seen & kHighBits) == 0;
+    }
+    // The indentation of `level` levels; the line is empty, so it fits.
+    void append_indent(int level) { add_indent(this, indent_width(level)); }
+    // append, as add_indent calls it.
+    void add(const char *s, size_t n) { append(s, n); }
+    // The composed text is known to be plain (is_plain_text): its measure
+    // is its length and safe text writes it as it is.  Unknown until set.
+    void set_plain(bool plain) { plain_ = plain; }
+    // Its measure in the text mode.
+    size_t measure() const { return plain_ ? len_ : text_measure(buf_ + kHeadRoom, len_); }
+
+    // Puts `n` bytes before the text; the caller checked the room.
+    void prepend(const char *s, size_t n)
+    {
+        // One or two bytes (a separator, line breaks): a loop, not a call.
+        for (size_t i = n; i > 0; i--)
+            buf_[--head_] = s[i - 1];
+    }
+
+    // Puts `n` spaces (at most the room, which the caller checked) before
+    // the text.
+    void prepend_spaces(size_t n)
+    {
+        static_assert(kIndentRun >= kHeadRoom, "one run of spaces fills the room");
+        head_ -= n;
+        copy_bytes(buf_ + head_, kIndentSpaces, n);
+    }
+    void end_with_newline()
+    {
+        buf_[kHeadRoom + len_] = '\n';
+        tail_ = 1;
+    }
+    void write(HeldOutput *out) const
+    {
+        if (plain_ || !safe_text()) {
+            out->add(buf_ + head_, kHeadRoom - head_ + len_ + tail_);
+            return;
+        }
+        // The composed text is the host's (tokens and value); what is put
+        // around it is the listing's own line breaks and separators.
+        out->add(buf_ + head_, kHeadRoom - head_);
+        out->add_host_text(buf_ + kHeadRoom, len_);
+        out->add(buf_ + kHeadRoom + len_, tail_);
+    }
+
+private:
+    // The line is cut (in the UTF-8 mode a few bytes short of the
+    // capacity) and takes nothing more.
+    void append_cut(const char *s, size_t n, size_t room)
+    {
+        n = line_cut(s, n, room);
+        std::memcpy(buf_ + kHeadRoom + len_, s, n);
+        len_ += n;
+        capacity_ = len_;
+    }
+
+    // A line break and the deepest indentation: an item one level below
+    // the deepest open key level, at most CLI_MAX_KEY_LEVELS - 1 levels of
+    // two spaces.
+    static constexpr size_t kHeadRoom = 2 * CLI_MAX_KEY_LEVELS + 4;
+    static_assert(kHeadRoom >= 2 + 2 * CLI_MAX_KEY_LEVELS, "room for a break and any indentation");
+    char buf_[kHeadRoom + kLineCapacity + 1];
+    size_t head_ = kHeadRoom;
+    size_t len_ = 0;
+    size_t tail_ = 0;
+    size_t capacity_ = kLineCapacity;
+    bool plain_ = false;
+};
+
+// The line of one attribute: a key's indentation, the displayed tokens each
+// followed by a space, then the value (of `value_len` bytes), after "is "
+// for an item that shows a name.  Always inline: the driver's loop is its
+// one caller, and out of line it costs a call per attribute.
+[[gnu::always_inline]] inline void compose_line(const ListedAttribute &a, size_t value_len,
+                                                const prn_state *ps, LineText *line)
+{
+    if (a.is_key)
+        line->append_indent(ps->indent);
+    const DisplayedTokens &tokens = a.tokens;
+    bool named = false;
+    int last = std::min(tokens.end, tokens.stored - 1);
+    for (int i = std::max(tokens.start, 0); i <= last; i++) {
+        const char *token = tokens.list->tokens[i];
+        if (token)
+            line->append(token, tokens.length(i, token));
+        line->append(" ", 1);
+        named = true;
+    }
+    if (named && !a.is_key)
+        line->append("is ", 3);
+    // The tokens are known: of the line, the modes need test only the
+    // value, as it is copied.  Safe text would read the whole line twice,
+    // to measure it and to escape it; the UTF-8 mode measures an item's
+    // line.
+    int text = settings().text;
+    if (text == CLI_TEXT_BYTES) {
+        line->append(a.value, value_len);
+    } else if (text & CLI_TEXT_SAFE) {  // in either encoding
+        bool plain = line->append_tested(a.value, value_len, non_plain_fold);
+        line->set_plain(plain && a.plain_tokens);
+    } else if (!a.is_key) {
+        bool ascii = line->append_tested(a.value, value_len, ascii_fold);
+        line->set_plain(ascii && a.plain_tokens);
+    } else {
+        line->append(a.value, value_len);
+    }
+}
+
+// Measure of the last row of a line of measure `len` folded at the screen
+// width.
+int last_row_measure(size_t len)
+{
+    size_t columns = static_cast<size_t>(screen_width());
+    if (len <= columns)
+        return static_cast<int>(len);
+    return static_cast<int>((len - 1) % columns) + 1;
+}
+
+void write_key_line(prn_state *ps, LineText &line, HeldOutput *out)
+{
+    if (ps->indent == 0)
+        line.prepend(ps->line_len > 0 ? "\n\n" : "\n", ps->line_len > 0 ? 2 : 1);
+    else if (ps->line_len > 0)
+        line.prepend("\n", 1);
+    line.end_with_newline();
+    line.write(out);
+    out->end_line();
+    ps->line_len = 0;
+}
+
+// Always inline, as list_attribute (which calls it).
+[[gnu::always_inline]] inline void write_item(prn_state *ps, LineText &line, bool auto_layout,
+                                              HeldOutput *out)
+{
+    if (!auto_layout) {
+        line.write(out);
+        ps->line_len = 0;
+        return;
+    }
+    int eff = last_row_measure(line.measure());
+    if (ps->line_len != 0 && eff + ps->line_len <= screen_width() - kJoinMargin) {
+        line.prepend(", ", 2);
+        line.write(out);
+        ps->line_len += eff + 2;
+        return;
+    }
+    // The head room holds a break and the deepest indentation (see LineText).
+    size_t spaces = indent_width(ps->indent);
+    size_t breaks = ps->line_len != 0 ? 1 : 0;
+    line.prepend_spaces(spaces);
+    line.prepend("\n", breaks);
+    line.write(out);
+    if (breaks)
+        out->end_line();
+    ps->line_len = eff;
+}
+
+/* ==== 4. The driver ======================================================== */
+
+// Releases the listing state on every way out of the driver.
+struct ListingStateGuard {
+    prn_state *ps;
+    ~ListingStateGuard() { release_listing_state(ps); }
+};
+
+// One attribute of the response, its tokens borrowed from the path cache,
+// or lost tokens as many as its path has when no copy could be had.  The
+// drivers' path cache never splits a path into "configure".
+[[gnu::always_inline]] inline ListedAttribute listed_attribute(const HostAttribute &a)
+{
+    if (a.split->lost()) {  // the path cache has recorded the failure
+        const token_stack &ts = a.split->ts;
+        DisplayedTokens lost{&kLostPath.ts, &kLostPath, stored_count(&ts), ts.start, ts.end};
+        return ListedAttribute{lost, a.value, a.is_key != 0, true, true};
+    }
+    return ListedAttribute{range_of(&a.split->ts, a.split), a.value, a.is_key != 0,
+                           true, a.split->plain};
+}
+
+}  // namespace
+
+void choose_display_tokens(attr_entry *ie, prn_state *ps)
+{
+    ListedAttribute a{range_of(&ie->ts), ie->value, ie->is_key != 0, ie->not_config != 0,
+                      false};
+    const token_stack none{};
+    bool path_context = __atomic_load_n(&g_path_context, __ATOMIC_RELAXED) != 0;
+    display_tokens(&a, ps, range_of(ps ? &ps->prev_ts : &none), path_context, StateOwner::host);
+    int start_before = ie->ts.start;
+    ie->ts.start = a.tokens.start;
+    ie->ts.end = a.tokens.end;
+    if (!ps)
+        return;
+    // prev_ts becomes the list as it stands now, with the start it came with.
+    token_stack copy = copy_token_stack(&ie->ts);
+    release_tokens(&ps->prev_ts);
+    ps->prev_ts = copy;
+    ps->prev_ts.start = start_before;
+}
+
+void release_listing_state(prn_state *ps)
+{
+    int last = last_open_key_pos(ps);
+    for (int k = 0; k <= last; k++)
+        release_text(&ps->keys[k]);
+    release_tokens(&ps->prev_ts);
+}
+
+namespace {
+
+// The two mode flags as a listing call sees them: read once when the call
+// starts and written back when it ends, so that calls in other threads
+// never change them halfway through a response, and a toggle still lasts
+// past the call.  A flag the call left as it found it is not written, so
+// a call without markers never undoes another thread's toggle.
+class CallModes {
+public:
+    explicit CallModes(ModeFlags flags)
+        : auto_layout(__atomic_load_n(flags.auto_layout, __ATOMIC_RELAXED)),
+          path_context(__atomic_load_n(flags.path_context, __ATOMIC_RELAXED)),
+          flags_(flags), auto_layout_at_start_(auto_layout), path_context_at_start_(path_context)
+    {
+    }
+    CallModes(const CallModes &) = delete;
+    CallModes &operator=(const CallModes &) = delete;
+    ~CallModes() { write_back(); }
+
+    int auto_layout;
+    int path_context;
+
+private:
+    // Out of line: the driver's loop stays as small as it was.
+    [[gnu::noinline]] void write_back() const
+    {
+        if (auto_layout != auto_layout_at_start_)
+            __atomic_store_n(flags_.auto_layout, auto_layout, __ATOMIC_RELAXED);
+        if (path_context != path_context_at_start_)
+            __atomic_store_n(flags_.path_context, path_context, __ATOMIC_RELAXED);
+    }
+
+    ModeFlags flags_;
+    int auto_layout_at_start_;
+    int path_context_at_start_;
+};
+
+// A marker id: applies it and says so.  The toggles invert the call's
+// modes; a newline marker writes one.
+[[gnu::always_inline]] inline bool apply_marker(int id, CallModes *modes, HeldOutput *out)
+{
+    switch (id) {
+    case CLI_ATTR_TOGGLE_CONTEXT:
+        modes->path_context = !modes->path_context;
+        return true;
+    case CLI_ATTR_TOGGLE_LAYOUT:
+        modes->auto_layout = !modes->auto_layout;
+        return true;
+    case CLI_ATTR_NEWLINE:
+        out->add("\n", 1);
+        out->end_line();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Token `i` of `path` by the splitting rule, read from the host's text (""
+// when there is none): the one token of a lost path the driver needs.
+std::string_view host_token(const char *path, int i)
+{
+    std::string_view found;
+    int n = 0;
+    for_each_path_token(path, [&](std::string_view piece) {
+        if (n++ < i)
+            return true;
+        found = piece;
+        return false;
+    });
+    return found;
+}
+
+// Whether the first attribute hands the response to the table driver: a
+// "brief" or "summary" keyword.  A lost path is read from the host's text,
+// so running out of memory does not turn tables into a listing.
+bool chooses_tables(const ListedAttribute &a, const char *host_path)
+{
+    if (!same_text(a.value, CLI_KEYWORD_VALUE))
+        return false;
+    if (a.tokens.list == &kLostPath.ts)
+        return is_view_word(host_token(host_path, a.tokens.end));
+    return is_table_keyword(a.tokens.list, a.tokens.end);
+}
+
+// Lays out one attribute: its displayed tokens, its line, and the line
+// written as a key's heading or as an item.  `prev` is the previous
+// attribute's tokens and becomes this one's.
+// Always inline, as the other steps of the loop: the loop is made once
+// for each kind of host, and the inliner would otherwise call them.
+[[gnu::always_inline]] inline void list_attribute(ListedAttribute *a, size_t value_len,
+                                                  prn_state *ps, DisplayedTokens *prev,
+                                                  const CallModes &modes, HeldOutput *out)
+{
+    int start_before = a->tokens.start;
+    display_tokens(a, ps, *prev, modes.path_context != 0, StateOwner::driver);
+    LineText line;
+    compose_line(*a, value_len, ps, &line);
+    if (a->is_key)
+        write_key_line(ps, line, out);
+    else
+        write_item(ps, line, modes.auto_layout != 0, out);
+    *prev = a->tokens;
+    prev->start = start_before;
+}
+
+}  // namespace
+
+namespace {
+
+template <class Host>
+void list_response(const Host &r, ModeFlags flags)
+{
+    CallModes modes(flags);  // written back on every way out
+    DriverPathCache paths;  // `prev` borrows the previous attribute's tokens here
+    prn_state ps{};
+    ListingStateGuard release_state{&ps};
+    // Before the first attribute: no token, and an end of 0 as in a fresh
+    // prn_state.
+    const token_stack none{};
+    DisplayedTokens prev = range_of(&none);
+    // The listing's text is held and written in pieces: a line at a time
+    // where the stream shows lines as they end, else up to 4 KiB at a time.
+    HeldOutput out;
+    bool first = true;
+
+    int id, handle;
+    while (next_attribute(r, &id, &handle)) {
+        if (apply_marker(id, &modes, &out))
+            continue;
+        HostAttribute host = read_host_attribute(r, id, handle, &paths);
+        ListedAttribute a = listed_attribute(host);
+        if (!a.tokens.at(a.tokens.end))
+            report_failed_check("ie.ts.tokens[ie.ts.end]", "cli_generic_show_plain", __LINE__);
+        if (first && chooses_tables(a, host.path)) {
+            out.write_held();  // the markers' newlines before it
+            show_table(r.response());
+            return;
+        }
+        first = false;
+        list_attribute(&a, host.value_len, &ps, &prev, modes, &out);
+    }
+    if (!output_failed())  // else the rest would be lost
+        out.add("\n\n", 2);
+}
+
+}  // namespace
+
+void show_plain(const Response &r, ModeFlags flags)
+{
+    with_host(r, [&](const auto &host) { list_response(host, flags); });
+}
+
+}  // namespace libcliprn

@@ -1,0 +1,440 @@
+/*
+ * table_driver.cpp - prints a response as tables.
+ *
+ * Map:
+ *   - DriverCells: the cells of the driver's table, copies in a TextArena
+ *     and the placeholder shared; a cell joined past its room moves to a
+ *     heap text of its own.
+ *   - TableBuilder: fills a table from the response's attributes (a key
+ *     starts a row, a key with another path a new table), then prints it
+ *     (table_layout.h).  It keeps the record's capacities (100 rows, 50
+ *     columns) unless the table flags hold CLI_TABLE_WHOLE.
+ *   - show_table: the driver's loop over the response (intake.h).
+ *
+ * The driver's table is a GrowingColumn a column, each with room for as
+ * many rows as the table has had: CLI_MAX_ROWS, or for a whole table a
+ * room that doubles from one row as the table grows.  The columns and
+ * their cells stay for the tables that follow.
+ * Out of memory the driver still reads the response to the end: a text
+ * it could not copy prints as "-", a value it had no cell for is left
+ * out, a table that can take no further row is printed and a fresh one
+ * started; each such loss is recorded (record_failure).
+ */
+#include "views/table_driver.h"
+
+#include "core/arena.h"
+#include "intake/intake.h"
+#include "output/output.h"
+#include "views/table_layout.h"
+#include "views/table_model.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace libcliprn {
+namespace {
+
+// The cells of the driver's own table: copies in a TextArena and the
+// placeholder shared, none released on its own.  A cell joined past its
+// room moves to a heap text of its own (grown with realloc from then on,
+// as a record's cell would), released when the table is cleared.
+class DriverCells {
+public:
+    DriverCells() = default;
+    DriverCells(const DriverCells &) = delete;
+    DriverCells &operator=(const DriverCells &) = delete;
+
+    // A copy that lives until reset(); null, and the loss recorded, when
+    // out of memory.
+    char *copy(const char *s, size_t n)
+    {
+        return arena_.copy(std::string_view(s, n));  // which records a failed copy
+    }
+    void store(GrowingColumn *col, int row, const char *s, size_t n)
+    {
+        drop(col, row);
+        col->cells[row] = copy(s, n);
+    }
+    void store_placeholder(GrowingColumn *col, int row)
+    {
+        drop(col, row);
+        col->cells[row] = g_placeholder_value;
+    }
+    char *grow(GrowingColumn *col, int row, size_t len, size_t size)
+    {
+        char *cell = col->cells[row];
+        char *grown = nullptr;
+        if (on_heap(col, row)) {
+            grown = static_cast<char *>(std::realloc(cell, size));
+        } else {
+            auto at = static_cast<size_t>(row);
+            if (col->on_heap.size() <= at)
+                col->on_heap.resize(col->cells.size());  // may throw: nothing changed yet
+            grown = static_cast<char *>(std::malloc(size));
+            if (grown) {
+                std::memcpy(grown, cell, len);
+                col->on_heap[at] = true;
+            }
+        }
+        if (!grown)
+            record_failure(ENOMEM);
+        return grown;
+    }
+
+    // Empties the first `nrows` cells of `col` and drops every heap text.
+    static void clear(GrowingColumn *col, int nrows)
+    {
+        col->header = nullptr;
+        col->path = nullptr;
+        col->is_key = 0;
+        col->width = 0;
+        int held = std::min(nrows, static_cast<int>(col->cells.size()));
+        for (int row = 0; row < held; row++)
+            drop(col, row);
+    }
+
+    // Every copy made is dropped; the arena's blocks stay for the next table.
+    void reset() { arena_.reset(); }
+
+private:
+    static bool on_heap(const GrowingColumn *col, int row)
+    {
+        auto at = static_cast<size_t>(row);
+        return at < col->on_heap.size() && col->on_heap[at];
+    }
+
+    static void drop(GrowingColumn *col, int row)
+    {
+        if (on_heap(col, row)) {
+            std::free(col->cells[row]);
+            col->on_heap[static_cast<size_t>(row)] = false;
+        }
+        col->cells[row] = nullptr;
+    }
+
+    static constexpr size_t kArenaBlock = 8192;
+
+    // The texts of one table, in blocks that serve table after table.
+    TextArena arena_{kArenaBlock, kArenaBlock, kArenaBlock};
+};
+
+// The table driver's state for one call: the table being filled and the
+// paths whose values were dropped because the table was full.
+class TableBuilder {
+public:
+    explicit TableBuilder(bool whole) : whole_(whole) {}
+    TableBuilder(const TableBuilder &) = delete;
+    TableBuilder &operator=(const TableBuilder &) = delete;
+    ~TableBuilder() { clear(); }
+
+    // Out of memory it throws bad_alloc with the table as it was, less the
+    // attribute's value.
+    void add(attr_entry *ie, size_t value_len)
+    {
+        if (ie->is_key)
+            add_key(ie, value_len);
+        else
+            add_item(ie, value_len);
+    }
+
+    // Print the table.
+    void finish()
+    {
+        fill_empty_cells();
+        print_columns(cols_.data(), ncols_, nrows_);
+    }
+
+    void finish_and_clear()
+    {
+        finish();
+        write_text("\n");
+        clear();
+    }
+
+private:
+    // Back to an empty table.  Only what the driver filled is cleared;
+    // the columns and their room stay for the next table.
+    void clear()
+    {
+        for (int j = 0; j < ncols_; j++)
+            DriverCells::clear(&cols_[static_cast<size_t>(j)], nrows_);
+        reported_paths_.clear();
+        remembers_reports_ = true;
+        column_of_path_.clear();
+        indexed_ = false;
+        cells_.reset();
+        ncols_ = 0;
+        nrows_ = 0;
+        row_room_ = 0;  // the next table's first column sets it anew
+        short_of_cells_ = false;
+        last_join_ = LastJoin{};
+    }
+
+    GrowingColumn &column(int j) { return cols_[static_cast<size_t>(j)]; }
+
+    void add_key(attr_entry *ie, size_t value_len)
+    {
+        last_join_ = LastJoin{};  // a key changes cells the record of it does not follow
+        next_column_ = 1;         // a row's items mostly come in column order
+        if (ncols_ == 0) {
+            add_column(ie, value_len, 0);
+            nrows_ = 1;
+            return;
+        }
+        if (!same_text(ie->path, column(0).path) || (!whole_ && nrows_ >= CLI_MAX_ROWS)) {
+            finish_and_clear();
+            add_column(ie, value_len, 0);
+            nrows_ = 1;
+            return;
+        }
+        start_row(ie, value_len);
+    }
+
+    // Whether the cell (col, row) exists: always, unless memory ran out
+    // for the cells of some column of this table.
+    bool has_cell(const GrowingColumn &col, int row) const
+    {
+        return !short_of_cells_ || static_cast<size_t>(row) < col.cells.size();
+    }
+
+    // Gives `col` cells for the table's room of rows; false, the loss
+    // recorded, when out of memory.
+    bool give_cells(GrowingColumn *col)
+    {
+        auto room = static_cast<size_t>(row_room_);
+        if (col->cells.size() >= room)
+            return true;
+        try {
+            col->cells.resize(room);
+            return true;
+        } catch (const std::bad_alloc &) {
+            record_failure(ENOMEM);
+            short_of_cells_ = true;
+            return false;
+        }
+    }
+
+    // A key with column 0's path begins a new row, as update_table_col
+    // does for column 0, except that the row's other cells stay empty
+    // (null) rather than each getting a placeholder: most rows fill them,
+    // and a placeholder made now would only be dropped again.
+    // fill_empty_cells() gives the cells still empty theirs, and widens
+    // their columns to it, before the table is printed.  A whole table
+    // full to its room doubles it.
+    void start_row(attr_entry *ie, size_t value_len)
+    {
+        if (nrows_ == row_room_) {
+            row_room_ *= 2;
+            for (int j = 0; j < ncols_; j++)
+                give_cells(&column(j));
+        }
+        if (has_cell(column(0), nrows_))
+            join_cell(cells_, &column(0), nrows_, value_of(ie), value_len);
+        else
+            record_failure(ENOMEM);
+        nrows_++;
+    }
+
+    void fill_empty_cells()
+    {
+        for (int j = 0; j < ncols_; j++) {
+            GrowingColumn *col = &column(j);
+            int held = std::min(nrows_, static_cast<int>(col->cells.size()));
+            for (int row = 0; row < held; row++)
+                if (!col->cells[static_cast<size_t>(row)])
+                    set_placeholder(cells_, col, row);
+            if (held < nrows_)
+                widen_to(col, kPlaceholderMeasure);  // the rows without a cell
+        }
+    }
+
+    void add_item(attr_entry *ie, size_t value_len)
+    {
+        if (ncols_ == 0)
+            return;  // attributes before the first key have no row
+        int row = nrows_ - 1;
+        int j = matching_column(ie->path);
+        if (j >= 0) {
+            // Column 0 too only gets the value joined: the row keeps its cells.
+            if (has_cell(column(j), row))
+                join_cell(cells_, &column(j), row, value_of(ie), value_len, &last_join_);
+            else
+                record_failure(ENOMEM);
+            return;
+        }
+        if (whole_ || ncols_ < CLI_MAX_COLS)
+            add_column(ie, value_len, row);
+        else
+            report_dropped_column(ie->path);
+    }
+
+    // A new column from `ie`, its value in row `row`.  Out of memory for
+    // its cells it is made without them, so that the path's values are
+    // still found (and lost) there; without a copy of its path it is not
+    // made at all.
+    void add_column(attr_entry *ie, size_t value_len, int row)
+    {
+        if (cols_.empty())
+            cols_.reserve(CLI_MAX_COLS);  // the record's columns, had at once
+        if (static_cast<size_t>(ncols_) == cols_.size())
+            cols_.emplace_back();
+        // The record's rows at once; a whole table's room grows from one
+        // row, so that a table of many columns and few rows stays small.
+        row_room_ = std::max(row_room_, whole_ ? 1 : CLI_MAX_ROWS);
+        GrowingColumn *col = &column(ncols_);
+        ncols_++;
+        if (give_cells(col)) {
+            fill_new_column(cells_, col, nrows_, ie, value_len, row);
+        } else {
+            name_column(cells_, col, ie);
+            col->width = width_of(text_measure(col->header));
+        }
+        if (!col->path) {
+            // A column without its path would not be found again: the
+            // value is lost instead, and the path's next value tries anew.
+            DriverCells::clear(col, std::max(nrows_, row + 1));
+            ncols_--;
+            return;
+        }
+        index_column(ncols_ - 1);
+    }
+
+    // The column whose path is `path`, or -1.  The driver adds a column only
+    // for a path that no column has, so at most one matches; the items of a
+    // row mostly come in column order, so the column after the last match
+    // is tried first.  Then a whole table of many columns looks the path
+    // up in its index; any other table compares the path with each column.
+    int matching_column(const char *path)
+    {
+        int hint = next_column_ < ncols_ ? next_column_ : 0;
+        if (same_text(path, column(hint).path))
+            return matched(hint);
+        // A value repeated (a leaf list) has the column of the last match.
+        int last = next_column_ - 1;
+        if (last >= 0 && last < ncols_ && same_text(path, column(last).path))
+            return last;
+        if (indexed_) {
+            auto found = column_of_path_.find(std::string_view(path));
+            return found == column_of_path_.end() ? -1 : matched(found->second);
+        }
+        for (int j = (hint + 1) % ncols_; j != hint; j = (j + 1) % ncols_)
+            if (same_text(path, column(j).path))
+                return matched(j);
+        return -1;
+    }
+
+    int matched(int j)
+    {
+        next_column_ = j + 1;
+        return j;
+    }
+
+    // Puts the new column `j` into the index of column paths, which a whole
+    // table makes once it has more columns than the record holds (a table
+    // within the record's capacity is searched faster along its columns).
+    // Out of memory the index is dropped and the columns are searched.
+    void index_column(int j)
+    {
+        if (!whole_ || (!indexed_ && ncols_ <= kIndexedFrom))
+            return;
+        try {
+            if (!indexed_) {
+                for (int k = 0; k < j; k++)
+                    column_of_path_.emplace(column(k).path, k);
+                indexed_ = true;
+            }
+            column_of_path_.emplace(column(j).path, j);
+        } catch (const std::bad_alloc &) {
+            // The output stays the same, but the call ran out of memory.
+            record_failure(ENOMEM);
+            column_of_path_.clear();
+            indexed_ = false;
+        }
+    }
+
+    // The limit message, once per path and table: the paths reported are
+    // remembered in a hash set, their copies in the table's arena, so
+    // that each is found in constant time and forgotten with the table.
+    // Out of memory to remember one, the table reports no further path
+    // rather than one twice.
+    void report_dropped_column(const char *path)
+    {
+        std::string_view reported(path);
+        if (!remembers_reports_ || reported_paths_.count(reported) != 0)
+            return;
+        report_limit("Too many columns in this table: ", path, "!\n");
+        const char *copy = cells_.copy(path, reported.size());
+        try {
+            if (copy) {
+                reported_paths_.insert(std::string_view(copy, reported.size()));
+                return;
+            }
+        } catch (const std::bad_alloc &) {
+            record_failure(ENOMEM);
+        }
+        remembers_reports_ = false;
+    }
+
+    const bool whole_;  // CLI_TABLE_WHOLE: no capacity of rows or columns
+    std::vector<GrowingColumn> cols_;  // ncols_ in use; the others kept for later tables
+    int ncols_ = 0;
+    int nrows_ = 0;
+    int row_room_ = 0;  // the cells every column in use has (0 before the first column)
+    bool short_of_cells_ = false;  // some column has fewer cells than row_room_
+    DriverCells cells_;
+    std::unordered_set<std::string_view> reported_paths_;
+    // A whole table's columns by path, once it has more than kIndexedFrom.
+    static constexpr int kIndexedFrom = CLI_MAX_COLS;
+    std::unordered_map<std::string_view, int> column_of_path_;
+    bool indexed_ = false;
+    bool remembers_reports_ = true;  // every path reported is in reported_paths_
+    LastJoin last_join_;
+    int next_column_ = 0;
+};
+
+// Adds one attribute to the table; out of memory, its value is lost and
+// the loss recorded, and the response is read on.  Always inline: the
+// driver's loop is made once for each kind of host, and the inliner would
+// otherwise call it.
+[[gnu::always_inline]] inline void add_to_table(TableBuilder *table, attr_entry *ie,
+                                                size_t value_len)
+{
+    try {
+        table->add(ie, value_len);
+    } catch (const std::bad_alloc &) {
+        record_failure(ENOMEM);
+    }
+}
+
+template <class Host>
+void tabulate_response(const Host &r)
+{
+    TableBuilder table(whole_tables());
+    DriverPathCache paths;  // the table keeps its own copies of what it shows
+    int id, handle;
+    while (next_attribute(r, &id, &handle)) {
+        attr_entry ie;
+        size_t value_len = read_attribute(r, id, handle, &ie, &paths);
+        if (!is_table_keyword(&ie))
+            add_to_table(&table, &ie, value_len);
+    }
+    if (!output_failed())  // else the rest would be lost
+        table.finish();
+}
+
+}  // namespace
+
+void show_table(const Response &r)
+{
+    with_host(r, [](const auto &host) { tabulate_response(host); });
+}
+
+}  // namespace libcliprn

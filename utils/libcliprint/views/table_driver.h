@@ -1,0 +1,16 @@
+/*
+ * table_driver.h - the table driver.  Private to the library.
+ */
+#ifndef LIBCLIPRN_TABLE_DRIVER_H
+#define LIBCLIPRN_TABLE_DRIVER_H
+
+#include "intake/host.h"
+
+namespace libcliprn {
+
+// cli_generic_show_table, CLI_VIEW_TABLE: prints the response as tables.
+void show_table(const Response &r);
+
+}  // namespace libcliprn
+
+#endif

@@ -1,0 +1,238 @@
+/*
+ * table_model.h - the table model: columns, cells and their widths.
+ * Private to the library.
+ *
+ * Map:
+ *   - stored_rows, stored_cols, cell_text: reading a table within its
+ *     capacities.
+ *   - GrowingColumn: a column of the table driver's own table, with as
+ *     many cells as the table has rows.
+ *   - the cell steps, for either kind of column (the record's table_col or
+ *     a GrowingColumn) and either kind of cells (a Cells policy: the
+ *     record's heap texts, HeapCells in table_model.cpp, or the table
+ *     driver's arena texts): set_placeholder, make_heading, join_cell
+ *     (put_first_value, or append_joined_value after a ","),
+ *     fill_new_column.  A column's width is the measure of the longest of
+ *     its heading and the texts its cells finally hold.
+ *   - add_column, update_cell, release_table: the bodies of
+ *     add_new_table_col, update_table_col and free_disp_table.
+ *
+ * A Cells policy gives copy(s, n), store(col, row, s, n),
+ * store_placeholder(col, row) and grow(col, row, len, size).  A column
+ * gives header, path, is_key, width and cells[row] for every row in use.
+ */
+#ifndef LIBCLIPRN_TABLE_MODEL_H
+#define LIBCLIPRN_TABLE_MODEL_H
+
+#include "cli_print.h"
+#include "intake/path_split.h"
+#include "core/text_measure.h"
+#include "core/texts.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+namespace libcliprn {
+
+inline constexpr int kColumnGap = 3;  // spaces after every table cell
+
+inline int stored_rows(const disp_table *t)
+{
+    return std::clamp(t->nrows, 0, CLI_MAX_ROWS);
+}
+
+inline int stored_cols(const disp_table *t)
+{
+    return std::clamp(t->ncols, 0, CLI_MAX_COLS);
+}
+
+// A column of the table driver's own table: the fields of a table_col,
+// with room for any number of rows.  The driver gives every column in use
+// as many cells as the table has room for rows; out of memory a column
+// may have fewer, and the rows past them print the placeholder.
+struct GrowingColumn {
+    char *header = nullptr;
+    char *path = nullptr;
+    int is_key = 0;
+    int width = 0;
+    std::vector<char *> cells;
+    std::vector<bool> on_heap;  // the cells that are heap texts of their own, when any
+};
+
+template <class Column>
+void widen_to(Column *col, size_t measure)
+{
+    col->width = std::max(col->width, width_of(measure));
+}
+
+inline constexpr size_t kPlaceholderMeasure = 1;  // "-" takes one column in every text mode
+
+// The width from scratch: the heading and every cell held.  Needed only
+// when a cell that counted as a placeholder now holds a narrower text.
+template <class Column>
+void recount_width(Column *col)
+{
+    col->width = width_of(text_measure(col->header));
+    for (const char *cell : col->cells)
+        if (cell)
+            widen_to(col, text_measure(cell));
+}
+
+template <class Cells, class Column>
+void set_placeholder(Cells &cells, Column *col, int row)
+{
+    cells.store_placeholder(col, row);
+    widen_to(col, kPlaceholderMeasure);
+}
+
+inline const char *value_of(const attr_entry *ie)
+{
+    return ie->value ? ie->value : CLI_PLACEHOLDER;
+}
+
+// Heading of a column: the attribute's last token with a lower-case first
+// letter raised; "" when the path has no token.
+template <class Cells>
+char *make_heading(Cells &cells, const attr_entry *ie)
+{
+    const char *token = token_at(&ie->ts, ie->ts.end);
+    char *header = cells.copy(token ? token : "", text_length(token));
+    if (header && header[0] >= 'a' && header[0] <= 'z')
+        header[0] = static_cast<char>(header[0] - 'a' + 'A');
+    return header;
+}
+
+// The cell the table driver joined a value to last, its length, its
+// measure and the bytes allocated for it.  Repeated values of one attribute arrive one
+// after another; knowing the cell's length and keeping room to grow makes
+// joining k values cost O(k) in all, not O(k^2).  The record has no place
+// for a length, so the driver keeps it here.
+struct LastJoin {
+    const char *text = nullptr;
+    size_t len = 0;
+    size_t measure = 0;
+    size_t room = 0;
+};
+
+// The first value of a cell, in place of nothing or the placeholder.
+template <class Cells, class Column>
+void put_first_value(Cells &cells, Column *col, int row, const char *value, size_t value_len,
+                     LastJoin *last)
+{
+    char **cell = &col->cells[row];
+    bool counted_placeholder = *cell != nullptr;
+    cells.store(col, row, value, value_len);
+    size_t len = *cell ? value_len : 0;  // no copy when out of memory
+    size_t measure = text_measure(value, len);
+    if (counted_placeholder && measure < kPlaceholderMeasure)
+        recount_width(col);
+    else
+        widen_to(col, measure);
+    if (last)
+        *last = LastJoin{*cell, len, measure, len + 1};
+}
+
+// Appends "," and `value` to what the cell holds, growing it (doubling its
+// room when the driver follows it in `last`).  Out of memory, the cell
+// keeps what it had.
+template <class Cells, class Column>
+void append_joined_value(Cells &cells, Column *col, int row, const char *value,
+                         size_t value_len, LastJoin *last)
+{
+    char **cell = &col->cells[row];
+    bool known = last && last->text == *cell;
+    size_t old_len = known ? last->len : std::strlen(*cell);
+    // The measure of a join is the sum of its parts: "," is one column and
+    // joins no character of the one text with the other's.
+    size_t old_measure = known ? last->measure : text_measure(*cell, old_len);
+    size_t room = known ? last->room : old_len + 1;
+    size_t new_measure = old_measure + 1 + text_measure(value, value_len);
+    size_t new_len = old_len + 1 + value_len;
+    char *joined = *cell;
+    if (new_len + 1 > room) {
+        room = last ? std::max(new_len + 1, 2 * room) : new_len + 1;
+        joined = cells.grow(col, row, old_len, room);
+        if (!joined)
+            return;
+    }
+    joined[old_len] = ',';
+    std::memcpy(joined + old_len + 1, value, value_len);
+    joined[new_len] = '\0';
+    *cell = joined;
+    widen_to(col, new_measure);
+    if (last)
+        *last = LastJoin{joined, new_len, new_measure, room};
+}
+
+// Puts `value` (`value_len` bytes) into a cell: it replaces a missing value
+// or the placeholder, and is otherwise appended after a comma.  `last`,
+// when given, is the driver's LastJoin, read when it names this cell and
+// updated.
+template <class Cells, class Column>
+void join_cell(Cells &cells, Column *col, int row, const char *value, size_t value_len,
+               LastJoin *last = nullptr)
+{
+    const char *held = col->cells[row];
+    if (!held || same_text(held, CLI_PLACEHOLDER))
+        put_first_value(cells, col, row, value, value_len, last);
+    else
+        append_joined_value(cells, col, row, value, value_len, last);
+}
+
+// The cell as printed: a missing copy shows as the placeholder.
+template <class Column>
+const char *cell_text(const Column *col, int row)
+{
+    const char *cell = col->cells[row];
+    return cell ? cell : CLI_PLACEHOLDER;
+}
+
+// A driver's cell that could not be had prints as the placeholder too.
+inline const char *cell_text(const GrowingColumn *col, int row)
+{
+    auto at = static_cast<size_t>(row);
+    return at < col->cells.size() && col->cells[at] ? col->cells[at] : CLI_PLACEHOLDER;
+}
+
+// A new column's heading, path and key flag, from `ie`.
+template <class Cells, class Column>
+void name_column(Cells &cells, Column *col, const attr_entry *ie)
+{
+    col->header = make_heading(cells, ie);
+    const char *path = ie->path ? ie->path : "";
+    col->path = cells.copy(path, std::strlen(path));
+    col->is_key = ie->is_key;
+}
+
+// add_new_table_col's steps on a column just taken, for either kind of
+// column and cells: its rows 0 to `nrows` - 1 other than `row` get the
+// placeholder, row `row` gets the value.
+template <class Cells, class Column>
+void fill_new_column(Cells &cells, Column *col, int nrows, const attr_entry *ie, size_t value_len,
+                     int row)
+{
+    col->width = 0;
+    // Row `row` gets the value, not a placeholder the value then replaces:
+    // the width counts only what the cells finally hold.
+    for (int r = 0; r < nrows; r++)
+        if (r != row)
+            set_placeholder(cells, col, r);
+    name_column(cells, col, ie);
+    const char *value = value_of(ie);
+    cells.store(col, row, value, value_len);
+    widen_to(col, col->cells[row] ? text_measure(value, value_len) : 0);
+    widen_to(col, text_measure(col->header));
+}
+
+// add_new_table_col: a new column from `ie`, its value in row `row`.
+void add_column(disp_table *t, const attr_entry *ie, int row);
+// update_table_col: ie's value into the cell (col, row).
+void update_cell(disp_table *t, const attr_entry *ie, int col, int row);
+// free_disp_table: releases every text of the columns in use.
+void release_table(disp_table *t);
+
+}  // namespace libcliprn
+
+#endif
