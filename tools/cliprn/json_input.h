@@ -63,9 +63,6 @@ struct JsonReading {
     JsonLayout layout = JsonLayout::Listing;
 };
 
-// The JSON type of a value, as the document wrote it.
-enum class ValueType { String, Number, Boolean, Null };
-
 // A response made from a JSON document.  Compact, since documents can be
 // large: every text (path pieces and values) is kept once in one buffer,
 // and an item is three offsets into it: the start of its path, the rest
@@ -101,7 +98,7 @@ public:
     const std::vector<std::string> &notes() const { return notes_; }
 
     // The JSON type of an item's value (a marker's: a string).
-    ValueType type(size_t index) const
+    ValueType type(size_t index) const override
     {
         char tag = texts_.tag(items_[index].value);
         return tag >= kNumberTag && tag <= kNullTag

@@ -22,7 +22,7 @@
 // error, nothing on standard output); 1 when standard output could not be
 // written, or when the library ran out of memory and printed a response
 // only in part (a message naming the error on standard error).
-#include "cli_print.h"
+#include "cli_printer.h"
 #include "file_text.h"
 #include "json_input.h"
 #include "response_file.h"
@@ -336,7 +336,7 @@ bool locale_is_utf8()
 
 // The library's output settings: the options given, the rest what a shell
 // on a terminal uses when standard output is one, else the library's.
-void apply_output_settings(const Options &opts)
+void apply_output_settings(const Options &opts, cli_printer *printer)
 {
     bool terminal = isatty(STDOUT_FILENO) != 0;
     int width = opts.width;
@@ -347,9 +347,10 @@ void apply_output_settings(const Options &opts)
     bool safe = opts.safe == Choice::Default ? terminal : opts.safe == Choice::On;
     bool trim = opts.trim == Choice::Default ? terminal : opts.trim == Choice::On;
     // All are in range: the library takes them.
-    cli_print_set_width(width);
-    cli_print_set_text((utf8 ? CLI_TEXT_UTF8 : 0) | (safe ? CLI_TEXT_SAFE : 0));
-    cli_print_set_table((opts.whole_tables ? CLI_TABLE_WHOLE : 0) | (trim ? CLI_TABLE_TRIM : 0));
+    cli_printer_set_width(printer, width);
+    cli_printer_set_text(printer, (utf8 ? CLI_TEXT_UTF8 : 0) | (safe ? CLI_TEXT_SAFE : 0));
+    cli_printer_set_table(printer,
+                          (opts.whole_tables ? CLI_TABLE_WHOLE : 0) | (trim ? CLI_TABLE_TRIM : 0));
 }
 
 using ResponsePtr = std::unique_ptr<cliprn::Response>;
@@ -485,7 +486,7 @@ bool lacks_key(const cliprn::Response &response)
 // Prints every response; returns the first failure the library reported
 // (0: none).  A write error ends the printing; out of memory, a copy shows
 // as "-" and the other files are still printed.
-int print_all(const Options &opts, std::vector<Loaded> &files)
+int print_all(const Options &opts, std::vector<Loaded> &files, cliprn::ResponsePrinter &printer)
 {
     int failure = 0;
     for (Loaded &file : files) {
@@ -495,8 +496,7 @@ int print_all(const Options &opts, std::vector<Loaded> &files)
                          file.shown.c_str());
             view = cliprn::View::Listing;
         }
-        cliprn::show_response(*file.response, view);
-        int error = cli_print_last_error();
+        int error = printer.show(*file.response, view);
         if (error == ENOMEM)
             std::fprintf(stderr, "cliprn: %s: %s\n", file.shown.c_str(), std::strerror(error));
         if (failure == 0)
@@ -529,8 +529,9 @@ int run(int argc, char **argv)
     bool out_of_memory = false;
     if (!load_all(opts, &files, &out_of_memory))
         return kExitBadInput;
-    apply_output_settings(opts);
-    int failure = print_all(opts, files);
+    cliprn::ResponsePrinter printer;
+    apply_output_settings(opts, printer.get());
+    int failure = print_all(opts, files, printer);
     int written = finish_output(failure == ENOMEM ? 0 : failure);
     return failure == ENOMEM || out_of_memory ? kExitWriteFailed : written;
 }

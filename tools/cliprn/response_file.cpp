@@ -201,6 +201,31 @@ bool parse_attribute(std::string_view kind, std::string_view text, ResponseItem 
     return parse_value(text.substr(places->value), &item->value, err);
 }
 
+// Reads the ":TYPE" after "key" or "attr" (nothing: a string).
+bool parse_type(std::string_view suffix, ValueType *type, LineError *err)
+{
+    struct Named {
+        std::string_view name;
+        ValueType type;
+    };
+    static constexpr Named kTypes[] = {{"string", ValueType::String},
+                                       {"number", ValueType::Number},
+                                       {"boolean", ValueType::Boolean},
+                                       {"null", ValueType::Null}};
+    *type = ValueType::String;
+    if (suffix.empty())
+        return true;
+    for (const Named &named : kTypes) {
+        if (suffix.substr(1) == named.name) {
+            *type = named.type;
+            return true;
+        }
+    }
+    err->what = "unknown type '" + shown_text(suffix.substr(1)) +
+                "' (expected string, number, boolean or null)";
+    return false;
+}
+
 // Parses one line that is neither blank nor a comment; `text` starts at
 // its kind word.  Sets *item and returns true when the line is an item.
 bool parse_item(std::string_view text, ResponseItem *item, FieldPlaces *places,
@@ -212,6 +237,7 @@ bool parse_item(std::string_view text, ResponseItem *item, FieldPlaces *places,
     std::string_view rest = text.substr(kind.size());
     item->path.clear();
     item->value.clear();
+    item->type = ValueType::String;
 
     struct Marker {
         std::string_view word;
@@ -232,8 +258,11 @@ bool parse_item(std::string_view text, ResponseItem *item, FieldPlaces *places,
         item->kind = m.kind;
         return true;
     }
-    if (kind == "key" || kind == "attr") {
-        item->kind = kind == "key" ? ItemKind::Key : ItemKind::Attr;
+    std::string_view base = kind.substr(0, kind.find(':'));
+    if (base == "key" || base == "attr") {
+        item->kind = base == "key" ? ItemKind::Key : ItemKind::Attr;
+        if (!parse_type(kind.substr(base.size()), &item->type, err))
+            return false;
         return parse_attribute(kind, text, item, places, err);
     }
     err->what = "unknown kind '" + shown_text(kind) + "' (" + std::string(kKindList) + ")";
@@ -305,7 +334,7 @@ bool ResponseParser::parse_line(char *text, size_t end)
     FieldPlaces places;
     if (!parse_item(line.substr(first), &item_, &places, &err))
         return fail(err.what, true);
-    IndexedItem entry{item_.kind, 0, 0};
+    IndexedItem entry{item_.kind, item_.type, 0, 0};
     if (item_.kind == ItemKind::Key || item_.kind == ItemKind::Attr) {
         // The path stands where it was written, ended where its first
         // blank was; the value, decoded, where its field begins: never
@@ -346,9 +375,9 @@ bool parse_response(std::string_view text, std::string_view file_name,
         return false;
     for (const IndexedItem &entry : index.items) {
         if (entry.kind == ItemKind::Key || entry.kind == ItemKind::Attr)
-            items->push_back({entry.kind, &copy[entry.path], &copy[entry.value]});
+            items->push_back({entry.kind, &copy[entry.path], &copy[entry.value], entry.type});
         else
-            items->push_back({entry.kind, {}, {}});
+            items->push_back({entry.kind, {}, {}, entry.type});
     }
     return true;
 }

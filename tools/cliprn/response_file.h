@@ -5,6 +5,8 @@
 //
 //   key PATH VALUE      an attribute that is the key of a list entry
 //   attr PATH VALUE     any other attribute
+//   key:TYPE, attr:TYPE the same, with the value's type for the JSON
+//                       view: string, number, boolean or null
 //   newline             the marker CLI_ATTR_NEWLINE
 //   toggle-context      the marker CLI_ATTR_TOGGLE_CONTEXT
 //   toggle-layout       the marker CLI_ATTR_TOGGLE_LAYOUT
@@ -30,7 +32,11 @@
 
 namespace cliprn {
 
-enum class ItemKind { Key, Attr, Newline, ToggleContext, ToggleLayout };
+enum class ItemKind : uint8_t { Key, Attr, Newline, ToggleContext, ToggleLayout };
+
+// The type a value is written with in the JSON view (key:TYPE, attr:TYPE;
+// a string when not given).
+enum class ValueType : uint8_t { String, Number, Boolean, Null };
 
 // One item of a response file.  `path` and `value` are set for Key and
 // Attr and empty for the markers.  A value never contains a NUL byte.
@@ -38,6 +44,7 @@ struct ResponseItem {
     ItemKind kind;
     std::string path;
     std::string value;
+    ValueType type = ValueType::String;
 };
 
 // Parses a whole response file.  On success fills *items (replacing what
@@ -52,6 +59,7 @@ bool parse_response(std::string_view text, std::string_view file_name,
 // offsets of its path and value in the file's text.
 struct IndexedItem {
     ItemKind kind;
+    ValueType type;
     uint32_t path;
     uint32_t value;
 };

@@ -160,6 +160,27 @@ TEST(ResponseFile, Errors)
         EXPECT_EQ(parse_error(c.text), c.error) << c.text;
 }
 
+// key:TYPE and attr:TYPE give the value a type; without one it is a string.
+TEST(ResponseFile, ValueTypes)
+{
+    std::vector<ResponseItem> items = parse_ok(
+        "key:number /p 1\nattr:boolean /p/b true\nattr:null /p/n -\nattr:string /p/s 2\n"
+        "attr /p/t 3\n");
+    const cliprn::ValueType types[] = {cliprn::ValueType::Number, cliprn::ValueType::Boolean,
+                                       cliprn::ValueType::Null, cliprn::ValueType::String,
+                                       cliprn::ValueType::String};
+    ASSERT_EQ(items.size(), 5u);
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i].type, types[i]) << i;
+    EXPECT_EQ(items[0].kind, ItemKind::Key);
+    EXPECT_EQ(items[0].value, "1");
+    EXPECT_EQ(parse_error("attr:int /p 1"),
+              "t.rsp:1: unknown type 'int' (expected string, number, boolean or null)");
+    EXPECT_EQ(parse_error("attr: /p 1"),
+              "t.rsp:1: unknown type '' (expected string, number, boolean or null)");
+    EXPECT_EQ(parse_error("attr:number"), "t.rsp:1: missing path after 'attr:number'");
+}
+
 TEST(ResponseFile, NulByteIsRefused)
 {
     EXPECT_EQ(parse_error(std::string_view("attr /p a\0b", 11)),
