@@ -33,6 +33,7 @@
 #include "views/table_model.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -43,6 +44,7 @@ namespace {
 template <class Column>
 struct Laid {
     const Column *const *cols;  // printing order; cols[0] is the key column
+    const int *fit_widths;      // as the segment rule reads them
     const int *widths;          // as printed
     int ncols;
     const int *rows;  // printing order of the rows; null: 0 to nrows - 1
@@ -82,16 +84,41 @@ int wrapped_width(const Column *col, int nrows, int limit)
     return width_of(std::min(longest, widest));
 }
 
-// Fills widths[0 to ncols - 1].  With wrapped cells the key column takes
-// at most half of the line (all of it when printed alone) and every other
-// column what leaves the key column and itself, with their gaps, inside
-// the width.
+// The width a column is printed at.  The driver's columns hold exactly
+// the measure of their widest text.
+inline int printed_width(const GrowingColumn *col, int /*nrows*/)
+{
+    return col->width;
+}
+
+// A record's width is the host's to set: up to the screen width it is
+// printed as it is, beyond that at most the widest text of the column's
+// heading and first `nrows` cells needs, so that a width of 10^9 does not
+// pad a line to a gigabyte.
+int printed_width(const table_col *col, int nrows)
+{
+    if (col->width <= screen_width())
+        return col->width;
+    size_t widest = text_measure(col->header);
+    for (int row = 0; row < nrows; row++)
+        widest = std::max(widest, text_measure(cell_text(col, row)));
+    return std::min(col->width, std::max(screen_width(), width_of(widest)));
+}
+
+// Fills widths[0 to ncols - 1] (and fit_widths, the widths the segment
+// rule reads: each column's own).  With wrapped cells both are the
+// narrowed widths: the key column takes at most half of the line (all of
+// it when printed alone) and every other column what leaves the key
+// column and itself, with their gaps, inside the width.
 template <class Column>
-void lay_out_widths(const Column *const *cols, int ncols, int nrows, bool wrap, int *widths)
+void lay_out_widths(const Column *const *cols, int ncols, int nrows, bool wrap, int *fit_widths,
+                    int *widths)
 {
     if (!wrap) {
-        for (int j = 0; j < ncols; j++)
-            widths[j] = cols[j]->width;
+        for (int j = 0; j < ncols; j++) {
+            fit_widths[j] = cols[j]->width;
+            widths[j] = printed_width(cols[j], nrows);
+        }
         return;
     }
     if (ncols == 0)
@@ -102,6 +129,7 @@ void lay_out_widths(const Column *const *cols, int ncols, int nrows, bool wrap, 
     int limit = width - widths[0] - 2 * kColumnGap;
     for (int j = 1; j < ncols; j++)
         widths[j] = wrapped_width(cols[j], nrows, limit);
+    std::copy(widths, widths + ncols, fit_widths);
 }
 
 // ---- Segments ----------------------------------------------------------
@@ -116,11 +144,11 @@ int fill_segment(const Laid<Column> &t, int first, table_split *seg)
 {
     seg->cols[0] = 0;
     seg->ncols = 1;
-    long running = static_cast<long>(t.widths[0]) + kColumnGap;
+    long running = static_cast<long>(t.fit_widths[0]) + kColumnGap;
     long tail = t.wrap ? kColumnGap : 0;
     int k = first;
     while (k < t.ncols && seg->ncols < CLI_MAX_SPLIT_COLS) {
-        long width = t.widths[k];
+        long width = t.fit_widths[k];
         if (seg->ncols > 1 && running + width + tail > screen_width())
             break;
         seg->cols[seg->ncols++] = k;
@@ -169,21 +197,30 @@ struct SegmentColumns {
 
 // `n` spaces, copied from a block of them: a pad is mostly short, and a
 // copy of a known text is a few moves where a fill is a call.
-inline void add_spaces(HeldOutput *out, int n)
+inline void add_spaces(HeldOutput *out, size_t n)
 {
     static constexpr char kSpaces[] = "                                ";  // 32
-    constexpr int kBlock = sizeof kSpaces - 1;
+    constexpr size_t kBlock = sizeof kSpaces - 1;
     for (; n > kBlock; n -= kBlock)
         out->add(kSpaces, kBlock);
     if (n > 0)
-        out->add(kSpaces, static_cast<size_t>(n));
+        out->add(kSpaces, n);
 }
 
-// A cell and its padding.
+// A cell and its padding: the gap after a text as wide as its column,
+// less after a wider one (64-bit: a width or a measure may reach the
+// limits of an int).
 [[gnu::always_inline]] inline void write_padded(HeldOutput *out, std::string_view text, int width)
 {
-    size_t measure = write_cell_text(out, text);
-    add_spaces(out, width - width_of(measure) + kColumnGap);
+    auto measure = static_cast<int64_t>(write_cell_text(out, text));
+    int64_t pad = int64_t{width} - measure + kColumnGap;
+    add_spaces(out, pad > 0 ? static_cast<size_t>(pad) : 0);
+}
+
+// A rule of `width` dashes; none for a width below 0.
+inline void write_dashes(HeldOutput *out, int width)
+{
+    out->add_repeated('-', width > 0 ? static_cast<size_t>(width) : 0);
 }
 
 // How many of a line's `count` cells are written padded: all of them, or
@@ -220,17 +257,19 @@ struct Piece {
     size_t next;
 };
 
-// The bytes of one character at `i` (a byte, outside the UTF-8 mode).
+// The bytes of one character at `i`, or of one maximal invalid subpart,
+// as the measures and safe text read them; a byte when neither the UTF-8
+// mode nor safe text is on.
 size_t character_length(std::string_view text, size_t i)
 {
     auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80 || !utf8_text())
+    if (lead < 0x80 || settings().text == CLI_TEXT_BYTES)
         return 1;
     int32_t cp = 0;
     size_t bad = 0;
     size_t len = decode_utf8(reinterpret_cast<const unsigned char *>(text.data()) + i,
                              text.size() - i, &cp, &bad);
-    return len > 0 ? len : 1;
+    return len > 0 ? len : std::max<size_t>(bad, 1);
 }
 
 // The line of `text` that starts at `pos`, in a column `width` wide: up to
@@ -318,11 +357,11 @@ void write_rule(HeldOutput *out, const SegmentColumns<Column> &seg, bool trim)
     int last = -1;
     int padded = padded_cells(seg.count, trim, &last, [&](int i) { return seg.width[i] > 0; });
     for (int i = 0; i < padded; i++) {
-        out->add_repeated('-', seg.width[i]);
+        write_dashes(out, seg.width[i]);
         add_spaces(out, kColumnGap);
     }
     if (last >= 0)
-        out->add_repeated('-', seg.width[last]);
+        write_dashes(out, seg.width[last]);
     out->add("\n", 1);
 }
 
@@ -361,11 +400,12 @@ struct RecordLaid {
         for (int j = 0; j < ncols; j++)
             cols[j] = &t->cols[j];
         bool wrap = wrapped_cells();
-        lay_out_widths(cols, ncols, stored_rows(t), wrap, widths);
-        laid = Laid<table_col>{cols, widths, ncols, nullptr, stored_rows(t), wrap};
+        lay_out_widths(cols, ncols, stored_rows(t), wrap, fit_widths, widths);
+        laid = Laid<table_col>{cols, fit_widths, widths, ncols, nullptr, stored_rows(t), wrap};
     }
-    const table_col *cols[CLI_MAX_COLS];
-    int widths[CLI_MAX_COLS];
+    const table_col *cols[CLI_MAX_COLS] = {};
+    int fit_widths[CLI_MAX_COLS] = {};
+    int widths[CLI_MAX_COLS] = {};
     Laid<table_col> laid;
 };
 
@@ -384,7 +424,8 @@ void print_segments(const disp_table *t)
     // them the same way, one segment at a time.
     const table_split *last = &t->splits[CLI_MAX_SPLITS - 1];
     int last_ncols = std::clamp(last->ncols, 1, CLI_MAX_SPLIT_COLS);
-    print_segments_from(laid, last->cols[last_ncols - 1] + 1);
+    int last_col = last->cols[last_ncols - 1];
+    print_segments_from(laid, last_col < laid.ncols ? last_col + 1 : laid.ncols);
 }
 
 void split_into_segments(disp_table *t)
@@ -404,8 +445,8 @@ void print_columns(const PrintedTable &table, int *widths)
     if (table.ncols == 0)
         return;
     bool wrap = wrapped_cells();
-    lay_out_widths(table.cols, table.ncols, table.nrows, wrap, widths);
-    Laid<GrowingColumn> laid{table.cols, widths, table.ncols, table.rows, table.nrows, wrap};
+    lay_out_widths(table.cols, table.ncols, table.nrows, wrap, widths, widths);
+    Laid<GrowingColumn> laid{table.cols, widths, widths, table.ncols, table.rows, table.nrows, wrap};
     int next = 1;
     do {
         table_split seg;
