@@ -171,12 +171,15 @@ public:
         fill_empty_cells();
         const Settings &s = settings();
         try {
-            choose_columns(cols_.data(), ncols_, s.table_columns, &printed_cols_);
+            choose_columns(cols_.data(), ncols_, s.table_columns, &chosen_);
         } catch (const std::bad_alloc &) {
             // Every column then, in the room add_column kept for them.
             record_failure(ENOMEM);
-            choose_columns(cols_.data(), ncols_, nullptr, &printed_cols_);
+            choose_columns(cols_.data(), ncols_, nullptr, &chosen_);
         }
+        printed_cols_.clear();
+        for (const GrowingColumn *col : chosen_)
+            printed_cols_.push_back(laid_column(*col));  // within the room kept
         try {
             sort_rows(cols_.data(), ncols_, nrows_, s.table_sort, s.table_sort_descending,
                       &printed_rows_);
@@ -361,6 +364,7 @@ private:
             cols_.emplace_back();
         if (printed_cols_.capacity() < cols_.size()) {
             // Printing every column then needs no allocation.
+            chosen_.reserve(cols_.capacity());
             printed_cols_.reserve(cols_.capacity());
             widths_.reserve(cols_.capacity());
         }
@@ -481,7 +485,8 @@ private:
     LastJoin last_join_;
     int next_column_ = 0;
     // The table as printed, kept for the tables that follow.
-    std::vector<const GrowingColumn *> printed_cols_;
+    std::vector<const GrowingColumn *> chosen_;
+    std::vector<LaidColumn> printed_cols_;
     std::vector<int> printed_rows_;  // empty: in response order
     std::vector<int> widths_;
 };

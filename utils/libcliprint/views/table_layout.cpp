@@ -22,8 +22,9 @@
  *   - print_segments, split_into_segments, print_columns: the bodies of
  *     print_table and split_table, and the driver's printing.
  *
- * The steps take the columns of either kind (the record's table_col or
- * the driver's GrowingColumn).
+ * The steps take the columns as LaidColumns, the one column type of the
+ * layout: the record's table_col and the driver's GrowingColumn are read
+ * through it (RecordLaid, and the driver's PrintedTable).
  */
 #include "views/table_layout.h"
 
@@ -41,9 +42,8 @@ namespace libcliprn {
 
 namespace {
 
-template <class Column>
 struct Laid {
-    const Column *const *cols;  // printing order; cols[0] is the key column
+    const LaidColumn *cols;  // printing order; cols[0] is the key column
     const int *fit_widths;      // as the segment rule reads them
     const int *widths;          // as printed
     int ncols;
@@ -74,8 +74,7 @@ size_t longest_line(std::string_view text)
 
 // A column's width with wrapped cells: the longest line of its heading and
 // of its first `nrows` cells, at most `limit`.
-template <class Column>
-int wrapped_width(const Column *col, int nrows, int limit)
+int wrapped_width(const LaidColumn *col, int nrows, int limit)
 {
     auto widest = static_cast<size_t>(limit);
     size_t longest = longest_line(heading_view(col));
@@ -85,23 +84,20 @@ int wrapped_width(const Column *col, int nrows, int limit)
 }
 
 // The width a column is printed at.  The driver's columns hold exactly
-// the measure of their widest text.
-inline int printed_width(const GrowingColumn *col, int /*nrows*/)
+// the measure of their widest text.  A record's width is the host's to
+// set (`host_width`): up to the screen width it is printed as it is,
+// beyond that at most the widest text of the column's heading and first
+// `nrows` cells needs, so that a width of 10^9 does not pad a line to a
+// gigabyte.
+int printed_width(const LaidColumn *col, int nrows)
 {
-    return col->width;
-}
-
-// A record's width is the host's to set: up to the screen width it is
-// printed as it is, beyond that at most the widest text of the column's
-// heading and first `nrows` cells needs, so that a width of 10^9 does not
-// pad a line to a gigabyte.
-int printed_width(const table_col *col, int nrows)
-{
-    if (col->width <= screen_width())
+    if (!col->host_width || col->width <= screen_width())
         return col->width;
     size_t widest = text_measure(col->header);
-    for (int row = 0; row < nrows; row++)
-        widest = std::max(widest, text_measure(cell_text(col, row)));
+    for (int row = 0; row < nrows; row++) {
+        std::string_view text = cell_view(col, row);
+        widest = std::max(widest, text_measure(text.data(), text.size()));
+    }
     return std::min(col->width, std::max(screen_width(), width_of(widest)));
 }
 
@@ -110,14 +106,13 @@ int printed_width(const table_col *col, int nrows)
 // narrowed widths: the key column takes at most half of the line (all of
 // it when printed alone) and every other column what leaves the key
 // column and itself, with their gaps, inside the width.
-template <class Column>
-void lay_out_widths(const Column *const *cols, int ncols, int nrows, bool wrap, int *fit_widths,
+void lay_out_widths(const LaidColumn *cols, int ncols, int nrows, bool wrap, int *fit_widths,
                     int *widths)
 {
     if (!wrap) {
         for (int j = 0; j < ncols; j++) {
-            fit_widths[j] = cols[j]->width;
-            widths[j] = printed_width(cols[j], nrows);
+            fit_widths[j] = cols[j].width;
+            widths[j] = printed_width(&cols[j], nrows);
         }
         return;
     }
@@ -125,10 +120,10 @@ void lay_out_widths(const Column *const *cols, int ncols, int nrows, bool wrap, 
         return;
     int width = screen_width();
     int key_limit = ncols > 1 ? (width - 2 * kColumnGap) / 2 : width - kColumnGap;
-    widths[0] = wrapped_width(cols[0], nrows, key_limit);
+    widths[0] = wrapped_width(&cols[0], nrows, key_limit);
     int limit = width - widths[0] - 2 * kColumnGap;
     for (int j = 1; j < ncols; j++)
-        widths[j] = wrapped_width(cols[j], nrows, limit);
+        widths[j] = wrapped_width(&cols[j], nrows, limit);
     std::copy(widths, widths + ncols, fit_widths);
 }
 
@@ -139,8 +134,7 @@ void lay_out_widths(const Column *const *cols, int ncols, int nrows, bool wrap, 
 // cells, whose gap does too).  A segment with only column 0 always takes
 // the next column.  Returns the first column left for the following
 // segment.
-template <class Column>
-int fill_segment(const Laid<Column> &t, int first, table_split *seg)
+int fill_segment(const Laid &t, int first, table_split *seg)
 {
     seg->cols[0] = 0;
     seg->ncols = 1;
@@ -160,21 +154,20 @@ int fill_segment(const Laid<Column> &t, int first, table_split *seg)
 
 // The columns of one segment, in printing order, with their widths; a
 // stored index outside the table is left out.
-template <class Column>
 struct SegmentColumns {
-    SegmentColumns(const Laid<Column> &t, const table_split *seg)
+    SegmentColumns(const Laid &t, const table_split *seg)
     {
         int nseg = std::clamp(seg->ncols, 0, CLI_MAX_SPLIT_COLS);
         for (int i = 0; i < nseg; i++) {
             int k = seg->cols[i];
             if (k >= 0 && k < t.ncols) {
-                col[count] = t.cols[k];
+                col[count] = &t.cols[k];
                 width[count] = t.widths[k];
                 count++;
             }
         }
     }
-    const Column *col[CLI_MAX_SPLIT_COLS];
+    const LaidColumn *col[CLI_MAX_SPLIT_COLS];
     int width[CLI_MAX_SPLIT_COLS];
     int count = 0;
 };
@@ -238,8 +231,8 @@ int padded_cells(int count, bool trim, int *last, NotEmpty not_empty)
 }
 
 // One line of a segment, `text_of(i)` giving the text of its i-th column.
-template <class Column, class TextOf>
-void write_cells(HeldOutput *out, const SegmentColumns<Column> &seg, bool trim, TextOf text_of)
+template <class TextOf>
+void write_cells(HeldOutput *out, const SegmentColumns &seg, bool trim, TextOf text_of)
 {
     int last = -1;
     int padded = padded_cells(seg.count, trim, &last, [&](int i) { return !text_of(i).empty(); });
@@ -314,9 +307,8 @@ Piece next_piece(std::string_view text, size_t pos, int width)
 // One heading or row with wrapped cells: as many lines as its longest
 // text needs, each column's text cut into pieces that fit its width, the
 // columns whose text has ended empty.
-template <class Column, class TextOf>
-void write_wrapped_cells(HeldOutput *out, const SegmentColumns<Column> &seg, bool trim,
-                         TextOf text_of)
+template <class TextOf>
+void write_wrapped_cells(HeldOutput *out, const SegmentColumns &seg, bool trim, TextOf text_of)
 {
     std::string_view text[CLI_MAX_SPLIT_COLS];
     size_t pos[CLI_MAX_SPLIT_COLS] = {};
@@ -340,9 +332,8 @@ void write_wrapped_cells(HeldOutput *out, const SegmentColumns<Column> &seg, boo
     }
 }
 
-template <class Column, class TextOf>
-void write_row(HeldOutput *out, const SegmentColumns<Column> &seg, bool trim, bool wrap,
-               TextOf text_of)
+template <class TextOf>
+void write_row(HeldOutput *out, const SegmentColumns &seg, bool trim, bool wrap, TextOf text_of)
 {
     if (wrap)
         write_wrapped_cells(out, seg, trim, text_of);
@@ -351,8 +342,7 @@ void write_row(HeldOutput *out, const SegmentColumns<Column> &seg, bool trim, bo
 }
 
 // The rule line: each column's width in dashes, and the gap.
-template <class Column>
-void write_rule(HeldOutput *out, const SegmentColumns<Column> &seg, bool trim)
+void write_rule(HeldOutput *out, const SegmentColumns &seg, bool trim)
 {
     int last = -1;
     int padded = padded_cells(seg.count, trim, &last, [&](int i) { return seg.width[i] > 0; });
@@ -365,10 +355,9 @@ void write_rule(HeldOutput *out, const SegmentColumns<Column> &seg, bool trim)
     out->add("\n", 1);
 }
 
-template <class Column>
-void print_segment(const Laid<Column> &t, const table_split *split)
+void print_segment(const Laid &t, const table_split *split)
 {
-    SegmentColumns<Column> seg(t, split);
+    SegmentColumns seg(t, split);
     bool trim = trimmed_lines();
     HeldOutput out;
     write_row(&out, seg, trim, t.wrap, [&](int i) { return heading_view(seg.col[i]); });
@@ -381,8 +370,7 @@ void print_segment(const Laid<Column> &t, const table_split *split)
 }
 
 // Lays out and prints the columns from `next` on, one segment at a time.
-template <class Column>
-void print_segments_from(const Laid<Column> &t, int next)
+void print_segments_from(const Laid &t, int next)
 {
     while (next > 0 && next < t.ncols) {
         table_split seg;
@@ -392,21 +380,23 @@ void print_segments_from(const Laid<Column> &t, int next)
 }
 
 // A record's table as laid out, without allocating: its columns in their
-// order.
+// order, read through LaidColumns, their widths the host's.
 struct RecordLaid {
     explicit RecordLaid(const disp_table *t)
     {
         int ncols = stored_cols(t);
-        for (int j = 0; j < ncols; j++)
-            cols[j] = &t->cols[j];
+        for (int j = 0; j < ncols; j++) {
+            const table_col &col = t->cols[j];
+            cols[j] = LaidColumn{col.header, col.width, col.cells, nullptr, CLI_MAX_ROWS, true};
+        }
         bool wrap = wrapped_cells();
         lay_out_widths(cols, ncols, stored_rows(t), wrap, fit_widths, widths);
-        laid = Laid<table_col>{cols, fit_widths, widths, ncols, nullptr, stored_rows(t), wrap};
+        laid = Laid{cols, fit_widths, widths, ncols, nullptr, stored_rows(t), wrap};
     }
-    const table_col *cols[CLI_MAX_COLS] = {};
+    LaidColumn cols[CLI_MAX_COLS] = {};
     int fit_widths[CLI_MAX_COLS] = {};
     int widths[CLI_MAX_COLS] = {};
-    Laid<table_col> laid;
+    Laid laid;
 };
 
 }  // namespace
@@ -414,7 +404,7 @@ struct RecordLaid {
 void print_segments(const disp_table *t)
 {
     RecordLaid record(t);
-    const Laid<table_col> &laid = record.laid;
+    const Laid &laid = record.laid;
     int nsplits = std::clamp(t->nsplits, 0, CLI_MAX_SPLITS);
     for (int s = 0; s < nsplits; s++)
         print_segment(laid, &t->splits[s]);
@@ -446,7 +436,7 @@ void print_columns(const PrintedTable &table, int *widths)
         return;
     bool wrap = wrapped_cells();
     lay_out_widths(table.cols, table.ncols, table.nrows, wrap, widths, widths);
-    Laid<GrowingColumn> laid{table.cols, widths, widths, table.ncols, table.rows, table.nrows, wrap};
+    Laid laid{table.cols, widths, widths, table.ncols, table.rows, table.nrows, wrap};
     int next = 1;
     do {
         table_split seg;

@@ -3,8 +3,7 @@
  * Private to the library.
  *
  * Map:
- *   - stored_rows, stored_cols, cell_text: reading a table within its
- *     capacities.
+ *   - stored_rows, stored_cols: reading a table within its capacities.
  *   - GrowingColumn: a column of the table driver's own table, with as
  *     many cells as the table has rows, and their lengths.
  *   - CellSource: the attribute a column or cell is filled from.
@@ -214,40 +213,6 @@ void join_cell(Cells &cells, Column *col, int row, const char *value, size_t val
         put_first_value(cells, col, row, value, value_len, last);
     else
         append_joined_value(cells, col, row, value, value_len, last);
-}
-
-// The cell as printed: a missing copy shows as the placeholder.
-template <class Column>
-const char *cell_text(const Column *col, int row)
-{
-    const char *cell = col->cells[row];
-    return cell ? cell : CLI_PLACEHOLDER;
-}
-
-
-// The texts as the layout prints them: a missing heading is empty, a
-// missing cell the placeholder.
-template <class Column>
-std::string_view heading_view(const Column *col)
-{
-    return col->header ? std::string_view(col->header) : std::string_view();
-}
-
-inline std::string_view cell_view(const table_col *col, int row)
-{
-    return cell_text(col, row);
-}
-
-// A driver's cell with the length it was stored with; one that could not
-// be had prints as the placeholder too.
-inline std::string_view cell_view(const GrowingColumn *col, int row)
-{
-    auto at = static_cast<size_t>(row);
-    if (at >= col->cells.size() || !col->cells[at])
-        return CLI_PLACEHOLDER;
-    uint32_t len = col->lengths[at];
-    return len != GrowingColumn::kLongCell ? std::string_view(col->cells[at], len)
-                                           : std::string_view(col->cells[at]);
 }
 
 // A new column's heading, path and key flag, from `ie`.

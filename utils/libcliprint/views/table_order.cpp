@@ -11,6 +11,7 @@
 #include "views/table_order.h"
 
 #include "core/texts.h"
+#include "views/table_layout.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -115,9 +116,9 @@ struct SortKey {
     int row;
 };
 
-SortKey sort_key(const GrowingColumn *col, int row)
+SortKey sort_key(const LaidColumn &col, int row)
 {
-    std::string_view text = cell_view(col, row);
+    std::string_view text = cell_view(&col, row);
     SortKey key{SortKey::kText, 0.0L, text, row};
     if (text == CLI_PLACEHOLDER)
         key.kind = SortKey::kPlaceholder;
@@ -197,8 +198,9 @@ void sort_rows(const GrowingColumn *cols, int ncols, int nrows, const char *name
         return;
     std::vector<SortKey> keys;
     keys.reserve(static_cast<size_t>(nrows));
+    LaidColumn cells = laid_column(*by);
     for (int row = 0; row < nrows; row++)
-        keys.push_back(sort_key(by, row));
+        keys.push_back(sort_key(cells, row));
     std::stable_sort(keys.begin(), keys.end(), [descending](const SortKey &a, const SortKey &b) {
         return sorted_before(a, b, descending);
     });
