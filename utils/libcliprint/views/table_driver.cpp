@@ -493,7 +493,7 @@ private:
 
 // Whether the path's last token is "brief" or "summary", decided for most
 // paths by the token's length, which the path cache keeps.
-bool is_keyword_path(const CachedTokens &split)
+[[gnu::always_inline]] inline bool is_keyword_path(const CachedTokens &split)
 {
     int len = split.known_length(split.ts.end);
     if (len >= 0 && len != sizeof "brief" - 1 && len != sizeof "summary" - 1)
