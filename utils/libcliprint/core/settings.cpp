@@ -42,4 +42,9 @@ bool set_table_flags(Settings *s, int flags)
     return true;
 }
 
+void set_message_stream(Settings *s, std::FILE *stream)
+{
+    s->messages = stream;
+}
+
 }  // namespace libcliprn

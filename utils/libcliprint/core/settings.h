@@ -10,7 +10,8 @@
  *   - screen_width, utf8_text, safe_text, whole_tables, trimmed_lines:
  *     what the units ask of it.
  *   - set_output_stream, set_writer, set_screen_width, set_text_mode,
- *     set_table_flags: the setters' bodies, for either door.
+ *     set_table_flags, set_message_stream: the setters' bodies, for
+ *     either door.
  *
  * The library never resets a setting.  The listing's two mode flags are
  * not settings: each door hands its own pair to the listing.
@@ -41,6 +42,8 @@ struct Settings {
     int columns = CLI_WIDTH_DEFAULT;
     int text = CLI_TEXT_BYTES;
     int table = 0;  // CLI_TABLE_WHOLE, CLI_TABLE_TRIM; 0: capacities and padding
+    // Where the limit messages and check lines go; null: into the output.
+    std::FILE *messages = nullptr;
 };
 
 // The settings of the running call: a door (the original ABI with the
@@ -93,6 +96,8 @@ void set_writer(Settings *s, Writer writer);
 bool set_screen_width(Settings *s, int columns);
 bool set_text_mode(Settings *s, int flags);
 bool set_table_flags(Settings *s, int flags);
+// The stream of the limit messages and check lines; null: the output.
+void set_message_stream(Settings *s, std::FILE *stream);
 
 }  // namespace libcliprn
 
