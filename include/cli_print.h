@@ -293,10 +293,20 @@ CLI_PRINT_API void cli_generic_show_table(void *rsp);
  * an array of everything given under it, in order.  Members keep the order
  * in which they first appear.  Written with two spaces of indentation a
  * level and a final newline; an empty response prints "{}".  The document
- * is built whole before it is written, so memory grows with the response;
- * all of it is released before the call returns.  When memory runs out the
- * response is still read to the end and nothing is printed: a document
- * cannot be printed in part. */
+ * is held whole while it takes at most about 1 MiB, so a later attribute
+ * may still add to any part of it.  A longer one is written as it is read:
+ * each time the document held has grown past that budget, the text is
+ * written up to the last closed entry of the innermost open list that has
+ * one (list entries never reopen), so memory stays within a few MiB and
+ * the largest open entry however long the response; all of it is released
+ * before the call returns.  When memory runs out the response is still
+ * read to the end and nothing more is printed: nothing at all while the
+ * document was held whole; once part of it was written, the document is
+ * left unfinished (no closing brackets), so that no reader takes it for
+ * the whole, and cli_print_last_error gives ENOMEM.  The same happens,
+ * with EOVERFLOW, when an attribute would change a part already written
+ * (a name written before the list entries, given again after them), which
+ * only a response past the budget can meet. */
 CLI_PRINT_API void cli_generic_show_json(void *rsp);
 
 #ifdef __cplusplus
