@@ -73,9 +73,10 @@ CLI_PRINT_API const char *cli_print_version(void);
 /* Every driver, print_token_stack and every message of the library write
  * to `stream` from now on; the library never flushes or closes it.  NULL
  * (the default) means the stream that `stdout` names at the time of each
- * call.  The listing and the tables hand their text over a line at a time
- * when `stream` is line-buffered or unbuffered, up to 4 KiB at a time when
- * it is fully buffered.
+ * call.  The listing and the JSON view hand their text over a line at a
+ * time when `stream` is line-buffered or unbuffered, up to 4 KiB at a time
+ * when it is fully buffered; a table segment goes over 4 KiB at a time,
+ * and whole when it is done.
  * Before closing the stream it set, a host sets another one (or NULL): the
  * library cannot tell that a stream was closed, and writing to a closed
  * stream is undefined. */

@@ -130,16 +130,20 @@ CLI_PRINT_API int cli_printer_set_table(cli_printer *p, int flags);
 
 /* The printer writes to `stream` from now on (and no longer to a writer);
  * it never flushes or closes it.  NULL: whatever `stdout` names at each
- * call.  The text goes out a line at a time when the stream is
- * line-buffered or unbuffered, up to 4 KiB at a time when it is fully
- * buffered.  Set another stream before closing this one. */
+ * call.  The listing's and the JSON view's text goes out a line at a time
+ * when the stream is line-buffered or unbuffered, up to 4 KiB at a time
+ * when it is fully buffered; a table segment 4 KiB at a time, and whole
+ * when it is done.  Set another stream before closing this one. */
 CLI_PRINT_API int cli_printer_set_output(cli_printer *p, FILE *stream);
 
 /* The printer hands its bytes to `write(ctx, text, len)` from now on,
  * instead of a stream: the bytes the stream would have received, in
- * order, in pieces of whatever size suits the library (each a run of
- * whole lines where the text has a line end, up to 4 KiB; `text` is not
- * zero-terminated and is valid only during the call; `len` is never 0).
+ * order, in pieces of whatever size suits the library: each piece is a
+ * run of whole lines, the listing's and the JSON view's each line as it
+ * ends, a table's up to 4 KiB at a time (only a line longer than 4 KiB,
+ * and a listing's or a table's last line when the response ends without
+ * one, come otherwise).  `text` is not zero-terminated and is valid only
+ * during the call; `len` is never 0.
  * A nonzero return is an errno: the call writes nothing more, stops
  * reading the response and returns it.  A NULL `write` restores the
  * stream the printer had (`stdout` if none). */

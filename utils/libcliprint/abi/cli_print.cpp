@@ -31,6 +31,7 @@
 
 #include "views/json_view.h"
 #include "views/listing.h"
+#include "intake/host.h"
 #include "output/call.h"
 #include "output/output.h"
 #include "intake/path_split.h"
@@ -109,7 +110,7 @@ template <class Body>
 void as_driver_call(Body body) noexcept
 {
     as_abi_call(true, [&] {
-        if (Response::has_symbols())
+        if (ExportedHost::has_symbols())
             body();
         else
             record_failure(ENOSYS);
@@ -178,7 +179,7 @@ void free_prn_state(prn_state *ps)
 
 void cli_generic_show_plain(void *rsp)
 {
-    as_driver_call([&] { show_plain(Response(rsp), kProcessModes); });
+    as_driver_call([&] { show_plain(Response{nullptr, nullptr, rsp}, kProcessModes); });
 }
 
 void add_new_table_col(disp_table *t, attr_entry *ie, int row)
@@ -210,12 +211,12 @@ void print_table(disp_table *t)
 
 void cli_generic_show_table(void *rsp)
 {
-    as_driver_call([&] { show_table(Response(rsp)); });
+    as_driver_call([&] { show_table(Response{nullptr, nullptr, rsp}); });
 }
 
 void cli_generic_show_json(void *rsp)
 {
-    as_driver_call([&] { show_json(Response(rsp)); });
+    as_driver_call([&] { show_json(Response{nullptr, nullptr, rsp}); });
 }
 
 void cli_print_set_output(FILE *stream)

@@ -117,8 +117,11 @@ public:
             write_bytes(s, n);
             return;
         }
-        if (n > sizeof buf_ - len_)
-            write_held();
+        if (n > sizeof buf_ - len_) {
+            make_room();
+            if (n > sizeof buf_ - len_)
+                write_held();
+        }
         copy_bytes(buf_ + len_, s, n);
         len_ += n;
     }
@@ -135,7 +138,7 @@ public:
     {
         while (n > 0) {
             if (len_ == sizeof buf_)
-                write_held();
+                make_room();
             size_t chunk = std::min(static_cast<size_t>(n), sizeof buf_ - len_);
             std::memset(buf_ + len_, c, chunk);
             len_ += chunk;
@@ -147,6 +150,24 @@ public:
         write_bytes(buf_, len_);
         len_ = 0;
         shows_lines_ = stream_shows_lines();
+    }
+
+    // Makes room in a full buffer.  A writer (a line-based host frames
+    // what it gets) is handed the whole lines held and the open line's
+    // start is kept; a stream takes everything.  Out of line: it runs once
+    // per 4 KiB.
+    [[gnu::noinline]] void make_room()
+    {
+        size_t whole = settings().writer.write ? len_ : 0;
+        while (whole > 0 && buf_[whole - 1] != '\n')
+            whole--;
+        if (whole == 0) {
+            write_held();
+            return;
+        }
+        write_bytes(buf_, whole);
+        std::memmove(buf_, buf_ + whole, len_ - whole);
+        len_ -= whole;
     }
 
     // Whether end_line() writes the text, as the stream said after the

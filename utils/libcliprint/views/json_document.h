@@ -117,7 +117,7 @@ private:
 constexpr size_t kMaxPathNames = 100;
 
 // A member's name with a hash of its bytes and its number among the
-// document's names (JsonDocument::name_id), made once for each token of a
+// response's names (JsonNames::name_id), made once for each token of a
 // path and used for every attribute that path serves.
 struct JsonName {
     explicit JsonName(std::string_view name) : text(name), hash(0x811c9dc5u)
@@ -240,9 +240,10 @@ private:
     // members, which were made together and lie close: no random access
     // into a large table.  A larger one has its members in the hash table.
     static constexpr Index kScannedMembers = 32;
+    // A literal is written as its text: null, a number, true or false.
     // Written: a member already written (kept so that a change to it is
     // refused, not made twice).
-    enum class Kind : uint8_t { Object, Array, String, Literal, Null, Written };
+    enum class Kind : uint8_t { Object, Array, String, Literal, Written };
 
     struct Value {
         Kind kind;

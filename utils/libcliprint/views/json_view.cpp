@@ -301,7 +301,9 @@ public:
 
     DocumentUnderway() { attempt([&] { parts_.emplace(); }); }
 
-    void add(const HostTexts &host, int type)
+    // Always inline: the driver's loop is made once for each kind of host,
+    // and the inliner would otherwise call it.
+    [[gnu::always_inline]] void add(const HostTexts &host, int type)
     {
         attempt([&] {
             const NamedPath *path = parts_->paths.lookup(host.path, &parts_->names);
@@ -377,9 +379,8 @@ private:
     size_t budget_ = kHeldBudget;
 };
 
-}  // namespace
-
-void show_json(const Response &r)
+template <class Host>
+void document_response(const Host &r)
 {
     DocumentUnderway document;
     int id, handle;
@@ -391,6 +392,13 @@ void show_json(const Response &r)
     }
     if (!output_failed())  // else the document could not be whole
         document.write();
+}
+
+}  // namespace
+
+void show_json(const Response &r)
+{
+    with_host(r, [](const auto &host) { document_response(host); });
 }
 
 }  // namespace libcliprn

@@ -35,7 +35,8 @@ public:
     DocumentText &operator=(const DocumentText &) = delete;
     ~DocumentText() { hand_over(); }
 
-    void add(const char *s, size_t n)
+    // Always inline: the writer adds a piece for every name and value.
+    [[gnu::always_inline]] void add(const char *s, size_t n)
     {
         if (n > sizeof buf_ - len_) {
             hand_over();
@@ -226,9 +227,6 @@ void JsonDocument::write_value(Index v, Text *out, std::vector<Frame> *open) con
         return;
     case Kind::Literal:
         out->add(value.text, value.len);
-        return;
-    case Kind::Null:
-        out->add("null", 4);
         return;
     case Kind::Written:  // a mark of text written before: never walked
         return;

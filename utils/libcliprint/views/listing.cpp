@@ -471,7 +471,9 @@ void write_key_line(prn_state *ps, LineText &line, HeldOutput *out)
     ps->line_len = 0;
 }
 
-void write_item(prn_state *ps, LineText &line, bool auto_layout, HeldOutput *out)
+// Always inline, as list_attribute (which calls it).
+[[gnu::always_inline]] inline void write_item(prn_state *ps, LineText &line, bool auto_layout,
+                                              HeldOutput *out)
 {
     if (!auto_layout) {
         line.write(out);
@@ -507,7 +509,7 @@ struct ListingStateGuard {
 // One attribute of the response, its tokens borrowed from the path cache,
 // or lost tokens as many as its path has when no copy could be had.  The
 // drivers' path cache never splits a path into "configure".
-ListedAttribute listed_attribute(const HostAttribute &a)
+[[gnu::always_inline]] inline ListedAttribute listed_attribute(const HostAttribute &a)
 {
     if (a.split->lost()) {  // the path cache has recorded the failure
         const token_stack &ts = a.split->ts;
@@ -586,7 +588,7 @@ private:
 
 // A marker id: applies it and says so.  The toggles invert the call's
 // modes; a newline marker writes one.
-bool apply_marker(int id, CallModes *modes, HeldOutput *out)
+[[gnu::always_inline]] inline bool apply_marker(int id, CallModes *modes, HeldOutput *out)
 {
     switch (id) {
     case CLI_ATTR_TOGGLE_CONTEXT:
@@ -634,8 +636,11 @@ bool chooses_tables(const ListedAttribute &a, const char *host_path)
 // Lays out one attribute: its displayed tokens, its line, and the line
 // written as a key's heading or as an item.  `prev` is the previous
 // attribute's tokens and becomes this one's.
-void list_attribute(ListedAttribute *a, size_t value_len, prn_state *ps, DisplayedTokens *prev,
-                    const CallModes &modes, HeldOutput *out)
+// Always inline, as the other steps of the loop: the loop is made once
+// for each kind of host, and the inliner would otherwise call them.
+[[gnu::always_inline]] inline void list_attribute(ListedAttribute *a, size_t value_len,
+                                                  prn_state *ps, DisplayedTokens *prev,
+                                                  const CallModes &modes, HeldOutput *out)
 {
     int start_before = a->tokens.start;
     display_tokens(a, ps, *prev, modes.path_context != 0, StateOwner::driver);
@@ -651,7 +656,10 @@ void list_attribute(ListedAttribute *a, size_t value_len, prn_state *ps, Display
 
 }  // namespace
 
-void show_plain(const Response &r, ModeFlags flags)
+namespace {
+
+template <class Host>
+void list_response(const Host &r, ModeFlags flags)
 {
     CallModes modes(flags);  // written back on every way out
     DriverPathCache paths;  // `prev` borrows the previous attribute's tokens here
@@ -676,7 +684,7 @@ void show_plain(const Response &r, ModeFlags flags)
             report_failed_check("ie.ts.tokens[ie.ts.end]", "cli_generic_show_plain", __LINE__);
         if (first && chooses_tables(a, host.path)) {
             out.write_held();  // the markers' newlines before it
-            show_table(r);
+            show_table(r.response());
             return;
         }
         first = false;
@@ -684,6 +692,13 @@ void show_plain(const Response &r, ModeFlags flags)
     }
     if (!output_failed())  // else the rest would be lost
         out.add("\n\n", 2);
+}
+
+}  // namespace
+
+void show_plain(const Response &r, ModeFlags flags)
+{
+    with_host(r, [&](const auto &host) { list_response(host, flags); });
 }
 
 }  // namespace libcliprn
