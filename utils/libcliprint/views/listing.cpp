@@ -172,6 +172,22 @@ void close_levels_from(prn_state *ps, int c)
     ps->levels = c;
 }
 
+// Whether open level `c` ends at the prefix's last token and holds the
+// prefix's very tokens (none lost or missing): then the key only closes the
+// levels after it, and the level keeps its copies.
+bool reopens_level(const DisplayedTokens &tokens, const prn_state *ps, int c, int last_key_token)
+{
+    if (c >= open_levels(ps) || ps->key_pos[c] != last_key_token)
+        return false;
+    for (int k = std::max(first_of_level(ps, c), 0); k <= last_key_token; k++) {
+        const char *stored = ps->keys[k];
+        const char *token = tokens.at(k);
+        if (!stored || !token || is_lost(token) || !same_text(stored, token))
+            return false;
+    }
+    return true;
+}
+
 // The copy of a key token the nesting keeps.  In the driver's state a lost
 // token is kept as null, and so is a copy that cannot be made, which the
 // call notes as a failure.
@@ -194,6 +210,12 @@ void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated, StateOwner
                         tokens.stored - 1);
 
     int c = find_diverging_level(tokens, ps, last_key_token, owner);
+    if (owner == StateOwner::driver && reopens_level(tokens, ps, c, last_key_token)) {
+        // A sibling key: its level holds these very tokens, copied once.
+        close_levels_from(ps, c + 1);
+        ps->indent = ps->levels - 1;
+        return;
+    }
     close_levels_from(ps, c);
     int first = first_of_level(ps, c);
     if (last_key_token >= first) {
