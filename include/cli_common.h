@@ -55,4 +55,8 @@
 #define CLI_TABLE_WHOLE 1 /* the table driver keeps every row and column */
 #define CLI_TABLE_TRIM 2  /* no padding at the end of a table line */
 
+/* Listing flags, combined with `|`; 0 (the default) keeps the 999-byte cut
+ * of a listing line. */
+#define CLI_LISTING_WHOLE 1 /* listing lines are written whole, never cut */
+
 #endif /* CLI_COMMON_H */

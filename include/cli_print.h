@@ -140,6 +140,17 @@ CLI_PRINT_API int cli_print_set_text(int flags);
  * flags as they were. */
 CLI_PRINT_API int cli_print_set_table(int flags);
 
+/* How the listing (cli_generic_show_plain) writes its lines.
+ * CLI_LISTING_WHOLE: no line is cut at 999 bytes: a key line or an item
+ *   longer than that is written whole, and the terminal folds it, as the
+ *   listing's measure of a long item (the last row of it folded at the
+ *   screen width) already assumes.  Out of memory a line is cut as
+ *   without the flag (and cli_print_last_error gives ENOMEM).
+ * The flags are the calling thread's setting and stay in force for its
+ * later calls.  Returns 0, or -1 for an unknown bit, which leaves the
+ * flags as they were. */
+CLI_PRINT_API int cli_print_set_listing(int flags);
+
 /* ---- Path tokens and attribute entries ---------------------------------- */
 
 /* The tokens of one path, in order; "show", "configure" and "__readonly__"

@@ -128,6 +128,10 @@ CLI_PRINT_API int cli_printer_set_text(cli_printer *p, int mode);
  * or 0.  As cli_print_set_table. */
 CLI_PRINT_API int cli_printer_set_table(cli_printer *p, int flags);
 
+/* The listing flags, CLI_LISTING_WHOLE (lines written whole, never cut at
+ * 999 bytes), or 0.  As cli_print_set_listing. */
+CLI_PRINT_API int cli_printer_set_listing(cli_printer *p, int flags);
+
 /* The printer writes to `stream` from now on (and no longer to a writer);
  * it never flushes or closes it.  NULL: whatever `stdout` names at each
  * call.  The listing's and the JSON view's text goes out a line at a time

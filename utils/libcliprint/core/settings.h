@@ -41,6 +41,7 @@ struct Settings {
     int columns = CLI_WIDTH_DEFAULT;
     int text = CLI_TEXT_BYTES;
     int table = 0;  // CLI_TABLE_WHOLE, CLI_TABLE_TRIM; 0: capacities and padding
+    int listing = 0;  // CLI_LISTING_WHOLE; 0: lines cut at 999 bytes
 };
 
 // The settings of the running call: a door (the original ABI with the
@@ -85,6 +86,12 @@ inline bool trimmed_lines()
     return (settings().table & CLI_TABLE_TRIM) != 0;
 }
 
+// CLI_LISTING_WHOLE: listing lines are never cut.
+inline bool whole_lines()
+{
+    return (settings().listing & CLI_LISTING_WHOLE) != 0;
+}
+
 // The setters' bodies, on the record of a door (the thread's, a
 // printer's): false for a value the library does not take, which leaves
 // the setting as it was.  A stream and a writer replace each other.
@@ -93,6 +100,7 @@ void set_writer(Settings *s, Writer writer);
 bool set_screen_width(Settings *s, int columns);
 bool set_text_mode(Settings *s, int flags);
 bool set_table_flags(Settings *s, int flags);
+bool set_listing_flags(Settings *s, int flags);
 
 }  // namespace libcliprn
 

@@ -100,6 +100,11 @@ int cli_printer_set_table(cli_printer *p, int flags)
     return change_settings(p, [&](Settings *s) { return set_table_flags(s, flags); });
 }
 
+int cli_printer_set_listing(cli_printer *p, int flags)
+{
+    return change_settings(p, [&](Settings *s) { return set_listing_flags(s, flags); });
+}
+
 int cli_printer_set_output(cli_printer *p, FILE *stream)
 {
     if (!p)

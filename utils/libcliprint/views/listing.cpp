@@ -39,6 +39,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 
 namespace libcliprn {
 namespace {
@@ -334,9 +336,13 @@ token_stack copy_token_stack(const token_stack *ts)
 // keeps room before the text for what is written ahead of it (a line break
 // and an indentation, or the ", " of a join) and after it for a newline,
 // so that a line goes to the listing's output in one piece.  It is not
-// cleared: only the bytes written into it are ever read.
+// cleared: only the bytes written into it are ever read.  With a `whole`
+// text (CLI_LISTING_WHOLE) a longer line is not cut: the text moves there
+// and grows, the head room still in the buffer.
 class LineText {
 public:
+    explicit LineText(std::string *whole = nullptr) : whole_(whole) {}
+
     void append(const char *s, size_t n)
     {
         size_t room = capacity_ - len_;
@@ -372,7 +378,12 @@ public:
     // is its length and safe text writes it as it is.  Unknown until set.
     void set_plain(bool plain) { plain_ = plain; }
     // Its measure in the text mode.
-    size_t measure() const { return plain_ ? len_ : text_measure(buf_ + kHeadRoom, len_); }
+    size_t measure() const
+    {
+        if (spilled_)
+            return plain_ ? whole_->size() : text_measure(whole_->data(), whole_->size());
+        return plain_ ? len_ : text_measure(buf_ + kHeadRoom, len_);
+    }
 
     // Puts `n` bytes before the text; the caller checked the room.
     void prepend(const char *s, size_t n)
@@ -392,11 +403,16 @@ public:
     }
     void end_with_newline()
     {
-        buf_[kHeadRoom + len_] = '\n';
+        if (!spilled_)
+            buf_[kHeadRoom + len_] = '\n';
         tail_ = 1;
     }
     void write(HeldOutput *out) const
     {
+        if (spilled_) {
+            write_whole(out);
+            return;
+        }
         if (plain_ || !safe_text()) {
             out->add(buf_ + head_, kHeadRoom - head_ + len_ + tail_);
             return;
@@ -410,13 +426,46 @@ public:
 
 private:
     // The line is cut (in the UTF-8 mode a few bytes short of the
-    // capacity) and takes nothing more.
-    void append_cut(const char *s, size_t n, size_t room)
+    // capacity) and takes nothing more; or, kept whole, it goes on in the
+    // whole text.
+    [[gnu::noinline]] void append_cut(const char *s, size_t n, size_t room)
     {
+        if (whole_ && append_whole(s, n))
+            return;
         n = line_cut(s, n, room);
         std::memcpy(buf_ + kHeadRoom + len_, s, n);
         len_ += n;
         capacity_ = len_;
+    }
+
+    // Appends to the whole text, which takes the line so far first; false
+    // (the text as it was, the failure recorded) when memory runs out.
+    bool append_whole(const char *s, size_t n)
+    {
+        try {
+            if (!spilled_) {
+                whole_->assign(buf_ + kHeadRoom, len_);
+                spilled_ = true;
+                capacity_ = len_;  // every later append comes here
+            }
+            whole_->append(s, n);
+            return true;
+        } catch (const std::bad_alloc &) {
+            record_failure(ENOMEM);
+            if (spilled_)
+                return true;  // the line so far is there; this text is lost
+            return false;
+        }
+    }
+
+    void write_whole(HeldOutput *out) const
+    {
+        out->add(buf_ + head_, kHeadRoom - head_);
+        if (plain_ || !safe_text())
+            out->add(whole_->data(), whole_->size());
+        else
+            out->add_host_text(whole_->data(), whole_->size());
+        out->add("\n", tail_);
     }
 
     // A line break and the deepest indentation: an item one level below
@@ -430,6 +479,8 @@ private:
     size_t tail_ = 0;
     size_t capacity_ = kLineCapacity;
     bool plain_ = false;
+    std::string *whole_;    // CLI_LISTING_WHOLE: where a longer line goes on
+    bool spilled_ = false;  // the text is in *whole_
 };
 
 // The line of one attribute: a key's indentation, the displayed tokens each
@@ -662,11 +713,12 @@ bool chooses_tables(const ListedAttribute &a, const char *host_path)
 // for each kind of host, and the inliner would otherwise call them.
 [[gnu::always_inline]] inline void list_attribute(ListedAttribute *a, size_t value_len,
                                                   prn_state *ps, DisplayedTokens *prev,
-                                                  const CallModes &modes, HeldOutput *out)
+                                                  const CallModes &modes, HeldOutput *out,
+                                                  std::string *whole)
 {
     int start_before = a->tokens.start;
     display_tokens(a, ps, *prev, modes.path_context != 0, StateOwner::driver);
-    LineText line;
+    LineText line(whole);
     compose_line(*a, value_len, ps, &line);
     if (a->is_key)
         write_key_line(ps, line, out);
@@ -695,6 +747,10 @@ void list_response(const Host &r, ModeFlags flags)
     // where the stream shows lines as they end, else up to 4 KiB at a time.
     HeldOutput out;
     bool first = true;
+    // CLI_LISTING_WHOLE: a line longer than the buffer goes on here, made
+    // once for the call.
+    std::string whole_text;
+    std::string *whole = whole_lines() ? &whole_text : nullptr;
 
     int id, handle;
     while (next_attribute(r, &id, &handle)) {
@@ -710,7 +766,7 @@ void list_response(const Host &r, ModeFlags flags)
             return;
         }
         first = false;
-        list_attribute(&a, host.value_len, &ps, &prev, modes, &out);
+        list_attribute(&a, host.value_len, &ps, &prev, modes, &out, whole);
     }
     if (!output_failed())  // else the rest would be lost
         out.add("\n\n", 2);
