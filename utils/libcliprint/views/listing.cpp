@@ -336,12 +336,14 @@ token_stack copy_token_stack(const token_stack *ts)
 // keeps room before the text for what is written ahead of it (a line break
 // and an indentation, or the ", " of a join) and after it for a newline,
 // so that a line goes to the listing's output in one piece.  It is not
-// cleared: only the bytes written into it are ever read.  With a `whole`
-// text (CLI_LISTING_WHOLE) a longer line is not cut: the text moves there
-// and grows, the head room still in the buffer.
+// cleared: only the bytes written into it are ever read.  With kWhole
+// (CLI_LISTING_WHOLE) a longer line is not cut: the text moves to the
+// call's `whole` text and grows there, the head room still in the buffer.
+// The listing is made once for each, so that the default pays nothing.
+template <bool kWhole>
 class LineText {
 public:
-    explicit LineText(std::string *whole = nullptr) : whole_(whole) {}
+    explicit LineText(std::string *whole) : whole_(whole) {}
 
     void append(const char *s, size_t n)
     {
@@ -380,7 +382,7 @@ public:
     // Its measure in the text mode.
     size_t measure() const
     {
-        if (spilled_)
+        if (kWhole && spilled_)
             return plain_ ? whole_->size() : text_measure(whole_->data(), whole_->size());
         return plain_ ? len_ : text_measure(buf_ + kHeadRoom, len_);
     }
@@ -403,13 +405,13 @@ public:
     }
     void end_with_newline()
     {
-        if (!spilled_)
+        if (!(kWhole && spilled_))
             buf_[kHeadRoom + len_] = '\n';
         tail_ = 1;
     }
     void write(HeldOutput *out) const
     {
-        if (spilled_) {
+        if (kWhole && spilled_) {
             write_whole(out);
             return;
         }
@@ -430,7 +432,7 @@ private:
     // whole text.
     [[gnu::noinline]] void append_cut(const char *s, size_t n, size_t room)
     {
-        if (whole_ && append_whole(s, n))
+        if (kWhole && append_whole(s, n))
             return;
         n = line_cut(s, n, room);
         std::memcpy(buf_ + kHeadRoom + len_, s, n);
@@ -465,7 +467,8 @@ private:
             out->add(whole_->data(), whole_->size());
         else
             out->add_host_text(whole_->data(), whole_->size());
-        out->add("\n", tail_);
+        if (tail_)
+            out->add("\n", 1);
     }
 
     // A line break and the deepest indentation: an item one level below
@@ -487,8 +490,9 @@ private:
 // followed by a space, then the value (of `value_len` bytes), after "is "
 // for an item that shows a name.  Always inline: the driver's loop is its
 // one caller, and out of line it costs a call per attribute.
+template <class Line>
 [[gnu::always_inline]] inline void compose_line(const ListedAttribute &a, size_t value_len,
-                                                const prn_state *ps, LineText *line)
+                                                const prn_state *ps, Line *line)
 {
     if (a.is_key)
         line->append_indent(ps->indent);
@@ -532,7 +536,8 @@ int last_row_measure(size_t len)
     return static_cast<int>((len - 1) % columns) + 1;
 }
 
-void write_key_line(prn_state *ps, LineText &line, HeldOutput *out)
+template <class Line>
+void write_key_line(prn_state *ps, Line &line, HeldOutput *out)
 {
     if (ps->indent == 0)
         line.prepend(ps->line_len > 0 ? "\n\n" : "\n", ps->line_len > 0 ? 2 : 1);
@@ -545,7 +550,8 @@ void write_key_line(prn_state *ps, LineText &line, HeldOutput *out)
 }
 
 // Always inline, as list_attribute (which calls it).
-[[gnu::always_inline]] inline void write_item(prn_state *ps, LineText &line, bool auto_layout,
+template <class Line>
+[[gnu::always_inline]] inline void write_item(prn_state *ps, Line &line, bool auto_layout,
                                               HeldOutput *out)
 {
     if (!auto_layout) {
@@ -711,6 +717,7 @@ bool chooses_tables(const ListedAttribute &a, const char *host_path)
 // attribute's tokens and becomes this one's.
 // Always inline, as the other steps of the loop: the loop is made once
 // for each kind of host, and the inliner would otherwise call them.
+template <bool kWhole>
 [[gnu::always_inline]] inline void list_attribute(ListedAttribute *a, size_t value_len,
                                                   prn_state *ps, DisplayedTokens *prev,
                                                   const CallModes &modes, HeldOutput *out,
@@ -718,7 +725,7 @@ bool chooses_tables(const ListedAttribute &a, const char *host_path)
 {
     int start_before = a->tokens.start;
     display_tokens(a, ps, *prev, modes.path_context != 0, StateOwner::driver);
-    LineText line(whole);
+    LineText<kWhole> line(whole);
     compose_line(*a, value_len, ps, &line);
     if (a->is_key)
         write_key_line(ps, line, out);
@@ -732,7 +739,7 @@ bool chooses_tables(const ListedAttribute &a, const char *host_path)
 
 namespace {
 
-template <class Host>
+template <bool kWhole, class Host>
 void list_response(const Host &r, ModeFlags flags)
 {
     CallModes modes(flags);  // written back on every way out
@@ -750,7 +757,7 @@ void list_response(const Host &r, ModeFlags flags)
     // CLI_LISTING_WHOLE: a line longer than the buffer goes on here, made
     // once for the call.
     std::string whole_text;
-    std::string *whole = whole_lines() ? &whole_text : nullptr;
+    std::string *whole = kWhole ? &whole_text : nullptr;
 
     int id, handle;
     while (next_attribute(r, &id, &handle)) {
@@ -766,7 +773,7 @@ void list_response(const Host &r, ModeFlags flags)
             return;
         }
         first = false;
-        list_attribute(&a, host.value_len, &ps, &prev, modes, &out, whole);
+        list_attribute<kWhole>(&a, host.value_len, &ps, &prev, modes, &out, whole);
     }
     if (!output_failed())  // else the rest would be lost
         out.add("\n\n", 2);
@@ -776,7 +783,12 @@ void list_response(const Host &r, ModeFlags flags)
 
 void show_plain(const Response &r, ModeFlags flags)
 {
-    with_host(r, [&](const auto &host) { list_response(host, flags); });
+    with_host(r, [&](const auto &host) {
+        if (whole_lines())
+            list_response<true>(host, flags);
+        else
+            list_response<false>(host, flags);
+    });
 }
 
 }  // namespace libcliprn
