@@ -344,6 +344,7 @@ void JsonDocument::carry_over(const JsonDocument &old, std::vector<Frame> *open,
         }
         frame.container = container;
         frame.current = current;
+        frame.next = kNone;  // looked for from `current` when needed
         container = child;
     }
 }

@@ -205,16 +205,20 @@ public:
 
     // The writer's place (json_writer.cpp): one frame per container open in
     // the text written so far, the member or element it is writing (kNone
-    // before the first), and whether any of its items was written.  The
-    // next item is found from the current one when it is needed, so items
+    // before the first), the one after it as it was then (kNone: none
+    // yet), and whether any of its items was written.  A next item that
+    // was not there yet is looked for again from the current one, so items
     // added after a part was written are written too.
     struct Frame {
         Index container;
         Index current;
+        Index next;
         bool first;
     };
     Index next_item(const Frame &frame) const
     {
+        if (frame.next != kNone)
+            return frame.next;
         const Value &c = values_[frame.container];
         if (frame.current == kNone)
             return c.first;

@@ -238,7 +238,7 @@ void JsonDocument::write_value(Index v, Text *out, std::vector<Frame> *open) con
             return;
         }
         out->add_char(object ? '{' : '[');
-        open->push_back(Frame{v, kNone, true});
+        open->push_back(Frame{v, kNone, value.first, true});
         return;
     }
     }
@@ -246,7 +246,8 @@ void JsonDocument::write_value(Index v, Text *out, std::vector<Frame> *open) con
 
 // The next member or element of the innermost open container, or its end.
 template <class Text>
-void JsonDocument::write_next_item(Text *out, std::vector<Frame> *open) const
+[[gnu::always_inline]] inline void JsonDocument::write_next_item(Text *out,
+                                                                 std::vector<Frame> *open) const
 {
     Frame &top = open->back();
     bool object = values_[top.container].kind == Kind::Object;
@@ -268,6 +269,9 @@ void JsonDocument::write_next_item(Text *out, std::vector<Frame> *open) const
         const JsonNames::Name &name = names_[member.name];
         out->add(name.written, name.written_len);
         v = member.value;
+        top.next = member.next;
+    } else {
+        top.next = values_[next].next;
     }
     write_value(v, out, open);  // may push a frame: `top` is not used after it
 }
