@@ -49,7 +49,10 @@
  * per-thread settings of cli_print.h, cli_print_last_error or the
  * process-wide g_auto_layout and g_path_context.  A host function may
  * call another printer (or the same one, which then shows with the
- * settings it has) from inside a call.
+ * settings it has) from inside a call.  A function of cli_print.h it
+ * calls there runs with the thread's settings and record, not the
+ * printer's, as one called from inside a driver of cli_print.h does when
+ * this printer was shown from one.
  *
  * Installed as PREFIX/include/cliprn/cli_printer.h; the pkg-config file
  * (cliprn) and the CMake package (cliprn::cliprn) put that folder on a
@@ -161,7 +164,9 @@ CLI_PRINT_API int cli_printer_set_writer(cli_printer *p,
  * with the printer's settings, to its output.  The markers toggle the
  * printer's own mode flags (CLI_ATTR_TOGGLE_LAYOUT its auto layout,
  * CLI_ATTR_TOGGLE_CONTEXT its path context), which last for its later
- * calls; the JSON view and the tables ignore them.
+ * calls.  The JSON view skips the markers; to the tables, as to
+ * cli_generic_show_table, a marker id is an attribute id (only
+ * CLI_ATTR_END and CLI_ATTR_CANCEL are not).
  * Returns 0 when everything meant to be written was written; ECANCELED
  * when the host cancelled; otherwise the errno of the call's first
  * failure: the writer's or the stream's error (the call stops at once),
