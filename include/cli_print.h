@@ -330,10 +330,10 @@ CLI_PRINT_API void cli_generic_show_table(void *rsp);
  * is held whole while it takes at most about 1 MiB, so a later attribute
  * may still add to any part of it.  A longer one is written as it is read:
  * each time the document held has grown past that budget, the text is
- * written up to the last closed entry of the innermost open list that has
- * one (list entries never reopen), so memory stays within a few MiB and
- * the largest open entry however long the response; all of it is released
- * before the call returns.  When memory runs out the response is still
+ * written up to the last closed entry of the outermost open list that has
+ * one (list entries never reopen; inside one open entry held past 4 MiB,
+ * of its innermost list), so memory stays within a few MiB however long
+ * the response; all of it is released before the call returns.  When memory runs out the response is still
  * read to the end and nothing more is printed: nothing at all while the
  * document was held whole; once part of it was written, the document is
  * left unfinished (no closing brackets), so that no reader takes it for

@@ -438,6 +438,38 @@ TEST_F(Json, LongResponsesPrintAsIfHeldWhole)
     EXPECT_EQ(cli_print_last_error(), 0);
 }
 
+// One open entry far longer than the budget (here an instance of 40,000
+// neighbors): its inner list's closed entries are written while it stays
+// open, and the document is still exactly the one held whole.
+TEST_F(Json, OneLongEntryPrintsAsIfHeldWhole)
+{
+    Response rsp;
+    nlohmann::ordered_json doc;
+    const std::string base = "/show/routing/instances/instance";
+    rsp.key(base, "vrf-0");
+    nlohmann::ordered_json instance;
+    instance["instance"] = "vrf-0";
+    nlohmann::ordered_json neighbors = nlohmann::ordered_json::array();
+    for (int i = 0; i < 40000; i++) {
+        const std::string peer = "10.0." + std::to_string(i);
+        rsp.key(base + "/neighbors/neighbor", peer)
+            .item(base + "/neighbors/neighbor/state", "up")
+            .item(base + "/neighbors/neighbor/flags", "a");
+        nlohmann::ordered_json entry;
+        entry["neighbor"] = peer;
+        entry["state"] = "up";
+        entry["flags"] = "a";
+        neighbors.push_back(entry);
+    }
+    instance["neighbors"]["neighbor"] = neighbors;
+    rsp.item(base + "/count", "40000");
+    instance["count"] = "40000";
+    rsp.key(base, "vrf-1");
+    doc["routing"]["instances"]["instance"] = {instance, {{"instance", "vrf-1"}}};
+    EXPECT_EQ(json(rsp), doc.dump(2) + "\n");
+    EXPECT_EQ(cli_print_last_error(), 0);
+}
+
 // Once part of a long document is written, a change to that part (here a
 // name written before the list, given again after it) cannot be made: the
 // document is left unfinished, so that no reader takes it for the whole,

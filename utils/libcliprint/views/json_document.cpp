@@ -251,17 +251,19 @@ JsonDocument::Ref JsonDocument::add_entry(Ref object, const JsonName &name, Ref 
     return entry;
 }
 
-void JsonDocument::move_refs(Index from, Index to, const std::vector<Ref *> &refs)
+void JsonDocument::move_refs(Index from, Index to, Places *places)
 {
-    for (Ref *ref : refs)
-        if (*ref == from)
-            *ref = to;
+    for (size_t i = 0; i < places->refs.size(); i++) {
+        if (!places->moved[i] && *places->refs[i] == from) {
+            *places->refs[i] = to;
+            places->moved[i] = 1;
+        }
+    }
 }
 
 // A copy of `old`'s value `v` and everything in it.  Its depth is bounded
 // by the document's (kMaxPathNames).
-JsonDocument::Index JsonDocument::copy_value(const JsonDocument &old, Index v,
-                                             const std::vector<Ref *> &refs)
+JsonDocument::Index JsonDocument::copy_value(const JsonDocument &old, Index v, Places *places)
 {
     const Value &from = old.values_[v];
     Index copy;
@@ -273,12 +275,12 @@ JsonDocument::Index JsonDocument::copy_value(const JsonDocument &old, Index v,
     case Kind::Object:
         copy = new_object();
         for (Index m = from.first; m != kNone; m = old.members_[m].next)
-            copy_member_of(old, copy, m, refs);
+            copy_member_of(old, copy, m, places);
         break;
     case Kind::Array:
         copy = new_value(Kind::Array);
         for (Index e = from.first; e != kNone; e = old.values_[e].next) {
-            Index element = copy_value(old, e, refs);
+            Index element = copy_value(old, e, places);
             append_element(copy, element);
         }
         break;
@@ -286,16 +288,16 @@ JsonDocument::Index JsonDocument::copy_value(const JsonDocument &old, Index v,
         copy = new_value(from.kind);
         break;
     }
-    move_refs(v, copy, refs);
+    move_refs(v, copy, places);
     return copy;
 }
 
 // Copies `old`'s member `m` into `object`; returns the new member.
 JsonDocument::Index JsonDocument::copy_member_of(const JsonDocument &old, Index object, Index m,
-                                                 const std::vector<Ref *> &refs)
+                                                 Places *places)
 {
     const Member &member = old.members_[m];
-    Index value = copy_value(old, member.value, refs);
+    Index value = copy_value(old, member.value, places);
     return add_member(object, member.name, member_hash(object, names_[member.name].hash), value);
 }
 
@@ -304,13 +306,14 @@ void JsonDocument::carry_over(const JsonDocument &old, std::vector<Frame> *open,
 {
     // Frame i's container holds frame i+1's as its current item; the last
     // frame's items up to its current one are all written.
+    Places places{refs, std::vector<char>(refs.size(), 0)};
     Index container = kRoot;  // this document's container of frame i
     for (size_t i = 0; i < open->size(); i++) {
         Frame &frame = (*open)[i];
         const Value &from = old.values_[frame.container];
         bool object = from.kind == Kind::Object;
         values_[container].open_in_text = object;
-        move_refs(frame.container, container, refs);
+        move_refs(frame.container, container, &places);
         Index child_old = i + 1 < open->size() ? (*open)[i + 1].container : kNone;
         Index child = kNone;
         Index current = kNone;  // this document's current item of frame i
@@ -329,7 +332,7 @@ void JsonDocument::carry_over(const JsonDocument &old, std::vector<Frame> *open,
                                      member_hash(container, names_[member.name].hash), value);
             }
             for (Index m = next; m != kNone; m = old.members_[m].next)
-                copy_member_of(old, container, m, refs);
+                copy_member_of(old, container, m, &places);
         } else {
             // Written elements can no longer be reached: only the one
             // holding the next frame's container stays.
@@ -338,7 +341,7 @@ void JsonDocument::carry_over(const JsonDocument &old, std::vector<Frame> *open,
                 append_element(container, child);
             }
             for (Index e = next; e != kNone; e = old.values_[e].next) {
-                Index copy = copy_value(old, e, refs);
+                Index copy = copy_value(old, e, &places);
                 append_element(container, copy);
             }
         }

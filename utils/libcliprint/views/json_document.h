@@ -284,11 +284,16 @@ private:
     void index_member(Index member);
     void index_slot(Slot slot);
 
-    // carry_over's steps.
-    Index copy_value(const JsonDocument &old, Index v, const std::vector<Ref *> &refs);
-    Index copy_member_of(const JsonDocument &old, Index object, Index m,
-                         const std::vector<Ref *> &refs);
-    static void move_refs(Index from, Index to, const std::vector<Ref *> &refs);
+    // carry_over's steps.  The places to move, and which were moved: the
+    // two documents number their records alike, so a place moved must not
+    // be taken for one of the old document again.
+    struct Places {
+        const std::vector<Ref *> &refs;
+        std::vector<char> moved;
+    };
+    Index copy_value(const JsonDocument &old, Index v, Places *places);
+    Index copy_member_of(const JsonDocument &old, Index object, Index m, Places *places);
+    static void move_refs(Index from, Index to, Places *places);
 
     const JsonNames &names_;
     Blocks<Value> values_;

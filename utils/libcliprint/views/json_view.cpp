@@ -61,12 +61,18 @@ public:
 
     void set_document(JsonDocument *doc) { doc_ = doc; }
 
-    // The list and its last entry, open, of the innermost open entry whose
-    // list holds an entry before it: everything up to that entry is done
-    // with (list entries never reopen), so the text can be written up to it.
-    bool closed_entries(JsonDocument::Ref *list, JsonDocument::Index *entry) const
+    // The list and its last entry, open, of the outermost open entry whose
+    // list holds an entry before it (with `innermost`, of the innermost):
+    // the entries before it are done with (list entries never reopen), so
+    // the text can be written up to it.  The outermost is the safer: what
+    // comes before it in the text is outside every open entry, where a
+    // response rarely adds again; inside an open entry, a name given
+    // before an inner list may well be given again after it.
+    bool closed_entries(bool innermost, JsonDocument::Ref *list,
+                        JsonDocument::Index *entry) const
     {
-        for (size_t i = open_; i-- > 0;) {
+        for (size_t k = 0; k < open_; k++) {
+            size_t i = innermost ? open_ - 1 - k : k;
             if (doc_->first_element(entries_[i].list) != entries_[i].object) {
                 *list = entries_[i].list;
                 *entry = entries_[i].object;
@@ -279,10 +285,12 @@ struct DocumentParts {
 // The document of one response as it is read.  It is held whole while it
 // holds at most kHeldBudget bytes, so that a later attribute may still add
 // to any part of it.  Past that, each time it has grown past the budget,
-// the text is written up to the innermost open list entry that has an
-// entry before it (entries, once closed, never reopen), and what is not
-// written is carried into a new document; memory then stays within about
-// twice the budget and the largest open entry, however long the response.
+// the text is written up to the open entry of the outermost list that has
+// an entry before it (entries, once closed, never reopen), and what is not
+// written is carried into a new document; memory then stays within a few
+// budgets, however long the response.
+// One open entry that grows past kInnerBudget has the closed entries of
+// its innermost list written, so that it too stays bounded.
 // Running out of memory, or a change to a part already written (a name
 // written before the entries, given again), lets the document go at once:
 // nothing more of it is written, and the rest of the response is read and
@@ -290,6 +298,7 @@ struct DocumentParts {
 class DocumentUnderway {
 public:
     static constexpr size_t kHeldBudget = size_t{1} << 20;
+    static constexpr size_t kInnerBudget = 4 * kHeldBudget;
 
     DocumentUnderway() { attempt([&] { parts_.emplace(); }); }
 
@@ -328,7 +337,11 @@ private:
         DocumentParts &p = *parts_;
         JsonDocument::Ref list;
         JsonDocument::Index entry;
-        if (!p.view.closed_entries(&list, &entry)) {
+        // The closed entries of the outermost list that has some; inside
+        // one open entry grown past several budgets, those of an inner one.
+        bool inside = p.doc->held_bytes() > kInnerBudget;
+        if (!p.view.closed_entries(false, &list, &entry) &&
+            !(inside && p.view.closed_entries(true, &list, &entry))) {
             budget_ = 2 * p.doc->held_bytes();  // nothing to write yet: look again later
             return;
         }
