@@ -303,6 +303,12 @@ void cli_print_set_messages(FILE *stream)
     });
 }
 
+int cli_print_set_listing(int flags)
+{
+    return change_thread_settings([&](Settings *s) { return set_listing_flags(s, flags); }) ? 0
+                                                                                             : -1;
+}
+
 int cli_print_last_error(void)
 {
     return g_abi_depth > 0 ? first_call_failure() : g_thread_failures.first_errno;
