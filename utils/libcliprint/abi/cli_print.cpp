@@ -36,9 +36,8 @@
 #include "output/output.h"
 #include "intake/path_split.h"
 #include "core/settings.h"
+#include "abi/table_records.h"
 #include "views/table_driver.h"
-#include "views/table_layout.h"
-#include "views/table_model.h"
 
 #include <cerrno>
 
