@@ -214,6 +214,16 @@ CLI_PRINT_API int cli_print_set_columns(const char *names);
  * sort as it was. */
 CLI_PRINT_API int cli_print_set_sort(const char *name, int descending);
 
+/* The limit messages ("Too many tokens in this path: ...!", "Too many
+ * columns in this table: ...!", "Too many levels of keys (30)") and the
+ * check lines ("Assertion failed (...) ! ...") go to `stream` from now
+ * on, each line written whole, instead of into the output, where a pipe
+ * would read them as data.  NULL (the default) keeps them in the output,
+ * in their place among its lines.  The library never flushes or closes
+ * the stream; a write error on it is recorded for cli_print_last_error
+ * and the output goes on.  Per thread, as the other settings. */
+CLI_PRINT_API void cli_print_set_messages(FILE *stream);
+
 /* ---- Path tokens and attribute entries ---------------------------------- */
 
 /* The tokens of one path, in order; "show", "configure" and "__readonly__"

@@ -172,6 +172,13 @@ CLI_PRINT_API int cli_printer_set_writer(cli_printer *p,
                                          int (*write)(void *ctx, const char *text, size_t len),
                                          void *ctx);
 
+/* The printer's limit messages and check lines go to `stream` from now
+ * on, each line written whole, instead of into its output (stream or
+ * writer).  NULL (the default) keeps them in the output, in their place.
+ * As cli_print_set_messages; a write error on `stream` is returned by
+ * cli_printer_show if nothing failed before it, and the output goes on. */
+CLI_PRINT_API int cli_printer_set_messages(cli_printer *p, FILE *stream);
+
 /* ---- Showing a response ------------------------------------------------- */
 
 /* Prints the response `rsp`, read through `host` with `ctx`, in `view`,
@@ -188,7 +195,8 @@ CLI_PRINT_API int cli_printer_set_writer(cli_printer *p,
  * nothing).  EINVAL, with nothing read or written, for a NULL printer or
  * host, a host without `next`, `path` or `value`, or an unknown view.
  * Limit messages and check lines are part of the output, as with the
- * drivers of cli_print.h.  Never flushes. */
+ * drivers of cli_print.h, unless cli_printer_set_messages sent them
+ * elsewhere.  Never flushes. */
 CLI_PRINT_API int cli_printer_show(cli_printer *p, int view, const struct cli_host *host,
                                    void *ctx, void *rsp);
 

@@ -270,6 +270,14 @@ int cli_print_set_sort(const char *name, int descending)
                : -1;
 }
 
+void cli_print_set_messages(FILE *stream)
+{
+    change_thread_settings([&](Settings *s) {
+        set_message_stream(s, stream);
+        return true;
+    });
+}
+
 int cli_print_last_error(void)
 {
     return g_abi_depth > 0 ? first_call_failure() : g_thread_failures.first_errno;

@@ -109,4 +109,9 @@ bool set_table_sort(Settings *s, TextSetting *storage, const char *name, int des
     return true;
 }
 
+void set_message_stream(Settings *s, std::FILE *stream)
+{
+    s->messages = stream;
+}
+
 }  // namespace libcliprn

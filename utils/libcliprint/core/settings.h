@@ -10,7 +10,8 @@
  *   - screen_width, utf8_text, safe_text, whole_tables, trimmed_lines:
  *     what the units ask of it.
  *   - set_output_stream, set_writer, set_screen_width, set_text_mode,
- *     set_table_flags: the setters' bodies, for either door.
+ *     set_table_flags, set_message_stream: the setters' bodies, for
+ *     either door.
  *   - TextSetting, set_table_columns, set_table_sort: the table view's
  *     text settings, their storage at a door and their setters' bodies.
  *
@@ -49,6 +50,8 @@ struct Settings {
     const char *table_columns = nullptr;  // comma-separated headings to print
     const char *table_sort = nullptr;     // the heading whose cells order the rows
     bool table_sort_descending = false;
+    // Where the limit messages and check lines go; null: into the output.
+    std::FILE *messages = nullptr;
 };
 
 // The settings of the running call: a door (the original ABI with the
@@ -142,6 +145,8 @@ void set_writer(Settings *s, Writer writer);
 bool set_screen_width(Settings *s, int columns);
 bool set_text_mode(Settings *s, int flags);
 bool set_table_flags(Settings *s, int flags);
+// The stream of the limit messages and check lines; null: the output.
+void set_message_stream(Settings *s, std::FILE *stream);
 
 }  // namespace libcliprn
 

@@ -137,6 +137,14 @@ int cli_printer_set_writer(cli_printer *p, int (*write)(void *ctx, const char *t
     return 0;
 }
 
+int cli_printer_set_messages(cli_printer *p, FILE *stream)
+{
+    return change_settings(p, [&](Settings *s) {
+        set_message_stream(s, stream);
+        return true;
+    });
+}
+
 int cli_printer_show(cli_printer *p, int view, const struct cli_host *host, void *ctx, void *rsp)
 {
     if (!p || !is_whole_host(host) || !is_view(view))
