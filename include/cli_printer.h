@@ -48,7 +48,10 @@
  * per-thread settings of cli_print.h, cli_print_last_error or the
  * process-wide g_auto_layout and g_path_context.  A host function may
  * call another printer (or the same one, which then shows with the
- * settings it has) from inside a call.
+ * settings it has) from inside a call.  A function of cli_print.h it
+ * calls there runs with the thread's settings and record, not the
+ * printer's, as one called from inside a driver of cli_print.h does when
+ * this printer was shown from one.
  *
  * Installed as PREFIX/include/cliprn/cli_printer.h; the pkg-config file
  * (cliprn) and the CMake package (cliprn::cliprn) put that folder on a

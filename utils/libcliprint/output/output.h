@@ -134,15 +134,15 @@ public:
             add(s, n);
     }
     void add_escaped(const char *s, size_t n);  // out of line, as write_escaped
-    void add_repeated(char c, int n)
+    void add_repeated(char c, size_t n)
     {
         while (n > 0) {
             if (len_ == sizeof buf_)
                 write_lines();
-            size_t chunk = std::min(static_cast<size_t>(n), sizeof buf_ - len_);
+            size_t chunk = std::min(n, sizeof buf_ - len_);
             std::memset(buf_ + len_, c, chunk);
             len_ += chunk;
-            n -= static_cast<int>(chunk);
+            n -= chunk;
         }
     }
     void write_held()

@@ -154,29 +154,21 @@ private:
 // when `text` is valid UTF-8.
 bool repair_utf8(std::string_view text, std::string *repaired)
 {
-    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
-    size_t n = text.size();
     size_t run = 0;  // start of the bytes not yet copied
     bool any = false;
-    for (size_t i = 0; i < n;) {
-        size_t bad = 0;
-        int32_t cp = 0;
-        if (s[i] < 0x80) {
-            i++;
-        } else if (size_t len = decode_utf8(s + i, n - i, &cp, &bad)) {
-            i += len;
-        } else {
+    for_each_code_point(text.data(), text.size(), [&](const Utf8Piece &p) {
+        if (p.cp == kInvalidUtf8) {
             if (!any)
                 repaired->clear();
             any = true;
-            repaired->append(text.data() + run, i - run);
+            repaired->append(text.data() + run, p.at - run);
             repaired->append(kReplacement, sizeof kReplacement - 1);
-            i += bad;
-            run = i;
+            run = p.at + p.len;
         }
-    }
+        return true;
+    });
     if (any)
-        repaired->append(text.data() + run, n - run);
+        repaired->append(text.data() + run, text.size() - run);
     return any;
 }
 

@@ -188,10 +188,12 @@ void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated, StateOwner
 {
     ps->in_entry = 1;
     bool prefix_has_name = !a.value || same_text(a.value, CLI_KEYWORD_VALUE) || repeated;
-    // The prefix holds stored tokens only, however far a caller's `end` runs.
+    // The prefix holds stored tokens only, however far a caller's `end` runs
+    // (either way: the clamp keeps the arithmetic within an int and changes
+    // no prefix).
     const DisplayedTokens &tokens = a.tokens;
-    int last_key_token = std::min(prefix_has_name ? tokens.end : tokens.end - 1,
-                        tokens.stored - 1);
+    int end = std::clamp(tokens.end, -1, tokens.stored);
+    int last_key_token = std::min(prefix_has_name ? end : end - 1, tokens.stored - 1);
 
     int c = find_diverging_level(tokens, ps, last_key_token, owner);
     close_levels_from(ps, c);
@@ -264,12 +266,14 @@ int shared_leading_tokens(const DisplayedTokens &tokens, const DisplayedTokens &
     return 0;
 }
 
+// The copy owns its stored tokens, and its slots past them are null
+// whatever the host's record held there.
 token_stack copy_token_stack(const token_stack *ts)
 {
     token_stack copy = *ts;
     int count = stored_count(ts);
-    for (int i = 0; i < count; i++)
-        copy.tokens[i] = ts->tokens[i] ? copy_text(ts->tokens[i]) : nullptr;
+    for (int i = 0; i < CLI_MAX_TOKENS; i++)
+        copy.tokens[i] = i < count && ts->tokens[i] ? copy_text(ts->tokens[i]) : nullptr;
     return copy;
 }
 
@@ -520,10 +524,37 @@ struct ListingStateGuard {
                            true, a.split->plain};
 }
 
+// A host's listing state, read within the record: the open levels are
+// those whose key positions rise strictly within the key slots (the first
+// level that does not ends them, as if it were closed, and the texts a
+// closed level would have released are released), and the indentation
+// lies within what the levels make.  A field out of range so counts as a
+// limit reached, without a message; a state the library made is left as
+// it is.
+void keep_state_within_record(prn_state *ps)
+{
+    int levels = open_levels(ps);
+    int first = 0;  // the first key slot of level c
+    for (int c = 0; c < levels; c++) {
+        if (ps->key_pos[c] < first || ps->key_pos[c] >= CLI_MAX_KEY_LEVELS) {
+            levels = c;
+            break;
+        }
+        first = ps->key_pos[c] + 1;
+    }
+    ps->levels = levels;
+    for (int k = first; k < CLI_MAX_KEY_LEVELS; k++)
+        if (ps->keys[k])
+            release_text(&ps->keys[k]);
+    ps->indent = std::clamp(ps->indent, -1, kMaxOpenLevels);
+}
+
 }  // namespace
 
 void choose_display_tokens(attr_entry *ie, prn_state *ps)
 {
+    if (ps)
+        keep_state_within_record(ps);
     ListedAttribute a{range_of(&ie->ts), ie->value, ie->is_key != 0, ie->not_config != 0,
                       false};
     const token_stack none{};
@@ -535,8 +566,12 @@ void choose_display_tokens(attr_entry *ie, prn_state *ps)
     if (!ps)
         return;
     // prev_ts becomes the list as it stands now, with the start it came with.
+    // Every text the old one holds is released, whatever its count says:
+    // its slots hold its own texts or null.
     token_stack copy = copy_token_stack(&ie->ts);
-    release_tokens(&ps->prev_ts);
+    for (char *&token : ps->prev_ts.tokens)
+        if (token)
+            release_text(&token);
     ps->prev_ts = copy;
     ps->prev_ts.start = start_before;
 }
