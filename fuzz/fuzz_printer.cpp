@@ -6,7 +6,8 @@
 // JSON view from the input's first byte.  One printer serves all the
 // responses of an input, as a shell's session would.
 //
-// The check: every call returns 0, no piece the writer receives is empty,
+// The check: every call returns 0 (ECANCELED for a response with the id
+// CLI_ATTR_CANCEL, which ends the input), no piece the writer receives is empty,
 // and the printer writes exactly what the original interface prints with
 // the same settings (the thread's, and the process-wide mode flags as a
 // new printer has them), response after response; a typed JSON document
@@ -14,6 +15,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,7 +27,7 @@
 #include "fuzz_check.h"
 #include "fuzz_output.h"
 #include "fuzz_settings.h"
-#include "printer_host.h"
+#include "test_host.h"
 #include "response_script.h"
 
 namespace {
@@ -47,6 +50,46 @@ struct Written {
         return 0;
     }
 };
+
+// The printer's host over a scripted response.  An id may be given to
+// several items (the script gives ids of its own), so, as the scripted
+// host of the original interface does, the path and value are those of
+// the item `next` returned last: the printer asks for them right after.
+struct Host {
+    const std::vector<testhost::Item> *items;
+    std::vector<int> types;  // empty: no type function
+    size_t pos = 0;
+
+    const testhost::Item &current() const { return (*items)[pos - 1]; }
+
+    static int next(void *ctx, void *, int *handle)
+    {
+        auto *h = static_cast<Host *>(ctx);
+        if (h->pos >= h->items->size())
+            return CLI_ATTR_END;
+        const testhost::Item &it = (*h->items)[h->pos];
+        *handle = static_cast<int>(h->pos++);
+        return it.is_marker || it.id != 0 ? it.id : static_cast<int>(h->pos);
+    }
+    static const char *path(void *ctx, int, int *is_key)
+    {
+        const testhost::Item &it = static_cast<Host *>(ctx)->current();
+        *is_key = it.is_key;
+        return it.null_path ? nullptr : it.path.c_str();
+    }
+    static const char *value(void *ctx, int, int)
+    {
+        const testhost::Item &it = static_cast<Host *>(ctx)->current();
+        return it.null_value ? nullptr : it.value.c_str();
+    }
+    static int type(void *ctx, int, int handle)
+    {
+        return static_cast<Host *>(ctx)->types[static_cast<size_t>(handle)];
+    }
+};
+
+constexpr cli_host kHost{Host::next, Host::path, Host::value, nullptr};
+constexpr cli_host kTypedHost{Host::next, Host::path, Host::value, Host::type};
 
 // The original interface's driver for a view.
 void (*original_driver(int view))(const testhost::Response &)
@@ -89,18 +132,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzzcheck::Printed original = fuzzcheck::print(original_driver(view), rsp);
         fuzzcheck::require_host_protocol();
 
-        printerhost::ScriptHost host;
-        host.items = &rsp.items();
+        Host host{&rsp.items(), {}};
         for (size_t i = 0; typed && i < rsp.items().size(); i++)
             host.types.push_back(static_cast<int>((data[i % size] >> 1) % 4));
         written = Written{};
-        int result = cli_printer_show(printer, view,
-                                      typed ? &printerhost::kTypedHost : &printerhost::kHost,
-                                      &host, nullptr);
-        require(result == 0, "cli_printer_show failed");
+        int result = cli_printer_show(printer, view, typed ? &kTypedHost : &kHost, &host, nullptr);
+        // A scripted id may be CLI_ATTR_CANCEL, which only a printer's host
+        // cancels with: the call ends there, and the modes it leaves are
+        // not the original interface's any more.
+        bool cancels = false;
+        for (const testhost::Item &it : rsp.items())
+            cancels = cancels || it.id == CLI_ATTR_CANCEL;
+        if (result != (cancels ? ECANCELED : 0))
+            std::fprintf(stderr, "cli_printer_show returned %d (%s)\n", result, std::strerror(result));
+        require(result == (cancels ? ECANCELED : 0), "cli_printer_show failed");
+        if (cancels)
+            break;
         if (!written.whole || !original.whole)
             continue;
         if (!typed) {
+            if (written.text != original.text)
+                std::fprintf(stderr, "view %d, width %d, text %d, table %d\nthe printer:\n%s--\n"
+                             "the original interface:\n%s--\n", view, settings.columns(),
+                             settings.text(), table_flags, written.text.c_str(),
+                             original.text.c_str());
             require(written.text == original.text,
                     "the printer wrote other bytes than the original interface");
         } else if (!written.text.empty()) {
