@@ -19,12 +19,18 @@
 #include <netinet/tcp.h>
 #include <pthread.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
 namespace shell {
 namespace {
+
+// Descriptors kept free for the sessions that run, which open files to
+// make their responses: a client whose socket would take one of them is
+// refused, so that a flood of clients cannot starve the sessions in use.
+const rlim_t kDescriptorsForSessions = 16;
 
 // Room for libcli's line buffers and the shell's frames; the responses
 // live on the heap.
@@ -189,6 +195,15 @@ int listen_on(int port)
     return fd;
 }
 
+// The descriptors open now, the listener's and the spare one included.
+int open_descriptors()
+{
+    int count = 0;
+    for (int fd = 0; fd < 1024; ++fd)
+        count += fcntl(fd, F_GETFD) != -1;
+    return count;
+}
+
 int open_spare() { return open("/dev/null", O_RDONLY | O_CLOEXEC); }
 
 // Out of descriptors: the spare one makes room to accept the waiting client
@@ -230,6 +245,10 @@ int run_server(const Options &options)
     if (listener < 0)
         return 1;
     int spare = open_spare();
+    rlimit descriptors{};
+    getrlimit(RLIMIT_NOFILE, &descriptors);
+    rlim_t descriptor_limit = descriptors.rlim_cur;
+    int own_descriptors = open_descriptors();
     SessionTable table;
     int status = 0;
     for (int number = 1; options.sessions == 0 || number <= options.sessions;) {
@@ -248,7 +267,13 @@ int run_server(const Options &options)
                 usleep(10000);
             continue;
         }
-        if (table.running() >= options.max_sessions) {
+        // Each session holds its socket; the others are the server's own.
+        int running = table.running();
+        if (static_cast<rlim_t>(own_descriptors + running) + kDescriptorsForSessions >= descriptor_limit) {
+            refuse(fd, "no descriptor for a session (too many open files)");
+            continue;
+        }
+        if (running >= options.max_sessions) {
             refuse(fd, "too many sessions (" + std::to_string(options.max_sessions) +
                            " at most); try again later");
             continue;
