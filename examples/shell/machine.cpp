@@ -384,8 +384,15 @@ bool interfaces_response(const std::string &root, const std::string &name, bool 
     }
     if (brief)
         response.attr("/show/interfaces/brief", CLI_KEYWORD_VALUE);
+    // With the path context on, a counter reads "statistics rx_bytes is
+    // 1204455012, rx_errors is 0": the response turns it on for its
+    // entries and off again, as the mode lasts for the printer's next call.
+    if (!brief)
+        response.marker(CLI_ATTR_TOGGLE_CONTEXT);
     for (const std::string &each : names)
         add_interface(response, sources, each, brief);
+    if (!brief)
+        response.marker(CLI_ATTR_TOGGLE_CONTEXT);
     return true;
 }
 

@@ -32,7 +32,8 @@ int next_attribute(void *, void *rsp, int *handle)
         return CLI_ATTR_END;
     int id = static_cast<int>(reader.next++);
     *handle = id;
-    return id;
+    int marker = reader.response->attributes[static_cast<size_t>(id)].marker;
+    return marker != 0 ? marker : id;
 }
 
 const char *attribute_path(void *context, int id, int *is_key)
@@ -88,6 +89,26 @@ void append_quoted(std::string &text, const std::string &value)
     text += '"';
 }
 
+// A value that is not a string says its type after its kind: "attr:number".
+const char *type_suffix(int type)
+{
+    switch (type) {
+    case CLI_VALUE_NUMBER: return ":number";
+    case CLI_VALUE_BOOLEAN: return ":boolean";
+    case CLI_VALUE_NULL: return ":null";
+    default: return "";
+    }
+}
+
+const char *marker_word(int marker)
+{
+    switch (marker) {
+    case CLI_ATTR_NEWLINE: return "newline";
+    case CLI_ATTR_TOGGLE_CONTEXT: return "toggle-context";
+    default: return "toggle-layout";
+    }
+}
+
 }  // namespace
 
 const cli_host kResponseHost = {next_attribute, attribute_path, attribute_value, attribute_type};
@@ -96,7 +117,14 @@ std::string response_file_text(const Response &response, const std::string &comm
 {
     std::string text = "# " + command + "\n";
     for (const Attribute &attribute : response.attributes) {
-        text += attribute.is_key ? "key " : "attr ";
+        if (attribute.marker != 0) {
+            text += marker_word(attribute.marker);
+            text += '\n';
+            continue;
+        }
+        text += attribute.is_key ? "key" : "attr";
+        text += type_suffix(attribute.type);
+        text += ' ';
         text += *attribute.path;
         text += ' ';
         if (is_plain_value(attribute.value))

@@ -1,6 +1,6 @@
 // response.h - the response of a show command as the shell keeps it: its
 // attributes in order, each a key flag, a path, a value and the value's
-// JSON type.  The shell serves it to its printers through a struct
+// JSON type, and the markers that change a listing's layout.  The shell serves it to its printers through a struct
 // cli_host (response.cpp) and can write it out as a response file for
 // cliprn (`debug response COMMAND`).
 #ifndef CLIPRN_SHELL_RESPONSE_H
@@ -16,9 +16,10 @@ namespace shell {
 
 struct Attribute {
     bool is_key;
-    const std::string *path;  // one of the response's paths
+    const std::string *path;  // one of the response's paths; null for a marker
     std::string value;
-    int type;  // CLI_VALUE_STRING, CLI_VALUE_NUMBER...
+    int type;        // CLI_VALUE_STRING, CLI_VALUE_NUMBER...
+    int marker = 0;  // a marker id (CLI_ATTR_TOGGLE_CONTEXT...) instead of an attribute
 };
 
 // The paths are kept once each: a large response repeats a few paths, and
@@ -35,6 +36,7 @@ struct Response {
     {
         attributes.push_back({false, &*paths.insert(path).first, std::move(value), type});
     }
+    void marker(int id) { attributes.push_back({false, nullptr, "", CLI_VALUE_STRING, id}); }
 };
 
 // Asked now and then while a large response is made or read: whether the
@@ -59,7 +61,7 @@ extern const cli_host kResponseHost;
 
 // `response` as a response file: a comment line naming `command`, then one
 // item a line; values that need it are quoted and escaped, and a value
-// whose type is not a string says its type.
+// whose type is not a string says its type after the kind ("attr:number").
 std::string response_file_text(const Response &response, const std::string &command);
 
 }  // namespace shell

@@ -32,6 +32,10 @@ namespace {
 // refused, so that a flood of clients cannot starve the sessions in use.
 const rlim_t kDescriptorsForSessions = 16;
 
+// Output waiting in the kernel for a client: plenty for a terminal, and a
+// bound on what a client that stops reading costs.
+const int kSendBuffer = 256 * 1024;
+
 // Room for libcli's line buffers and the shell's frames; the responses
 // live on the heap.
 const size_t kSessionStack = 1024 * 1024;
@@ -111,10 +115,12 @@ void serve_client(int fd, int number, const Options &options)
         log_message(name + ": out of memory");
         return;
     }
-    {
+    try {
         Session session(cli, Client{fd, ClientKind::Telnet}, name, options);
         setup_command_line(cli, session);
         cli_loop(cli, fd);  // closes fd
+    } catch (const std::exception &error) {
+        log_message(name + ": " + error.what());
     }
     cli_done(cli);
     log_message(name + ": ended");
@@ -124,11 +130,7 @@ void *session_thread(void *opaque)
 {
     SessionStart start = *static_cast<SessionStart *>(opaque);
     delete static_cast<SessionStart *>(opaque);
-    try {
-        serve_client(start.fd, start.number, *start.options);
-    } catch (const std::exception &error) {
-        log_message("session " + std::to_string(start.number) + ": " + error.what());
-    }
+    serve_client(start.fd, start.number, *start.options);
     start.table->ended(pthread_self());
     return nullptr;
 }
@@ -158,12 +160,15 @@ bool start_session(const SessionStart &start)
 }
 
 // A client's socket as sessions need it: lines leave at once (libcli
-// echoes a character a write), and a send that the client does not read
-// fails after the idle timeout.
+// echoes a character a write), a client that reads nothing holds at most
+// kSendBuffer bytes of the server's memory, and a send that it does not
+// read fails after the idle timeout.
 void set_up_socket(int fd, int idle_timeout)
 {
     int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    int buffer = kSendBuffer;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     if (idle_timeout > 0) {
         timeval timeout{idle_timeout, 0};
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);

@@ -318,6 +318,17 @@ void Session::begin_command()
     g_interrupted = 0;
     if (client_.kind == ClientKind::Terminal)
         set_terminal_signals(true);
+    if (client_.kind == ClientKind::Telnet)
+        take_line_end();
+}
+
+// libcli runs a command at the '\r' of its line; the '\n' or '\0' a telnet
+// client sends after it is taken now, or the pager would read it as a key.
+void Session::take_line_end()
+{
+    unsigned char after;
+    if (recv(client_.fd, &after, 1, MSG_PEEK | MSG_DONTWAIT) == 1 && (after == '\n' || after == '\0'))
+        (void)!recv(client_.fd, &after, 1, MSG_DONTWAIT);
 }
 
 void Session::end_command()
@@ -430,7 +441,7 @@ int Session::auto_height() const
 
 void Session::idle_timeout_reached()
 {
-    std::string message = "idle for " + std::to_string(options_.idle_timeout) + " seconds";
+    std::string message = "idle for " + std::to_string(options_.idle_timeout) + " s";
     cli_error(cli_, "%% %s: session ended", message.c_str());
     log_message(name_ + ": " + message);
 }
@@ -459,8 +470,11 @@ bool run_commands(Session &session, FILE *in)
         session.hold_messages = false;
         bool failed = (status != CLI_OK && status != CLI_QUIT) || session.failed() != failed_before;
         for (const std::string &message : session.held_messages) {
+            // On stderr the line number says where; libcli's "% " would be noise.
+            bool marked = message.compare(0, 2, "% ") == 0;
             if (failed)
-                log_message("line " + std::to_string(session.line_number) + ": " + message);
+                log_message("line " + std::to_string(session.line_number) + ": " +
+                            message.substr(marked ? 2 : 0));
             else
                 session.send_line(message.c_str());
         }

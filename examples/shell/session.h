@@ -133,6 +133,7 @@ private:
     void page_prompt();
     int read_key();
     void look_at_client();
+    void take_line_end();
     void set_terminal_signals(bool on);
 
     cli_def *cli_;
