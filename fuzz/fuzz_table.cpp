@@ -28,6 +28,25 @@ using fuzzcheck::require;
 
 constexpr int kGap = 3;
 
+// Whether every line of `text` is a limit message (docs/design.md lists
+// them): the one line a message takes, its host text escaped.
+bool only_limit_messages(const std::string &text)
+{
+    static constexpr const char *kMessages[] = {"Too many tokens in this path: ",
+                                                "Too many columns in this table: ",
+                                                "Too many levels of keys ("};
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        bool known = false;
+        for (const char *message : kMessages)
+            known = known || line.compare(0, std::strlen(message), message) == 0;
+        if (!known)
+            return false;
+    }
+    return true;
+}
+
 void check_driver(const uint8_t *data, size_t size)
 {
     std::vector<testhost::Response> responses = fuzzscript::decode(
@@ -38,11 +57,13 @@ void check_driver(const uint8_t *data, size_t size)
         // Every table line, message or empty line ends with a newline.
         require(!out.whole || out.text.empty() || out.text.back() == '\n',
                 "table output ends inside a line");
-        // Without a key no table ever gets a column: nothing to print.
+        // Without a key no table ever gets a column: nothing to print but
+        // the limit messages of reading the paths.
         bool has_key = false;
         for (const testhost::Item &it : rsp.items())
             has_key = has_key || it.is_key;
-        require(has_key || out.text.empty(), "output from a response without a key");
+        require(has_key || !out.whole || only_limit_messages(out.text),
+                "output from a response without a key");
     }
 }
 

@@ -48,7 +48,7 @@
 /* Text modes, combined with `|`. */
 #define CLI_TEXT_BYTES 0 /* texts are bytes; every measure counts bytes (default) */
 #define CLI_TEXT_UTF8 1  /* measures count terminal columns of UTF-8 text */
-#define CLI_TEXT_SAFE 2  /* control bytes are written as \xHH */
+#define CLI_TEXT_SAFE 2  /* controls, bidi and zero-width characters are written as \xHH */
 
 /* Table flags, combined with `|`; 0 (the default) keeps the capacities and
  * the padding. */

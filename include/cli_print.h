@@ -39,7 +39,13 @@
  *
  * Records are plain structs made ready by zeroing them.  Every text a
  * record holds is the record's own malloc'd copy, released with free() by
- * the record's release function.
+ * the record's release function.  The record functions read every count,
+ * position, level and width within the record's capacities, whatever it
+ * holds: a field out of its range counts as a limit reached (no message
+ * beyond those below) and nothing outside the record is read or written;
+ * a prn_state's open levels end at the first whose key position does not
+ * rise within the key slots (the keys past them are released), and a
+ * width above the screen width prints as print_table says.
  *
  * Installed as PREFIX/include/cliprn/cli_print.h beside cli_host.h; the
  * pkg-config file (cliprn) and the CMake package (cliprn::cliprn) put that
@@ -73,9 +79,10 @@ CLI_PRINT_API const char *cli_print_version(void);
 /* Every driver, print_token_stack and every message of the library write
  * to `stream` from now on; the library never flushes or closes it.  NULL
  * (the default) means the stream that `stdout` names at the time of each
- * call.  The listing and the tables hand their text over a line at a time
- * when `stream` is line-buffered or unbuffered, up to 4 KiB at a time when
- * it is fully buffered.
+ * call.  The listing and the JSON view hand their text over a line at a
+ * time when `stream` is line-buffered or unbuffered, up to 4 KiB at a time
+ * when it is fully buffered; a table segment goes over 4 KiB at a time,
+ * and whole when it is done.
  * Before closing the stream it set, a host sets another one (or NULL): the
  * library cannot tell that a stream was closed, and writing to a closed
  * stream is undefined. */
@@ -83,7 +90,8 @@ CLI_PRINT_API void cli_print_set_output(FILE *stream);
 
 /* 0 when the calling thread's last driver call (cli_generic_show_plain,
  * _table or _json, and the calls the host made from its three functions
- * while it ran) wrote everything it meant to; otherwise the errno of the
+ * while it ran, also from the host functions of a printer it showed
+ * there) wrote everything it meant to; otherwise the errno of the
  * first failure: a write error (EPIPE, ENOSPC, EIO...: the call stops
  * reading the response and returns at once, writing nothing more), or
  * ENOMEM (a copy or the whole call was lost to memory: the listing and the
@@ -111,11 +119,20 @@ CLI_PRINT_API int cli_print_set_width(int columns);
  *   ASCII byte counts 1; each byte that is not part of a valid UTF-8
  *   sequence counts 1.  The 999-byte cut of a listing line moves back to a
  *   character boundary.
- * CLI_TEXT_SAFE: every byte below 0x20 and 0x7F is written as \xHH
- *   (lower-case hex) and measured as the four characters written; with
- *   CLI_TEXT_UTF8 as well, the C1 controls U+0080 to U+009F and every byte
- *   that is not valid UTF-8 are written the same way, byte by byte.  The
- *   library's own line breaks and separators are written as they are.
+ * CLI_TEXT_SAFE: what would act on a terminal or change what a reader
+ *   sees is written as \xHH (lower-case hex) for each of its bytes and
+ *   measured as the four characters written a byte.  The text is read as
+ *   UTF-8 for this in either measure mode, and these are written so:
+ *     - the bytes below 0x20 and 0x7F (the C0 controls and DEL);
+ *     - the C1 controls U+0080 to U+009F, as UTF-8 (both bytes) and as
+ *       single bytes 0x80 to 0x9F that are not part of valid UTF-8;
+ *     - the bidirectional controls U+202A to U+202E (embeddings and
+ *       overrides), U+2066 to U+2069 (isolates), U+200E, U+200F and
+ *       U+061C (marks);
+ *     - the zero-width characters U+200B to U+200D, U+2060 and U+FEFF;
+ *     - with CLI_TEXT_UTF8, every other byte that is not valid UTF-8
+ *       (without it such a byte stands for itself, as in Latin-1).
+ *   The library's own line breaks and separators are written as they are.
  * Returns 0, or -1 for an unknown bit, which leaves the mode as it was. */
 CLI_PRINT_API int cli_print_set_text(int flags);
 
@@ -269,7 +286,11 @@ CLI_PRINT_API void split_table(disp_table *t);
 /* Prints every segment: the heading line, the rule line, one line per row,
  * each cell padded to its column's width plus three spaces, and an empty
  * line.  When all CLI_MAX_SPLITS segments are in use it goes on with the
- * columns after them in the same way, so every column is printed once. */
+ * columns after them in the same way, so every column is printed once.
+ * A width above the screen width is printed as at most the larger of the
+ * screen width and the widest text of the column (its heading and cells
+ * 0 to nrows - 1), so a width of 10^9 prints a few lines, not gigabytes;
+ * a width below 0 prints no dash. */
 CLI_PRINT_API void print_table(disp_table *t);
 
 /* Prints the response `rsp` as tables (see the top of this file). */
@@ -291,7 +312,9 @@ CLI_PRINT_API void cli_generic_show_table(void *rsp);
  * the attributes whose paths extend the key's path go into it.  A value
  * "keyword" makes objects only.  A name given twice in one object becomes
  * an array of everything given under it, in order.  Members keep the order
- * in which they first appear.  Written with two spaces of indentation a
+ * in which they first appear.  The C1 controls U+0080 to U+009F and the
+ * bidirectional controls CLI_TEXT_SAFE lists are written as \u escapes
+ * (lower-case hex).  Written with two spaces of indentation a
  * level and a final newline; an empty response prints "{}".  The document
  * is built whole before it is written, so memory grows with the response;
  * all of it is released before the call returns.  When memory runs out the

@@ -48,7 +48,10 @@
  * per-thread settings of cli_print.h, cli_print_last_error or the
  * process-wide g_auto_layout and g_path_context.  A host function may
  * call another printer (or the same one, which then shows with the
- * settings it has) from inside a call.
+ * settings it has) from inside a call.  A function of cli_print.h it
+ * calls there runs with the thread's settings and record, not the
+ * printer's, as one called from inside a driver of cli_print.h does when
+ * this printer was shown from one.
  *
  * Installed as PREFIX/include/cliprn/cli_printer.h; the pkg-config file
  * (cliprn) and the CMake package (cliprn::cliprn) put that folder on a
@@ -129,16 +132,20 @@ CLI_PRINT_API int cli_printer_set_table(cli_printer *p, int flags);
 
 /* The printer writes to `stream` from now on (and no longer to a writer);
  * it never flushes or closes it.  NULL: whatever `stdout` names at each
- * call.  The text goes out a line at a time when the stream is
- * line-buffered or unbuffered, up to 4 KiB at a time when it is fully
- * buffered.  Set another stream before closing this one. */
+ * call.  The listing's and the JSON view's text goes out a line at a time
+ * when the stream is line-buffered or unbuffered, up to 4 KiB at a time
+ * when it is fully buffered; a table segment 4 KiB at a time, and whole
+ * when it is done.  Set another stream before closing this one. */
 CLI_PRINT_API int cli_printer_set_output(cli_printer *p, FILE *stream);
 
 /* The printer hands its bytes to `write(ctx, text, len)` from now on,
  * instead of a stream: the bytes the stream would have received, in
- * order, in pieces of whatever size suits the library (each a run of
- * whole lines where the text has a line end, up to 4 KiB; `text` is not
- * zero-terminated and is valid only during the call; `len` is never 0).
+ * order, in pieces of whatever size suits the library: each piece is a
+ * run of whole lines, the listing's and the JSON view's each line as it
+ * ends, a table's up to 4 KiB at a time (only a line longer than 4 KiB,
+ * and a listing's or a table's last line when the response ends without
+ * one, come otherwise).  `text` is not zero-terminated and is valid only
+ * during the call; `len` is never 0.
  * A nonzero return is an errno: the call writes nothing more, stops
  * reading the response and returns it.  A NULL `write` restores the
  * stream the printer had (`stdout` if none). */
@@ -152,7 +159,9 @@ CLI_PRINT_API int cli_printer_set_writer(cli_printer *p,
  * with the printer's settings, to its output.  The markers toggle the
  * printer's own mode flags (CLI_ATTR_TOGGLE_LAYOUT its auto layout,
  * CLI_ATTR_TOGGLE_CONTEXT its path context), which last for its later
- * calls; the JSON view and the tables ignore them.
+ * calls.  The JSON view skips the markers; to the tables, as to
+ * cli_generic_show_table, a marker id is an attribute id (only
+ * CLI_ATTR_END and CLI_ATTR_CANCEL are not).
  * Returns 0 when everything meant to be written was written; ECANCELED
  * when the host cancelled; otherwise the errno of the call's first
  * failure: the writer's or the stream's error (the call stops at once),

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -27,6 +28,7 @@
 #include "alloc_hook.h"
 #include "cli_host.h"
 #include "cli_print.h"
+#include "cli_printer.h"
 #include "sink_stream.h"
 #include "test_host.h"
 
@@ -61,24 +63,71 @@ int testhost_cmd_rsp_attr_getnext(void *rsp, int *handle, int *aux);
 char *testhost_cmd_path_get(int zero, int id, int *is_key);
 char *testhost_cmd_attr_2str(int id, int handle);
 
+}
+
+namespace {
+
+// A second, small response that a call nested in a host function reads:
+// while it is being served, the host functions serve it instead of the
+// test host's response (whose session a nested driver would otherwise
+// disturb).  Its attributes have the ids 1 to n; the first is a key.
+struct InnerResponse {
+    std::vector<std::pair<std::string, std::string>> items;  // path, value
+    size_t next = 0;
+    bool serving = false;
+} g_inner;
+
+// The nested call a test makes: run once from inside the host's value
+// function for the second attribute of the outer response (the first
+// attribute's copies are made after its value is read), then forgotten.
+std::function<void()> g_from_host;
+int g_values_before_nested = 1;
+
+void run_from_host()
+{
+    if (!g_from_host || g_values_before_nested-- > 0)
+        return;
+    std::function<void()> nested = std::move(g_from_host);
+    g_from_host = nullptr;
+    g_values_before_nested = 1;
+    nested();
+}
+
+}  // namespace
+
+extern "C" {
+
 // The host's functions, the hook paused: their allocations are not the
 // library's to survive.
 int cmd_rsp_attr_getnext(void *rsp, int *handle, int *aux)
 {
     allochook::Uncounted host;
+    if (g_inner.serving) {
+        *handle = 0;
+        return g_inner.next < g_inner.items.size() ? static_cast<int>(++g_inner.next)
+                                                   : CLI_ATTR_END;
+    }
     return testhost_cmd_rsp_attr_getnext(rsp, handle, aux);
 }
 
 char *cmd_path_get(int zero, int id, int *is_key)
 {
     allochook::Uncounted host;
+    if (g_inner.serving) {
+        *is_key = id == 1;  // the first item is a key: the tables print a row
+        return g_inner.items[static_cast<size_t>(id) - 1].first.data();
+    }
     return testhost_cmd_path_get(zero, id, is_key);
 }
 
 char *cmd_attr_2str(int id, int handle)
 {
     allochook::Uncounted host;
-    return testhost_cmd_attr_2str(id, handle);
+    if (g_inner.serving)
+        return g_inner.items[static_cast<size_t>(id) - 1].second.data();
+    char *value = testhost_cmd_attr_2str(id, handle);
+    run_from_host();
+    return value;
 }
 
 void measured_show_plain(void *rsp) { measure(cli_generic_show_plain, rsp); }
@@ -422,6 +471,243 @@ TEST_F(AllocationFailure, WholeTablesDegrade)
 TEST_F(AllocationFailure, JsonViewPrintsNothing)
 {
     sweep(testhost::show_json_discarded, json_with_lists(), Promise::prints_nothing);
+}
+
+// ---- Calls nested in a host function ----------------------------------------
+
+// Serves the inner response to an original driver, from inside a host
+// function of the outer call.
+void serve_inner(void (*driver)(void *))
+{
+    g_inner.next = 0;
+    g_inner.serving = true;
+    driver(&g_inner);
+    g_inner.serving = false;
+}
+
+// Items a line joins while it stays within the width less 6: at width 40
+// a line holds one of them, at 100 three.
+InnerResponse inner_items()
+{
+    InnerResponse inner;
+    for (int i = 0; i < 4; i++)
+        inner.items.push_back({"/show/inner/item" + std::to_string(i), "value-abcdefghij"});
+    return inner;
+}
+
+// A printer host over an InnerResponse (its ctx), the hook paused as for
+// the original host; its value function runs the nested call once.
+const cli_host kItemsHost = {
+    [](void *ctx, void *, int *handle) {
+        allochook::Uncounted host;
+        auto *r = static_cast<InnerResponse *>(ctx);
+        *handle = 0;
+        return r->next < r->items.size() ? static_cast<int>(++r->next) : CLI_ATTR_END;
+    },
+    [](void *ctx, int id, int *is_key) -> const char * {
+        allochook::Uncounted host;
+        *is_key = id == 1;
+        return static_cast<InnerResponse *>(ctx)->items[static_cast<size_t>(id) - 1].first.c_str();
+    },
+    [](void *ctx, int id, int) -> const char * {
+        allochook::Uncounted host;
+        run_from_host();
+        return static_cast<InnerResponse *>(ctx)->items[static_cast<size_t>(id) - 1].second.c_str();
+    },
+    nullptr,
+};
+
+// A printer's writer that keeps the text in a std::string (its ctx).
+int keep_text(void *ctx, const char *text, size_t len)
+{
+    allochook::Uncounted host;
+    static_cast<std::string *>(ctx)->append(text, len);
+    return 0;
+}
+
+int fail_with_eio(void *, const char *, size_t) { return EIO; }
+
+// /dev/full unbuffered: every write of the library fails with ENOSPC at
+// once, not at a later flush.
+FILE *full_stream()
+{
+    FILE *f = std::fopen("/dev/full", "w");
+    if (f)
+        std::setvbuf(f, nullptr, _IONBF, 0);
+    return f;
+}
+
+// Shows `inner` with printer `p` as the listing; returns its errno.
+int show_with_printer(cli_printer *p, InnerResponse *inner)
+{
+    inner->next = 0;
+    return cli_printer_show(p, CLI_VIEW_LISTING, &kItemsHost, inner, nullptr);
+}
+
+struct InnerDriver {
+    const char *name;
+    void (*show)(void *);
+};
+const InnerDriver kInnerDrivers[] = {
+    {"listing", cli_generic_show_plain},
+    {"tables", cli_generic_show_table},
+    {"JSON view", cli_generic_show_json},
+};
+
+// A driver called from inside a host function shares the running call's
+// record: the outer call's ENOMEM (its first copy lost) is still there
+// after a clean inner call, inside the host function and after the outer
+// call; and a clean outer call stays clean.
+TEST_F(AllocationFailure, NestedDriverKeepsTheOuterCallsFailure)
+{
+    Response rsp = interfaces_listing();
+    run(testhost::show_plain_discarded, rsp, sink_, 0);
+    for (const InnerDriver &d : kInnerDrivers) {
+        SCOPED_TRACE(d.name);
+        for (long fail_at : {0L, 1L}) {
+            g_inner = inner_items();
+            int inside = -1;
+            g_from_host = [&] {
+                serve_inner(d.show);
+                inside = cli_print_last_error();
+            };
+            Call call = run(testhost::show_plain_discarded, rsp, sink_, fail_at);
+            int expected = fail_at ? ENOMEM : 0;
+            EXPECT_EQ(call.measured.failed, fail_at != 0);
+            EXPECT_TRUE(call.violations.empty());
+            EXPECT_EQ(inside, expected);
+            EXPECT_EQ(cli_print_last_error(), expected);
+            EXPECT_NE(call.out.find("tem0"), std::string::npos);  // the inner text
+        }
+    }
+}
+
+// A printer shown from inside a driver's host function runs with its own
+// settings and record: it returns its own errno (0, or its writer's EIO),
+// not the driver's ENOMEM, prints as it does on its own, and leaves the
+// driver's record, settings and output as they were.
+TEST_F(AllocationFailure, PrinterInsideADriverKeepsItsOwnRecordAndSettings)
+{
+    ASSERT_EQ(cli_print_set_width(40), 0);
+    Response rsp = interfaces_listing();
+    run(testhost::show_plain_discarded, rsp, sink_, 0);
+    std::string alone_out;
+    InnerResponse inner = inner_items();
+    cli_printer *p = cli_printer_new();
+    cli_printer *failing = cli_printer_new();
+    ASSERT_TRUE(p && failing);
+    ASSERT_EQ(cli_printer_set_width(p, 100), 0);
+    ASSERT_EQ(cli_printer_set_writer(p, keep_text, &alone_out), 0);
+    ASSERT_EQ(show_with_printer(p, &inner), 0);
+    ASSERT_EQ(cli_printer_set_writer(failing, fail_with_eio, nullptr), 0);
+    Call alone = run(testhost::show_plain_discarded, rsp, sink_, 1);
+    ASSERT_EQ(cli_print_last_error(), ENOMEM);
+
+    std::string nested_out;
+    ASSERT_EQ(cli_printer_set_writer(p, keep_text, &nested_out), 0);
+    int shown = -1, failed = -1, inside = -1;
+    g_from_host = [&] {
+        shown = show_with_printer(p, &inner);
+        failed = show_with_printer(failing, &inner);
+        inside = cli_print_last_error();
+    };
+    Call nested = run(testhost::show_plain_discarded, rsp, sink_, 1);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(failed, EIO);
+    EXPECT_EQ(inside, ENOMEM);
+    EXPECT_EQ(cli_print_last_error(), ENOMEM);
+    EXPECT_EQ(nested_out, alone_out);
+    EXPECT_EQ(nested.out, alone.out);
+    cli_printer_free(p);
+    cli_printer_free(failing);
+    cli_print_set_width(0);
+}
+
+// An original driver called from inside a printer's host function runs
+// with the thread's settings and record: its write error is its own (and
+// the thread's last error), and neither it nor a thread setter called
+// there changes the printer's ENOMEM, settings or output.
+TEST_F(AllocationFailure, DriverInsideAPrinterKeepsItsOwnRecordAndSettings)
+{
+    InnerResponse outer = inner_items();
+    outer.items.push_back({"/show/outer/last", "value-abcdefghij"});
+    g_inner = inner_items();
+    FILE *full = full_stream();
+    ASSERT_NE(full, nullptr);
+    cli_printer *p = cli_printer_new();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(cli_printer_set_width(p, 40), 0);
+    auto show_failing_first_copy = [&](std::string *out) {
+        cli_printer_set_writer(p, keep_text, out);
+        outer.next = 0;
+        allochook::arm(1);
+        int err = cli_printer_show(p, CLI_VIEW_LISTING, &kItemsHost, &outer, nullptr);
+        allochook::disarm();
+        EXPECT_TRUE(allochook::failed());
+        return err;
+    };
+    std::string alone_out, nested_out;
+    ASSERT_EQ(show_failing_first_copy(&alone_out), ENOMEM);
+
+    int inside = -1;
+    g_from_host = [&] {
+        cli_print_set_output(full);
+        cli_print_set_width(100);
+        serve_inner(cli_generic_show_plain);
+        inside = cli_print_last_error();
+        cli_print_set_output(sink_.stream());
+    };
+    EXPECT_EQ(show_failing_first_copy(&nested_out), ENOMEM);
+    EXPECT_EQ(inside, ENOSPC);
+    EXPECT_EQ(cli_print_last_error(), ENOSPC);
+    EXPECT_EQ(nested_out, alone_out);
+    cli_printer_free(p);
+    std::fclose(full);
+    cli_print_set_width(0);
+}
+
+// Behind a printer's call, a driver and a setter called from the
+// printer's host function are still calls of the outer driver's host: the
+// inner driver's failure reaches the outer driver's record, and the
+// setter changes the outer driver's settings at once, as when called from
+// the outer driver's own host function (the printer keeps its own).
+TEST_F(AllocationFailure, DriverBehindAPrinterReachesTheOuterDriver)
+{
+    ASSERT_EQ(cli_print_set_width(40), 0);
+    Response rsp = interfaces_listing();
+    run(testhost::show_plain_discarded, rsp, sink_, 0);
+    FILE *full = full_stream();
+    ASSERT_NE(full, nullptr);
+    InnerResponse shown = inner_items();
+    std::string printed;
+    cli_printer *p = cli_printer_new();
+    ASSERT_NE(p, nullptr);
+    cli_printer_set_writer(p, keep_text, &printed);
+
+    Call unchanged = run(testhost::show_plain_discarded, rsp, sink_, 0);
+    g_from_host = [] { cli_print_set_width(100); };
+    Call widened = run(testhost::show_plain_discarded, rsp, sink_, 0);
+    cli_print_set_width(40);
+    ASSERT_NE(widened.out, unchanged.out);
+
+    int from_printer = -1;
+    g_from_host = [&] {
+        g_from_host = [&] {
+            cli_print_set_width(100);
+            g_inner = inner_items();
+            cli_print_set_output(full);
+            serve_inner(cli_generic_show_plain);
+            cli_print_set_output(sink_.stream());
+        };
+        from_printer = show_with_printer(p, &shown);
+    };
+    Call behind = run(testhost::show_plain_discarded, rsp, sink_, 0);
+    EXPECT_EQ(from_printer, 0);
+    EXPECT_EQ(cli_print_last_error(), ENOSPC);
+    EXPECT_EQ(behind.out, widened.out);
+    cli_printer_free(p);
+    std::fclose(full);
+    cli_print_set_width(0);
 }
 
 }  // namespace

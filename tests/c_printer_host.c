@@ -12,6 +12,7 @@
  * printers keep theirs); both builds must print c_printer_host.out byte
  * for byte.
  */
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -20,6 +21,9 @@
 #include "cli_print.h"
 #else
 #include "cli_printer.h"
+/* Only to show that the original drivers refuse to run here. */
+void cli_generic_show_plain(void *rsp);
+int cli_print_last_error(void);
 #endif
 
 struct item {
@@ -242,6 +246,9 @@ int main(void)
         printf("typed: %d\n", cli_printer_show(g_second, CLI_VIEW_JSON, &typed, NULL, &r));
         printf("invalid: %d\n", cli_printer_show(g_second, 3, &typed, NULL, &r));
     }
+    /* This process defines none of the original host's functions. */
+    cli_generic_show_plain(NULL);
+    printf("original drivers: %s\n", cli_print_last_error() == ENOSYS ? "ENOSYS" : "ran");
     cli_printer_free(g_first);
     cli_printer_free(g_second);
 #endif

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -67,7 +68,11 @@ TEST_F(TextMode, Measure)
         {kUtf8, std::string(40, 'x') + "\xc3\xa9" + std::string(9, 'y'), 50},
         {kSafe, "a\x1b[2Jb", 9},                 // ESC is "\x1b"
         {kSafe, "\t\x07\x7f", 12},
-        {kSafe, "\xc2\x9b\xff", 3},              // bytes mode: only C0 and DEL
+        {kSafe, "\xc2\x9b\xff", 9},              // bytes mode: C1 as UTF-8 8, 0xff 1
+        {kSafe, "caf\xe9\x9b", 8},               // a Latin-1 byte 1, a raw C1 byte 4
+        {kSafe, "a\xe2\x80\xae" "b", 14},        // a bidi override: its 3 bytes escaped
+        {kBoth, "a\xe2\x80\xae" "b", 14},
+        {kBoth, "\xe2\x80\x8b", 12},              // zero width space, escaped
         {kBoth, "\xc2\x9b", 8},                  // C1: both bytes escaped
         {kBoth, "\xc2\xa0\xff", 5},              // NBSP is 1, the invalid byte 4
         {kBoth, "\xe4\xb8\x8a\x1b", 6},
@@ -108,7 +113,11 @@ TEST_F(TextMode, SafeTextEscapesByteByByte)
         {kSafe, "\x1b]0;title\x07", "\\x1b]0;title\\x07"},
         {kSafe, "a\tb\x7f", "a\\x09b\\x7f"},
         {kSafe, "\x1f \x20", "\\x1f  "},
-        {kSafe, "\xc2\x9b\xff", "\xc2\x9b\xff"},  // bytes mode leaves bytes above DEL
+        {kSafe, "\xc2\x9b\xff", "\\xc2\\x9b\xff"},  // bytes mode keeps other bytes above DEL
+        {kSafe, "\x9b[2J caf\xe9", "\\x9b[2J caf\xe9"},  // raw C1 escaped, Latin-1 kept
+        {kSafe, "\xe4\x9b", "\xe4\\x9b"},        // cut short: its C1 byte escaped
+        {kSafe, "abc\xe2\x80\xae" "fed", "abc\\xe2\\x80\\xaefed"},
+        {kBoth, "abc\xe2\x80\xae" "fed", "abc\\xe2\\x80\\xaefed"},
         {kBoth, "\xc2\x9b" "2J", "\\xc2\\x9b2J"},
         {kBoth, "caf\xc3\xa9 \xe4\xb8\x8a", "caf\xc3\xa9 \xe4\xb8\x8a"},
         {kBoth, "a\xff\xfe" "b", "a\\xff\\xfeb"},
@@ -122,6 +131,57 @@ TEST_F(TextMode, SafeTextEscapesByteByByte)
         // The measure is that of what is written (escapes are plain ASCII).
         EXPECT_EQ(text_measure(c.input.data(), c.input.size()),
                   text_measure(written.data(), written.size()));
+    }
+}
+
+// Every byte of a character safe text escapes (the C1 controls, the
+// bidirectional controls and the zero-width characters) is written as
+// \xHH in both measure modes; the characters around them in the code
+// charts are written as they are.
+TEST_F(TextMode, SafeTextEscapesTheCharactersThatMoveTheText)
+{
+    const int32_t escaped[] = {0x80,   0x85,   0x9b,   0x9f,   0x061c, 0x200b, 0x200c,
+                               0x200d, 0x200e, 0x200f, 0x202a, 0x202b, 0x202c, 0x202d,
+                               0x202e, 0x2060, 0x2066, 0x2067, 0x2068, 0x2069, 0xfeff};
+    const int32_t kept[] = {0xa0,   0x061b, 0x061d, 0x200a, 0x2010, 0x2029,
+                            0x202f, 0x205f, 0x2061, 0x2065, 0x206a, 0xfefe};
+    auto utf8 = [](int32_t cp) {
+        std::string s;
+        if (cp < 0x800) {
+            s += static_cast<char>(0xc0 | (cp >> 6));
+        } else {
+            s += static_cast<char>(0xe0 | (cp >> 12));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+        }
+        s += static_cast<char>(0x80 | (cp & 0x3f));
+        return s;
+    };
+    auto hex = [](const std::string &bytes) {
+        std::string written;
+        for (unsigned char b : bytes) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02x", b);
+            written += escape;
+        }
+        return written;
+    };
+    for (int text : {kSafe, kBoth}) {
+        use(text);
+        for (int32_t cp : escaped) {
+            std::string c = utf8(cp);
+            EXPECT_EQ(safe_written("a" + c + "b"), "a" + hex(c) + "b") << text << ", " << cp;
+            EXPECT_EQ(text_measure(c.data(), c.size()), 4 * c.size()) << text << ", " << cp;
+        }
+        for (int32_t cp : kept)
+            EXPECT_EQ(safe_written("a" + utf8(cp) + "b"), "a" + utf8(cp) + "b") << text << ", " << cp;
+    }
+    // The byte forms of the C1 controls that are not UTF-8.
+    for (int b = 0x80; b <= 0x9f; b++) {
+        std::string raw(1, static_cast<char>(b));
+        for (int text : {kSafe, kBoth}) {
+            use(text);
+            EXPECT_EQ(safe_written("a" + raw), "a" + hex(raw)) << text << ", " << b;
+        }
     }
 }
 

@@ -44,4 +44,43 @@ TEST(Regression, KeyWithEndPastItsTokensStaysWithinTheKeySlots)
     free_token_stack(&ie.ts);
 }
 
+// Texts that move a terminal or reorder what a reader sees: "abc", a
+// right-to-left override and "fed" displays as "abcdef" unless the
+// override is written out; a raw 0x9b byte is CSI to a terminal that takes
+// 8-bit controls.  Safe text writes them as \xHH in either measure mode,
+// through the drivers; the JSON view writes the C1 and bidirectional
+// controls as \u escapes and keeps a zero-width character, which a
+// reader of JSON sees as what it is.
+TEST(Regression, TerminalTrickeryIsWrittenOut)
+{
+    const std::string override_text = "abc\xe2\x80\xae" "fed";
+    testhost::Response rsp;
+    rsp.key("/show/interfaces/interface", "eth\xe2\x81\xa6" "0")
+        .item("/show/interfaces/interface/description", override_text)
+        .item("/show/interfaces/interface/alias", "\x9b" "31mred \xc2\x85" "x")
+        .item("/show/interfaces/interface/note", "a\xe2\x80\x8b" "b");
+    for (int text : {CLI_TEXT_SAFE, CLI_TEXT_SAFE | CLI_TEXT_UTF8}) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(cli_print_set_text(text), 0);
+        EXPECT_EQ(testhost::show_plain(rsp),
+                  "\ninterface eth\\xe2\\x81\\xa60\n"
+                  "  description is abc\\xe2\\x80\\xaefed, alias is \\x9b31mred \\xc2\\x85x\n"
+                  "  note is a\\xe2\\x80\\x8bb\n\n");
+    }
+    cli_print_set_text(0);
+    EXPECT_EQ(testhost::show_json(rsp),
+              "{\n"
+              "  \"interfaces\": {\n"
+              "    \"interface\": [\n"
+              "      {\n"
+              "        \"interface\": \"eth\\u20660\",\n"
+              "        \"description\": \"abc\\u202efed\",\n"
+              "        \"alias\": \"\xef\xbf\xbd" "31mred \\u0085x\",\n"
+              "        \"note\": \"a\xe2\x80\x8b" "b\"\n"
+              "      }\n"
+              "    ]\n"
+              "  }\n"
+              "}\n");
+}
+
 }  // namespace

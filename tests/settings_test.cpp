@@ -271,7 +271,7 @@ TEST_F(Settings, SafeTextInAListingAndATable)
     ASSERT_EQ(cli_print_set_text(CLI_TEXT_SAFE), 0);
     EXPECT_EQ(plain(rsp), listing("interface eth\\x1b[2J0",
                                   {"description is a\\x09b\\x07c\\x7f, "
-                                   "al\\x1bias is \xc2\x9b" "31m\xff"}));
+                                   "al\\x1bias is \\xc2\\x9b31m\xff"}));
     ASSERT_EQ(cli_print_set_text(CLI_TEXT_SAFE | CLI_TEXT_UTF8), 0);
     EXPECT_EQ(plain(rsp), listing("interface eth\\x1b[2J0",
                                   {"description is a\\x09b\\x07c\\x7f, "

@@ -1,7 +1,7 @@
 // Eight threads print at the same time, each with its own stream, width,
 // text mode and responses (layout markers included): every output is byte
 // for byte what the same thread prints alone.  Run under ThreadSanitizer
-// by the tsan preset.
+// by the tsan preset.  Printers too: two in each thread, interleaved.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli_print.h"
+#include "printer_host.h"
 #include "test_host.h"
 
 using testhost::Response;
@@ -107,6 +108,57 @@ TEST(Threads, NewThreadStartsWithDefaults)
     t.join();
     cli_print_set_width(0);
     EXPECT_EQ(in_thread, testhost::show_plain(brief_of(3)));
+}
+
+}  // namespace
+
+namespace {
+
+// Thread `n`'s two printers, with settings of their own, print its
+// responses interleaved, to writers of their own: every output is what
+// the same calls print in one thread alone.  The listing toggles each
+// printer's layout once (an odd number of times), so each printer's own
+// flags change from call to call while the process-wide ones stay.
+std::string print_with_printers(int n)
+{
+    printerhost::Printer narrow, wide;
+    cli_printer_set_width(narrow.p, 30 + 5 * n);
+    cli_printer_set_text(narrow.p, n % 4);
+    cli_printer_set_width(wide.p, 120);
+    cli_printer_set_table(wide.p, CLI_TABLE_WHOLE | CLI_TABLE_TRIM);
+    Response listing = listing_of(n);
+    listing.toggle_layout();
+    Response brief = brief_of(n);
+    std::string out;
+    for (int i = 0; i < 3; i++) {
+        out += narrow.show(CLI_VIEW_LISTING, listing);
+        out += wide.show(CLI_VIEW_LISTING, listing);
+        out += narrow.show(CLI_VIEW_TABLE, brief);
+        out += wide.show(CLI_VIEW_LISTING, brief);
+        out += narrow.show(CLI_VIEW_JSON, listing);
+    }
+    return out;
+}
+
+TEST(Threads, PrintersInThreadsPrintAsAlone)
+{
+    std::vector<std::string> alone(kThreads);
+    for (int n = 0; n < kThreads; n++) {
+        std::thread t([&, n] { alone[n] = print_with_printers(n); });
+        t.join();
+    }
+    for (int round = 0; round < kRounds / 4; round++) {
+        std::vector<std::string> together(kThreads);
+        std::vector<std::thread> threads;
+        for (int n = 0; n < kThreads; n++)
+            threads.emplace_back([&, n] { together[n] = print_with_printers(n); });
+        for (std::thread &t : threads)
+            t.join();
+        for (int n = 0; n < kThreads; n++)
+            ASSERT_EQ(together[n], alone[n]) << "thread " << n << ", round " << round;
+    }
+    EXPECT_EQ(g_auto_layout, 1);
+    EXPECT_EQ(g_path_context, 0);
 }
 
 }  // namespace

@@ -59,13 +59,19 @@ bool FileText::reserve(size_t n)
     return true;
 }
 
-// Reads to the end of `stream`; `expected` is the size it is thought to
-// have (0 when unknown), which is all the room taken when it is right.
-bool FileText::read_stream(std::FILE *stream, size_t expected)
+// Reads to the end of `stream`, or to where `check` stops it; `expected`
+// is the size it is thought to have (0 when unknown), which is all the
+// room taken when it is right.
+bool FileText::read_stream(std::FILE *stream, size_t expected, TextCheck *check)
 {
     constexpr size_t kFirstRoom = 64 * 1024;
-    // One byte more than expected, to see the end without growing.
-    if (!reserve(expected > 0 && expected < SIZE_MAX ? expected + 1 : kFirstRoom))
+    constexpr size_t kChunk = 1024 * 1024;  // bytes read before each check
+    // The room for the whole expected size, and one byte more to see the
+    // end without growing, is taken once the first chunks passed the
+    // check: a huge file that the check refuses at once takes none.
+    if (expected == SIZE_MAX)
+        expected = 0;
+    if (!reserve(expected > 0 ? std::min(expected + 1, 16 * kChunk) : kFirstRoom))
         return false;
     for (;;) {
         size_t room = capacity_ - kTextPadding - size_;
@@ -73,13 +79,19 @@ bool FileText::read_stream(std::FILE *stream, size_t expected)
             // Grow by half: with realloc a large block is remapped, not
             // copied, so growing costs neither time nor a second copy.
             size_t more = std::max(size_ / 2, kFirstRoom);
-            if (!reserve(size_ + more))
+            if (!reserve(size_ < expected ? expected + 1 : size_ + more))
                 return false;
             continue;
         }
-        size_t n = std::fread(data_ + size_, 1, room, stream);
+        size_t want = std::min(room, kChunk);
+        size_t n = std::fread(data_ + size_, 1, want, stream);
         size_ += n;
-        if (n < room) {
+        size_t keep = n > 0 && check != nullptr ? check->check(data_, size_) : TextCheck::kReadOn;
+        if (keep != TextCheck::kReadOn) {
+            size_ = std::min(keep, size_);
+            break;
+        }
+        if (n < want) {
             if (std::ferror(stream))
                 return false;
             if (std::feof(stream))
@@ -90,26 +102,30 @@ bool FileText::read_stream(std::FILE *stream, size_t expected)
     return true;
 }
 
-bool FileText::read(const std::string &name, std::string *error)
+bool FileText::read(const std::string &name, const std::string &shown, TextCheck *check,
+                    std::string *error)
 {
     release();
     bool ok;
     if (name == "-") {
-        ok = read_stream(stdin, 0);
+        ok = read_stream(stdin, 0, check);
     } else {
         std::FILE *f = std::fopen(name.c_str(), "rb");
         struct stat st;
         size_t expected = 0;
         if (f != nullptr && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
             expected = static_cast<size_t>(st.st_size);
-        ok = f != nullptr && read_stream(f, expected);
+        ok = f != nullptr && read_stream(f, expected, check);
         int saved = errno;
         if (f != nullptr)
             std::fclose(f);
         errno = saved;
     }
-    if (!ok)
-        *error = name + ": cannot read: " + std::strerror(errno);
+    if (!ok) {
+        int saved = errno;
+        *error = shown + ": cannot read: " + std::strerror(errno);
+        errno = saved;
+    }
     return ok;
 }
 

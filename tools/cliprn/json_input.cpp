@@ -75,6 +75,8 @@ namespace cliprn {
 namespace {
 
 constexpr std::string_view kNullValue = CLI_UNKNOWN_VALUE;
+constexpr const char *kTooLarge =
+    "too large to serve (at most 2147483647 attributes and 4 GiB of names and values)";
 
 // Why the event handler stopped the parse.
 enum class Failure { None, RootNotContainer, NulInString, LoneSurrogate, TooDeep, TooLarge };
@@ -132,13 +134,10 @@ private:
 
 // ---- Reading the events -----------------------------------------------------
 
-// What an entry's key may be, gathered from its members as they are read.
+// The --key member an entry has, the most preferred so far.
 struct KeyCandidates {
-    bool first_member_read = false;
-    uint32_t first_member = kNone;  // the first member's leaf, when it holds no container
-    uint32_t first_value = kNone;   // the first leaf holding a string, number or boolean
-    uint32_t named = kNone;         // the leaf of the most preferred --key member so far
-    size_t named_rank = SIZE_MAX;   // its place among the --key names
+    uint32_t named = kNone;        // its leaf
+    size_t named_rank = SIZE_MAX;  // its place among the --key names
 };
 
 // One open object or array of the document.
@@ -177,6 +176,7 @@ public:
     {
         for (const std::string &name : reading.key_names)
             key_names_.push_back(one_token(name));
+        tree_->key_names_used.assign(key_names_.size(), false);
     }
 
     Failure failure() const { return failure_; }
@@ -184,16 +184,19 @@ public:
     // The opening quote of the string refused by check_text.
     size_t refused_string() const { return refused_string_; }
 
-    bool Null() { return scalar(kNullValue, "null", false); }
-    bool Bool(bool b) { return scalar(b ? "true" : "false", b ? "true" : "false", true); }
+    bool Null() { return scalar(kNullValue, ValueType::Null, "null", false); }
+    bool Bool(bool b)
+    {
+        return scalar(b ? "true" : "false", ValueType::Boolean, b ? "true" : "false", true);
+    }
     bool RawNumber(const char *text, rapidjson::SizeType length, bool)
     {
-        return scalar(std::string_view(text, length), "a number", true);
+        return scalar(std::string_view(text, length), ValueType::Number, "a number", true);
     }
     bool String(const char *text, rapidjson::SizeType length, bool)
     {
         return check_text(text, length) &&
-               scalar(std::string_view(text, length), "a string", true);
+               scalar(std::string_view(text, length), ValueType::String, "a string", true);
     }
 
     bool Key(const char *text, rapidjson::SizeType length, bool)
@@ -217,7 +220,6 @@ public:
         Frame &top = frames_.back();
         if (top.kind == Frame::Array)
             return open_entry(top);
-        note_container_member(top);
         return open(Frame{Frame::Object, path_.size(), top.entry_start, top.entry});
     }
 
@@ -226,10 +228,10 @@ public:
         Frame closed = frames_.back();
         frames_.pop_back();
         if (closed.kind == Frame::Entry)
-            return choose_key(closed);
+            close_entry(closed);
         if (closed.kind == Frame::Object && closed.empty) {
             path_.resize(closed.path_length);
-            return add_leaf(closed, kKeyword);
+            return add_leaf(closed, kKeyword, ValueType::String);
         }
         return true;  // a root, or an object whose members are read
     }
@@ -249,8 +251,6 @@ public:
         if (top.kind == Frame::Array) {
             list.counter = top.counter;  // read in place
             path_.resize(top.path_length);
-        } else {
-            note_container_member(top);
         }
         list.path_length = path_.size();
         return open(list);
@@ -306,7 +306,7 @@ private:
     // A string, number, true, false or null: `kind` names it for the
     // message about a root that is none of object or array; `is_value`
     // tells whether it may key an entry wherever it stands (not null).
-    bool scalar(std::string_view value, const char *kind, bool is_value)
+    bool scalar(std::string_view value, ValueType type, const char *kind, bool is_value)
     {
         if (frames_.empty()) {
             root_kind_ = kind;
@@ -316,16 +316,16 @@ private:
         if (top.kind == Frame::Array) {
             path_.resize(top.path_length);
             count_element(top);
-            return add_leaf(top, value);
+            return add_leaf(top, value, type);
         }
-        if (!add_leaf(top, value))
+        if (!add_leaf(top, value, type))
             return false;
         if (top.kind == Frame::Entry)
             note_member_value(top, static_cast<uint32_t>(tree_->leaves.size() - 1), is_value);
         return true;
     }
 
-    void open_root() { tree_->entries.push_back({kNone, kNone, kNone}); }
+    void open_root() { tree_->entries.push_back({kNone, kNone, kNone, 0, 0}); }
 
     // An object in the array `list`: an entry of the list.
     bool open_entry(Frame &list)
@@ -336,36 +336,29 @@ private:
         std::string_view list_path(path_.data() + list.entry_start,
                                    list.path_length - list.entry_start);
         auto id = static_cast<uint32_t>(tree_->entries.size());
-        tree_->entries.push_back({list.entry, tree_->rels.id(list_path), kNone});
+        uint32_t list_rel = 0;
+        if (!tree_->rels.intern(builder_->texts(), list_path, &list_rel))
+            return fail(Failure::TooLarge);
+        tree_->entries.push_back({list.entry, list_rel, kNone, 0, 0});
         Frame entry{Frame::Entry, path_.size(), path_.size(), id};
         entry.position = count_element(list);
         return open(entry);
     }
 
-    // The member just read of `entry` holds `leaf`.
+    // The member just read of `entry` holds `leaf`, a scalar: a string,
+    // number or boolean when `is_value` (a --key member must be one), else
+    // null.
     void note_member_value(Frame &entry, uint32_t leaf, bool is_value)
     {
-        KeyCandidates &key = entry.key;
-        if (!key.first_member_read) {
-            key.first_member_read = true;
-            key.first_member = leaf;
-        }
+        tree_->members.push_back({entry.entry, leaf});
         if (!is_value)
             return;
-        if (key.first_value == kNone)
-            key.first_value = leaf;
+        KeyCandidates &key = entry.key;
         size_t rank = key_rank(std::string_view(path_).substr(entry.path_length + 1));
         if (rank < key.named_rank) {
             key.named_rank = rank;
             key.named = leaf;
         }
-    }
-
-    // An object or array opens as the value of a member of `top`.
-    static void note_container_member(Frame &top)
-    {
-        if (top.kind == Frame::Entry)
-            top.key.first_member_read = true;
     }
 
     // The place of `name` among the --key names; SIZE_MAX when absent.
@@ -378,23 +371,15 @@ private:
         return SIZE_MAX;
     }
 
-    // The entry has closed: its key is the --key member it has, else its
-    // first member when that holds a value, else its first member with a
-    // string, number or boolean, else its position.
-    bool choose_key(const Frame &closed)
+    // The entry has closed: its --key member, if it has one, is its key;
+    // the others are chosen list by list once the document is read.
+    void close_entry(const Frame &closed)
     {
-        const KeyCandidates &key = closed.key;
-        uint32_t chosen = key.named != kNone          ? key.named
-                          : key.first_member != kNone ? key.first_member
-                                                      : key.first_value;
         DocumentTree::Entry &entry = tree_->entries[closed.entry];
-        entry.key_leaf = chosen;
-        if (chosen != kNone) {
-            entry.key_value = tree_->leaves[chosen].value;
-            return true;
-        }
-        return builder_->store_value(std::to_string(closed.position), &entry.key_value) ||
-               fail(Failure::TooLarge);
+        entry.position = static_cast<uint32_t>(closed.position);
+        entry.key_leaf = closed.key.named;
+        if (closed.key.named != kNone)
+            tree_->key_names_used[closed.key.named_rank] = true;
     }
 
     uint64_t count_element(const Frame &array) { return ++frames_[array.counter].count; }
@@ -417,13 +402,19 @@ private:
     }
 
     // A leaf of `frame`'s entry at path_ with `value`.
-    bool add_leaf(const Frame &frame, std::string_view value)
+    bool add_leaf(const Frame &frame, std::string_view value, ValueType type)
     {
         uint32_t at = 0;
-        if (!has_room(1, 0) || !builder_->store_value(value, &at))
+        uint32_t rel = 0;
+        std::string_view rel_text(path_.data() + frame.entry_start,
+                                  path_.size() - frame.entry_start);
+        if (!has_room(1, 0) || !builder_->store_value(value, type, &at) ||
+            !tree_->rels.intern(builder_->texts(), rel_text, &rel))
             return fail(Failure::TooLarge);
-        std::string_view rel(path_.data() + frame.entry_start, path_.size() - frame.entry_start);
-        tree_->leaves.push_back({frame.entry, tree_->rels.id(rel), at});
+        PodVector<DocumentTree::Run> &runs = tree_->runs;
+        if (runs.empty() || runs.back().entry != frame.entry)
+            runs.push_back({static_cast<uint32_t>(tree_->leaves.size()), frame.entry});
+        tree_->leaves.push_back({rel, at});
         return true;
     }
 
@@ -592,7 +583,7 @@ Refusal handler_refusal(const DocumentReader &reader, std::string_view original,
     case Failure::None:
         break;
     }
-    return {offset, "too large to serve (at most 2147483647 attributes and 4 GiB of values)"};
+    return {offset, kTooLarge};
 }
 
 // A document the parser refused, or one with a NUL byte at `nul`.
@@ -656,6 +647,25 @@ bool parse_document(char *text, size_t size, std::string_view file_name,
     return false;
 }
 
+// Lays the tree out; false, with the message, when the response's texts
+// would pass 4 GiB.
+bool lay_out_checked(DocumentTree &tree, std::string_view file_name, const JsonReading &reading,
+                     JsonResponseBuilder *builder, std::string *error)
+{
+    tree.rels.release();  // every rel is in the response now
+    if (choose_keys(&tree, builder) && lay_out(tree, reading.layout, builder)) {
+        for (size_t i = 0; i < reading.key_names.size(); ++i) {
+            if (!tree.key_names_used[i])
+                builder->add_note(std::string(file_name) + ": --key " + reading.key_names[i] +
+                                  " keys no entry (no entry has it as a string, number or "
+                                  "boolean)");
+        }
+        return true;
+    }
+    *error = std::string(file_name) + ": " + kTooLarge;
+    return false;
+}
+
 }  // namespace
 
 bool read_json_document_in_place(char *text, size_t size, std::string_view file_name,
@@ -666,8 +676,7 @@ bool read_json_document_in_place(char *text, size_t size, std::string_view file_
     JsonResponseBuilder builder(response);
     if (!parse_document(text, size, file_name, reading, &tree, &builder, error))
         return false;
-    lay_out(tree, reading.layout, &builder);
-    return true;
+    return lay_out_checked(tree, file_name, reading, &builder, error);
 }
 
 bool read_json_file(FileText text, std::string_view file_name, const JsonReading &reading,
@@ -678,8 +687,7 @@ bool read_json_file(FileText text, std::string_view file_name, const JsonReading
     if (!parse_document(text.data(), text.size(), file_name, reading, &tree, &builder, error))
         return false;
     text = FileText();  // the tree holds all of the document that is needed
-    lay_out(tree, reading.layout, &builder);
-    return true;
+    return lay_out_checked(tree, file_name, reading, &builder, error);
 }
 
 bool read_json_document(std::string_view text, std::string_view file_name,

@@ -12,9 +12,11 @@
 //     entries, its other elements leaves (a leaf list), an array inside it
 //     is read in place;
 //   - an entry is keyed by the first --key member it has with a string,
-//     number or boolean value, else by its first member when that is no
-//     object or array, else by its first member with such a value, else
-//     by its 1-based position; its members go under LIST/KEY, or under
+//     number or boolean value, else by its list's key: the first member
+//     (in the first entry's order) that every entry of the list path has
+//     as a scalar and whose values differ between the entries of each
+//     array, else the first such member every entry has, else by its
+//     1-based position; its members go under LIST/KEY, or under
 //     LIST when the key is named like the list or is the position;
 //   - a "/" in a name is written as "_": a name is one path token.
 // The document is read whole before the response is laid out, so that
@@ -38,12 +40,11 @@
 
 #include "file_text.h"
 #include "response.h"
+#include "text_buffer.h"
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace cliprn {
@@ -62,65 +63,86 @@ struct JsonReading {
     JsonLayout layout = JsonLayout::Listing;
 };
 
-// Texts kept once each, numbered from 0 in the order first met.  A deque:
-// the texts never move, so the index can view them.
-class TextTable {
-public:
-    uint32_t id(std::string_view text)
-    {
-        auto found = ids_.find(text);
-        if (found != ids_.end())
-            return found->second;
-        uint32_t id = static_cast<uint32_t>(texts_.size());
-        texts_.emplace_back(text);
-        ids_.emplace(texts_.back(), id);
-        return id;
-    }
-    const std::string &text(uint32_t id) const { return texts_[id]; }
-    std::string &text(uint32_t id) { return texts_[id]; }
-    void clear()
-    {
-        ids_.clear();
-        texts_.clear();
-    }
-
-private:
-    std::deque<std::string> texts_;
-    std::unordered_map<std::string_view, uint32_t> ids_;
-};
-
 // A response made from a JSON document.  Compact, since documents can be
-// large: every distinct path is kept once, every value is a zero-terminated
-// text in one shared buffer, and an item is two 32-bit numbers.
+// large: every text (path pieces and values) is kept once in one buffer,
+// and an item is three offsets into it: the start of its path, the rest
+// of its path and its value.  A path is put together when it is asked
+// for, so a path shared by many attributes, or made of a base and a rest
+// that many share, costs no copy of its own.
 class JsonResponse final : public Response {
 public:
     size_t size() const override { return items_.size(); }
     ItemKind kind(size_t index) const override
     {
-        uint32_t path = items_[index].path;
-        if (path == kToggleContext)
+        const Item &item = items_[index];
+        if (item.base == kToggleContext)
             return ItemKind::ToggleContext;
-        return (path & kKeyFlag) != 0 ? ItemKind::Key : ItemKind::Attr;
+        return item.rest == TextBuffer::kEmpty ? ItemKind::Key : ItemKind::Attr;
     }
-    // A marker's path and value are empty: values_ starts with a NUL.
+    // The path of an item; valid until the next call of path().  A
+    // marker's path and value are empty.
     char *path(size_t index) override
     {
-        uint32_t path = items_[index].path;
-        return path == kToggleContext ? &values_[0] : paths_.text(path & ~kKeyFlag).data();
+        const Item &item = items_[index];
+        if (item.base == kToggleContext)
+            return texts_.c_str(TextBuffer::kEmpty);
+        if (item.rest == TextBuffer::kEmpty)
+            return texts_.c_str(item.base);
+        path_.assign(texts_.view(item.base));
+        path_.append(texts_.view(item.rest));
+        return path_.data();
     }
-    char *value(size_t index) override { return &values_[items_[index].value]; }
+    char *value(size_t index) override { return texts_.c_str(items_[index].value); }
+    // Notes about the reading for the user: a --key name that keys no
+    // entry ("FILE: --key NAME keys no entry (...)").
+    const std::vector<std::string> &notes() const { return notes_; }
+
+    // The JSON type of an item's value (a marker's: a string).
+    ValueType type(size_t index) const override
+    {
+        char tag = texts_.tag(items_[index].value);
+        return tag >= kNumberTag && tag <= kNullTag
+                   ? static_cast<ValueType>(tag - kNumberTag + 1)
+                   : ValueType::String;
+    }
 
 private:
     friend class JsonResponseBuilder;
-    static constexpr uint32_t kKeyFlag = 0x80000000u;
-    static constexpr uint32_t kToggleContext = 0xFFFFFFFFu;  // the path of the marker
+    static constexpr uint32_t kToggleContext = UINT32_MAX;  // the base of the marker
+    // The byte before a value's text that tells its type; none for a string.
+    static constexpr char kNumberTag = 1;
+    static constexpr char kNullTag = 3;
     struct Item {
-        uint32_t path;   // index into paths_, kKeyFlag set for a key
-        uint32_t value;  // offset of the value's text in values_
+        uint32_t base;   // a key's whole path; kToggleContext for the marker
+        uint32_t rest;   // the rest of an attribute's path; empty for a key
+        uint32_t value;  // its text
     };
-    TextTable paths_;
-    std::string values_;
-    std::vector<Item> items_;
+    TextBuffer texts_;
+    PodVector<Item> items_;
+    std::string path_;
+    std::vector<std::string> notes_;
+};
+
+// Stops the reading of a document at its first byte that no JSON text
+// holds: NUL, a control character other than tab, newline and carriage
+// return, or a byte that UTF-8 never uses (0xC0, 0xC1, 0xF5 to 0xFF).
+// The document is refused at that byte or before it, with the message a
+// reading to the end would give.
+class JsonTextCheck final : public TextCheck {
+public:
+    size_t check(char *text, size_t size) override
+    {
+        for (; checked_ < size; ++checked_) {
+            auto c = static_cast<unsigned char>(text[checked_]);
+            bool control = c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+            if (control || c == 0xC0 || c == 0xC1 || c >= 0xF5)
+                return checked_ + 1;
+        }
+        return kReadOn;
+    }
+
+private:
+    size_t checked_ = 0;
 };
 
 // Reads the document in `text`, `size` bytes followed by kTextPadding zero

@@ -3,9 +3,9 @@
 // (json_layout.cpp).
 //
 // An entry's key may be read after its other members, and a leaf after a
-// list, so the reader keeps the document as a small tree first: 12 bytes a
-// leaf (its entry, its path inside the entry, its value, which goes to the
-// response's value buffer at once) and 16 an entry.  Entries are numbered
+// list, so the reader keeps the document as a small tree first: 8 bytes a
+// leaf (its path inside its entry and its value, both texts of the
+// response at once) and 16 an entry.  Entries are numbered
 // in the order they open, which is the order a listing prints them in.
 #ifndef CLIPRN_JSON_TREE_H
 #define CLIPRN_JSON_TREE_H
@@ -14,8 +14,11 @@
 #include "json_input.h"
 
 #include <climits>
+#include <cstring>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cliprn {
@@ -44,77 +47,88 @@ class JsonResponseBuilder {
 public:
     explicit JsonResponseBuilder(JsonResponse *response) : response_(response)
     {
-        response_->paths_.clear();
-        response_->values_.clear();
+        response_->texts_ = TextBuffer();
         response_->items_.clear();
-        response_->values_.push_back('\0');  // the empty text of a marker
-        for (size_t i = 0; i < kSharedCount; ++i) {
-            shared_at_[i] = static_cast<uint32_t>(response_->values_.size());
-            response_->values_.append(kShared[i]);
-            response_->values_.push_back('\0');
-        }
+        response_->notes_.clear();
+        for (size_t i = 0; i < kSharedCount; ++i)
+            append(kShared[i].text, &shared_at_[i], kShared[i].tag);
     }
 
-    // Stores a value's text; false when the values would pass 4 GiB.
-    bool store_value(std::string_view value, uint32_t *at)
+    // The buffer that holds every text of the response.
+    TextBuffer &texts() { return response_->texts_; }
+
+    // Stores a value's text with its type; false when the texts would pass
+    // 4 GiB.  The texts of null, true, false and the keyword are kept once.
+    bool store_value(std::string_view value, ValueType type, uint32_t *at)
     {
-        if (find_shared(value, at))
+        if (find_shared(value, type, at))
             return true;
-        std::string &values = response_->values_;
-        if (value.size() >= UINT32_MAX - values.size())
-            return false;
-        *at = static_cast<uint32_t>(values.size());
-        values.append(value);
-        values.push_back('\0');
-        return true;
+        return append(value, at, type == ValueType::Number ? JsonResponse::kNumberTag : '\0');
     }
 
-    // The id of a path for add(); each path is kept once.
-    uint32_t path_id(std::string_view path) { return response_->paths_.id(path); }
-
-    // Appends one attribute.  The reader has bounded the count of items
-    // (ids must fit an int), and there are fewer paths than items, so an
-    // id never reaches kKeyFlag.
-    void add(bool is_key, uint32_t path_id, uint32_t value_at)
+    // Appends an attribute whose path is `base` followed by `rest` (both
+    // texts of the response), or a key, whose path is `base` alone.  The
+    // reader has bounded the count of items (ids must fit an int).
+    void add(uint32_t base, uint32_t rest, uint32_t value_at)
     {
-        response_->items_.push_back({path_id | (is_key ? JsonResponse::kKeyFlag : 0), value_at});
+        response_->items_.push_back({base, rest, value_at});
     }
+    void add_key(uint32_t path, uint32_t value_at) { add(path, TextBuffer::kEmpty, value_at); }
 
-    void add_toggle_context() { response_->items_.push_back({JsonResponse::kToggleContext, 0}); }
+    void add_toggle_context()
+    {
+        add(JsonResponse::kToggleContext, TextBuffer::kEmpty, TextBuffer::kEmpty);
+    }
 
     // Whether the first attribute, after the opening toggle, is a brief or
     // summary keyword: the listing driver then hands the response to the
     // table driver, which knows no markers.
-    bool opens_with_table_keyword() const
+    bool opens_with_table_keyword()
     {
-        const std::vector<JsonResponse::Item> &items = response_->items_;
-        if (items.size() < 3)
+        if (response_->items_.size() < 3)
             return false;
-        std::string_view token = last_shown_token(
-            response_->paths_.text(items[1].path & ~JsonResponse::kKeyFlag));
-        return (token == "brief" || token == "summary") && value(items[1].value) == kKeyword;
+        std::string_view token = last_shown_token(response_->path(1));
+        return (token == "brief" || token == "summary") &&
+               texts().view(response_->items_[1].value) == kKeyword;
     }
+
+    // A note for the user about the reading (the document is taken).
+    void add_note(std::string note) { response_->notes_.push_back(std::move(note)); }
 
     // Takes away the toggles around the items.
     void remove_toggles()
     {
-        std::vector<JsonResponse::Item> &items = response_->items_;
+        PodVector<JsonResponse::Item> &items = response_->items_;
         items.pop_back();
-        items.erase(items.begin());
+        std::memmove(items.begin(), items.begin() + 1, (items.size() - 1) * sizeof *items.begin());
+        items.pop_back();
     }
 
-    const char *value(uint32_t at) const { return &response_->values_[at]; }
-
 private:
-    // Values that many attributes share are kept once.
-    static constexpr size_t kSharedCount = 4;
-    static constexpr std::string_view kShared[kSharedCount] = {CLI_KEYWORD_VALUE, CLI_UNKNOWN_VALUE,
-                                                               "true", "false"};
+    bool append(std::string_view text, uint32_t *at, char tag = '\0')
+    {
+        return texts().append(text, at, tag);
+    }
 
-    bool find_shared(std::string_view value, uint32_t *at) const
+    // Values that many attributes share are kept once; true and false
+    // only for booleans, not for strings that read so.
+    struct Shared {
+        std::string_view text;
+        ValueType type;
+        char tag;
+    };
+    static constexpr size_t kSharedCount = 4;
+    static constexpr Shared kShared[kSharedCount] = {
+        {CLI_KEYWORD_VALUE, ValueType::String, '\0'},
+        {CLI_UNKNOWN_VALUE, ValueType::Null, 3},
+        {"true", ValueType::Boolean, 2},
+        {"false", ValueType::Boolean, 2},
+    };
+
+    bool find_shared(std::string_view value, ValueType type, uint32_t *at) const
     {
         for (size_t i = 0; i < kSharedCount; ++i) {
-            if (value == kShared[i]) {
+            if (value == kShared[i].text && type == kShared[i].type) {
                 *at = shared_at_[i];
                 return true;
             }
@@ -129,26 +143,47 @@ private:
 // ---- The document as read ---------------------------------------------------
 
 // Entry 0 is the root, which has no key and no list.  A path inside an
-// entry ("rel") starts with "/" and is kept once in `rels`.
+// entry ("rel") starts with "/"; rels are texts of the response, each kept
+// once (`rels`, freed once the document is read).  A leaf belongs to the
+// entry of the run it is in: `runs` marks where the entry of the leaves
+// changes, a few a list entry, instead of an entry number a leaf.
 struct DocumentTree {
     struct Entry {
         uint32_t parent;         // the entry holding its list
         uint32_t list;           // the list's path inside the parent
         uint32_t key_leaf;       // the leaf that is its key; kNone: its position
         uint32_t key_value = 0;  // its key's text in the response's values
+        uint32_t position = 0;   // its 1-based position in its array
+    };
+    // A member of an entry holding a scalar: a string, number, boolean or null.
+    struct Member {
+        uint32_t entry;
+        uint32_t leaf;
     };
     struct Leaf {
-        uint32_t entry;  // the entry it belongs to
-        uint32_t rel;    // its path inside that entry
-        uint32_t value;  // its text in the response's values
+        uint32_t rel;    // its path inside its entry
+        uint32_t value;  // its text in the response
     };
-    std::vector<Entry> entries;
-    std::vector<Leaf> leaves;
-    TextTable rels;
+    struct Run {
+        uint32_t first_leaf;  // the leaves from here to the next run's
+        uint32_t entry;       // belong to this entry
+    };
+    PodVector<Entry> entries;
+    PodVector<Leaf> leaves;
+    PodVector<Run> runs;
+    PodVector<Member> members;  // in document order
+    TextIndex rels;
+    std::vector<bool> key_names_used;  // whether each --key name keyed an entry
 };
 
-// Lays the tree out as the response `builder` makes.
-void lay_out(const DocumentTree &tree, JsonLayout layout, JsonResponseBuilder *builder);
+// Chooses the key of every entry that no --key member keys, list by list
+// (json_input.h has the rule); false when the texts would pass 4 GiB.
+bool choose_keys(DocumentTree *tree, JsonResponseBuilder *builder);
+
+// Lays the tree out as the response `builder` makes.  Throws
+// std::bad_alloc when memory runs out; false when the texts would pass
+// 4 GiB.
+bool lay_out(const DocumentTree &tree, JsonLayout layout, JsonResponseBuilder *builder);
 
 }  // namespace cliprn
 

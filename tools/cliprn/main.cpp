@@ -22,7 +22,7 @@
 // error, nothing on standard output); 1 when standard output could not be
 // written, or when the library ran out of memory and printed a response
 // only in part (a message naming the error on standard error).
-#include "cli_print.h"
+#include "cli_printer.h"
 #include "file_text.h"
 #include "json_input.h"
 #include "response_file.h"
@@ -39,6 +39,7 @@
 #include <getopt.h>
 #include <langinfo.h>
 #include <memory>
+#include <new>
 #include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -98,8 +99,9 @@ constexpr const char *kHelp =
     "VALUE is the rest of the line, or \"quoted\" with \\\" \\\\ \\n \\t \\xHH escapes.\n"
     "A JSON document's members become paths under /show: an object nests, an\n"
     "array of objects is a list (one table with --table) whose entries are keyed\n"
-    "by the first --key member they have, else by their first member holding a\n"
-    "value, else by their position; a \"/\" in a name becomes \"_\".\n"
+    "by the first --key member they have, else by the first member every entry\n"
+    "has with values that differ, else by their position; a \"/\" in a name\n"
+    "becomes \"_\".\n"
     "See cliprn(1).\n";
 
 // An output setting: set by an option, or left to the defaults.
@@ -334,7 +336,7 @@ bool locale_is_utf8()
 
 // The library's output settings: the options given, the rest what a shell
 // on a terminal uses when standard output is one, else the library's.
-void apply_output_settings(const Options &opts)
+void apply_output_settings(const Options &opts, cli_printer *printer)
 {
     bool terminal = isatty(STDOUT_FILENO) != 0;
     int width = opts.width;
@@ -345,70 +347,109 @@ void apply_output_settings(const Options &opts)
     bool safe = opts.safe == Choice::Default ? terminal : opts.safe == Choice::On;
     bool trim = opts.trim == Choice::Default ? terminal : opts.trim == Choice::On;
     // All are in range: the library takes them.
-    cli_print_set_width(width);
-    cli_print_set_text((utf8 ? CLI_TEXT_UTF8 : 0) | (safe ? CLI_TEXT_SAFE : 0));
-    cli_print_set_table((opts.whole_tables ? CLI_TABLE_WHOLE : 0) | (trim ? CLI_TABLE_TRIM : 0));
+    cli_printer_set_width(printer, width);
+    cli_printer_set_text(printer, (utf8 ? CLI_TEXT_UTF8 : 0) | (safe ? CLI_TEXT_SAFE : 0));
+    cli_printer_set_table(printer,
+                          (opts.whole_tables ? CLI_TABLE_WHOLE : 0) | (trim ? CLI_TABLE_TRIM : 0));
 }
 
 using ResponsePtr = std::unique_ptr<cliprn::Response>;
 
+// A file read and checked, ready to print.
+struct Loaded {
+    std::string shown;  // its name in messages
+    ResponsePtr response;
+};
+
 // A file as messages name it: standard input the way compilers do.
 std::string shown_name(const std::string &file) { return file == "-" ? "<stdin>" : file; }
 
-// Reads a response file; null after printing the problem.
-ResponsePtr load_response_file(cliprn::FileText text, const std::string &shown)
+// How reading a file ended.
+enum class Load { Ok, Bad, OutOfMemory };
+
+// Checks a response file's lines as they are read, so the reading stops
+// at the first bad one.
+class ResponseFileCheck final : public cliprn::TextCheck {
+public:
+    explicit ResponseFileCheck(const std::string &shown) : parser(shown) {}
+    size_t check(char *text, size_t size) override
+    {
+        return parser.feed(text, size) ? kReadOn : size;
+    }
+    cliprn::ResponseParser parser;
+};
+
+Load print_problem(const std::string &error)
 {
-    cliprn::ResponseIndex index;
-    std::string error;
-    if (!cliprn::parse_response_in_place(text.data(), text.size(), shown, &index, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return nullptr;
-    }
-    // Attribute ids are item indexes and must fit an int.
-    if (index.items.size() > static_cast<size_t>(INT_MAX)) {
-        std::fprintf(stderr, "%s: too many items\n", shown.c_str());
-        return nullptr;
-    }
-    return std::make_unique<cliprn::FileResponse>(std::move(text), std::move(index));
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return Load::Bad;
 }
 
-// Reads a JSON document, parsing it in place (the response keeps nothing
-// of the text, which is freed before the response is laid out); null
-// after printing the problem.
-ResponsePtr load_json_document(cliprn::FileText text, const std::string &shown,
-                               const Options &opts)
+// Reads a response file, checking its lines as they arrive.
+Load load_response_file(const std::string &name, Loaded *loaded)
 {
-    auto response = std::make_unique<cliprn::JsonResponse>();
+    ResponseFileCheck check(loaded->shown);
+    cliprn::FileText text;
     std::string error;
+    if (!text.read(name, loaded->shown, &check, &error))
+        return errno == ENOMEM ? Load::OutOfMemory : print_problem(error);
+    if (!check.parser.finish(text.data(), text.size()))
+        return print_problem(check.parser.error());
+    cliprn::ResponseIndex index = check.parser.take_index();
+    // Attribute ids are item indexes and must fit an int.
+    if (index.items.size() > static_cast<size_t>(INT_MAX))
+        return print_problem(loaded->shown + ": too many items");
+    loaded->response = std::make_unique<cliprn::FileResponse>(std::move(text), std::move(index));
+    return Load::Ok;
+}
+
+// Reads a JSON document, stopping at a byte no JSON text holds, and
+// parses it in place (the response keeps nothing of the text, which is
+// freed before the response is laid out).
+Load load_json_document(const std::string &name, const Options &opts, Loaded *loaded)
+{
+    cliprn::JsonTextCheck check;
+    cliprn::FileText text;
+    std::string error;
+    if (!text.read(name, loaded->shown, &check, &error))
+        return errno == ENOMEM ? Load::OutOfMemory : print_problem(error);
+    auto response = std::make_unique<cliprn::JsonResponse>();
     cliprn::JsonReading reading;
     if (opts.list_name != nullptr)
         reading.list_name = opts.list_name;
     reading.key_names = opts.key_names;
     reading.layout =
         opts.view == cliprn::View::Table ? cliprn::JsonLayout::Tables : cliprn::JsonLayout::Listing;
-    if (!cliprn::read_json_file(std::move(text), shown, reading, response.get(), &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return nullptr;
-    }
-    return response;
+    if (!cliprn::read_json_file(std::move(text), loaded->shown, reading, response.get(), &error))
+        return print_problem(error);
+    for (const std::string &note : response->notes())
+        std::fprintf(stderr, "%s\n", note.c_str());
+    loaded->response = std::move(response);
+    return Load::Ok;
 }
 
-// Reads and checks every file; prints the first problem and returns false.
-bool load_all(const Options &opts, std::vector<ResponsePtr> *responses)
+// Reads and checks every file.  A bad file: its problem printed, false.
+// A file that memory ran out for is left out, with a message, and
+// *out_of_memory set; the others go on.
+bool load_all(const Options &opts, std::vector<Loaded> *loaded, bool *out_of_memory)
 {
     for (const std::string &name : opts.files) {
-        cliprn::FileText text;
-        std::string error;
-        if (!text.read(name, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return false;
+        Loaded file{shown_name(name), nullptr};
+        Load load;
+        try {
+            load = opts.from_json ? load_json_document(name, opts, &file)
+                                  : load_response_file(name, &file);
+        } catch (const std::bad_alloc &) {
+            load = Load::OutOfMemory;
         }
-        const std::string shown = shown_name(name);
-        ResponsePtr response = opts.from_json ? load_json_document(std::move(text), shown, opts)
-                                              : load_response_file(std::move(text), shown);
-        if (response == nullptr)
+        if (load == Load::Bad)
             return false;
-        responses->push_back(std::move(response));
+        if (load == Load::OutOfMemory) {
+            std::fprintf(stderr, "cliprn: %s: %s\n", file.shown.c_str(), std::strerror(ENOMEM));
+            *out_of_memory = true;
+            continue;
+        }
+        loaded->push_back(std::move(file));
     }
     return true;
 }
@@ -445,21 +486,19 @@ bool lacks_key(const cliprn::Response &response)
 // Prints every response; returns the first failure the library reported
 // (0: none).  A write error ends the printing; out of memory, a copy shows
 // as "-" and the other files are still printed.
-int print_all(const Options &opts, std::vector<ResponsePtr> &responses)
+int print_all(const Options &opts, std::vector<Loaded> &files, cliprn::ResponsePrinter &printer)
 {
     int failure = 0;
-    for (size_t i = 0; i < responses.size(); ++i) {
+    for (Loaded &file : files) {
         cliprn::View view = opts.view;
-        if (view == cliprn::View::Table && lacks_key(*responses[i])) {
+        if (view == cliprn::View::Table && lacks_key(*file.response)) {
             std::fprintf(stderr, "%s: no key attribute; printed as a listing\n",
-                         shown_name(opts.files[i]).c_str());
+                         file.shown.c_str());
             view = cliprn::View::Listing;
         }
-        cliprn::show_response(*responses[i], view);
-        int error = cli_print_last_error();
+        int error = printer.show(*file.response, view);
         if (error == ENOMEM)
-            std::fprintf(stderr, "cliprn: %s: %s\n", shown_name(opts.files[i]).c_str(),
-                         std::strerror(error));
+            std::fprintf(stderr, "cliprn: %s: %s\n", file.shown.c_str(), std::strerror(error));
         if (failure == 0)
             failure = error;
         if (error != 0 && error != ENOMEM)
@@ -486,13 +525,15 @@ int run(int argc, char **argv)
         break;
     }
 
-    std::vector<ResponsePtr> responses;
-    if (!load_all(opts, &responses))
+    std::vector<Loaded> files;
+    bool out_of_memory = false;
+    if (!load_all(opts, &files, &out_of_memory))
         return kExitBadInput;
-    apply_output_settings(opts);
-    int failure = print_all(opts, responses);
+    cliprn::ResponsePrinter printer;
+    apply_output_settings(opts, printer.get());
+    int failure = print_all(opts, files, printer);
     int written = finish_output(failure == ENOMEM ? 0 : failure);
-    return failure == ENOMEM ? kExitWriteFailed : written;
+    return failure == ENOMEM || out_of_memory ? kExitWriteFailed : written;
 }
 
 }  // namespace
@@ -501,6 +542,9 @@ int main(int argc, char **argv)
 {
     try {
         return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        std::fprintf(stderr, "cliprn: %s\n", std::strerror(ENOMEM));
+        return kExitWriteFailed;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "cliprn: %s\n", e.what());
         return kExitBadInput;

@@ -25,6 +25,8 @@ public:
     // Zero-terminated texts; empty for a marker.
     virtual char *path(size_t index) = 0;
     virtual char *value(size_t index) = 0;
+    // The type of an attribute's value, for the JSON view.
+    virtual ValueType type(size_t index) const = 0;
 };
 
 // A response file parsed in place: its text, whose paths and values the
@@ -40,6 +42,7 @@ public:
     ItemKind kind(size_t index) const override { return index_.items[index].kind; }
     char *path(size_t index) override { return text_at(index, index_.items[index].path); }
     char *value(size_t index) override { return text_at(index, index_.items[index].value); }
+    ValueType type(size_t index) const override { return index_.items[index].type; }
 
 private:
     char *text_at(size_t index, uint32_t offset)

@@ -201,6 +201,31 @@ bool parse_attribute(std::string_view kind, std::string_view text, ResponseItem 
     return parse_value(text.substr(places->value), &item->value, err);
 }
 
+// Reads the ":TYPE" after "key" or "attr" (nothing: a string).
+bool parse_type(std::string_view suffix, ValueType *type, LineError *err)
+{
+    struct Named {
+        std::string_view name;
+        ValueType type;
+    };
+    static constexpr Named kTypes[] = {{"string", ValueType::String},
+                                       {"number", ValueType::Number},
+                                       {"boolean", ValueType::Boolean},
+                                       {"null", ValueType::Null}};
+    *type = ValueType::String;
+    if (suffix.empty())
+        return true;
+    for (const Named &named : kTypes) {
+        if (suffix.substr(1) == named.name) {
+            *type = named.type;
+            return true;
+        }
+    }
+    err->what = "unknown type '" + shown_text(suffix.substr(1)) +
+                "' (expected string, number, boolean or null)";
+    return false;
+}
+
 // Parses one line that is neither blank nor a comment; `text` starts at
 // its kind word.  Sets *item and returns true when the line is an item.
 bool parse_item(std::string_view text, ResponseItem *item, FieldPlaces *places,
@@ -212,6 +237,7 @@ bool parse_item(std::string_view text, ResponseItem *item, FieldPlaces *places,
     std::string_view rest = text.substr(kind.size());
     item->path.clear();
     item->value.clear();
+    item->type = ValueType::String;
 
     struct Marker {
         std::string_view word;
@@ -232,66 +258,109 @@ bool parse_item(std::string_view text, ResponseItem *item, FieldPlaces *places,
         item->kind = m.kind;
         return true;
     }
-    if (kind == "key" || kind == "attr") {
-        item->kind = kind == "key" ? ItemKind::Key : ItemKind::Attr;
+    std::string_view base = kind.substr(0, kind.find(':'));
+    if (base == "key" || base == "attr") {
+        item->kind = base == "key" ? ItemKind::Key : ItemKind::Attr;
+        if (!parse_type(kind.substr(base.size()), &item->type, err))
+            return false;
         return parse_attribute(kind, text, item, places, err);
     }
-    err->what = "unknown kind '" + std::string(kind) + "' (" + std::string(kKindList) + ")";
+    err->what = "unknown kind '" + shown_text(kind) + "' (" + std::string(kKindList) + ")";
     return false;
 }
 
 }  // namespace
 
+ResponseParser::ResponseParser(std::string_view file_name) : file_name_(file_name) {}
+
+bool ResponseParser::fail(const std::string &what, bool with_line)
+{
+    error_ = file_name_ + ":" + (with_line ? std::to_string(line_no_) + ": " : " ") + what;
+    failed_ = true;
+    return false;
+}
+
+bool ResponseParser::feed(char *text, size_t size)
+{
+    if (failed_)
+        return false;
+    if (size >= kMaxOffset)
+        return fail("too large (a response file holds less than 4 GiB)", false);
+    while (at_ < size) {
+        const void *eol = std::memchr(text + at_, '\n', size - at_);
+        if (eol == nullptr) {
+            // The line goes on in the next chunk, unless it holds a NUL
+            // byte, which refuses it now: the reading stops there.
+            size_t from = std::max(at_, scanned_);
+            const void *nul = std::memchr(text + from, '\0', size - from);
+            scanned_ = size;
+            if (nul == nullptr)
+                return true;
+            return parse_line(text, static_cast<size_t>(static_cast<const char *>(nul) - text) + 1);
+        }
+        size_t end = static_cast<size_t>(static_cast<const char *>(eol) - text);
+        if (!parse_line(text, end))
+            return false;
+        at_ = end + 1;
+    }
+    return true;
+}
+
+bool ResponseParser::finish(char *text, size_t size)
+{
+    if (!feed(text, size))
+        return false;
+    if (at_ < size && !parse_line(text, size))
+        return false;
+    at_ = size;
+    return true;
+}
+
+// Parses the line from at_ to `end` (its newline, or the end of the text).
+bool ResponseParser::parse_line(char *text, size_t end)
+{
+    ++line_no_;
+    std::string_view line(text + at_, end - at_);
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return true;  // blank
+    if (line[first] == '#') {
+        // A comment may hold any byte but NUL, which no text holds: the
+        // reading stops at one, so it must refuse the file.
+        return line.find('\0') == std::string_view::npos ||
+               fail("NUL byte in line (a value cannot hold NUL)", true);
+    }
+    LineError err;
+    FieldPlaces places;
+    if (!parse_item(line.substr(first), &item_, &places, &err))
+        return fail(err.what, true);
+    IndexedItem entry{item_.kind, item_.type, 0, 0};
+    if (item_.kind == ItemKind::Key || item_.kind == ItemKind::Attr) {
+        // The path stands where it was written, ended where its first
+        // blank was; the value, decoded, where its field begins: never
+        // longer than its field, it ends at or before the line's end
+        // (the byte after the text for the last line).
+        size_t path_at = at_ + first + places.path;
+        size_t value_at = at_ + first + places.value;
+        text[path_at + item_.path.size()] = '\0';
+        std::memcpy(text + value_at, item_.value.data(), item_.value.size());
+        text[value_at + item_.value.size()] = '\0';
+        entry.path = static_cast<uint32_t>(path_at);
+        entry.value = static_cast<uint32_t>(value_at);
+    }
+    index_.items.push_back(entry);
+    return true;
+}
+
 bool parse_response_in_place(char *text, size_t size, std::string_view file_name,
                              ResponseIndex *index, std::string *error)
 {
-    index->items.clear();
-    if (size >= kMaxOffset) {
-        *error = std::string(file_name) + ": too large (a response file holds less than 4 GiB)";
+    ResponseParser parser(file_name);
+    if (!parser.finish(text, size)) {
+        *error = parser.error();
         return false;
     }
-    // At most one item a line: room for them all at once, instead of the
-    // copies a growing index would make (pages it leaves unused are never
-    // touched).
-    index->items.reserve(static_cast<size_t>(std::count(text, text + size, '\n')) + 1);
-    // One scratch item for every line: its texts keep their capacity, so
-    // a file of any length costs no allocation per item.
-    ResponseItem item{ItemKind::Attr, {}, {}};
-    size_t line_no = 0;
-    size_t at = 0;
-    while (at < size) {
-        ++line_no;
-        std::string_view rest(text + at, size - at);
-        size_t eol = rest.find('\n');
-        std::string_view line = rest.substr(0, eol);
-        size_t line_at = at;
-        at = eol == std::string_view::npos ? size : at + eol + 1;
-
-        size_t first = line.find_first_not_of(" \t");
-        if (first == std::string_view::npos || line[first] == '#')
-            continue;  // blank or comment
-        LineError err;
-        FieldPlaces places;
-        if (!parse_item(line.substr(first), &item, &places, &err)) {
-            *error = std::string(file_name) + ":" + std::to_string(line_no) + ": " + err.what;
-            return false;
-        }
-        IndexedItem entry{item.kind, 0, 0};
-        if (item.kind == ItemKind::Key || item.kind == ItemKind::Attr) {
-            // The path stands where it was written, ended where its first
-            // blank was; the value, decoded, where its field begins: never
-            // longer than its field, it ends at or before the line's end
-            // (the byte after the text for the last line).
-            size_t path_at = line_at + first + places.path;
-            size_t value_at = line_at + first + places.value;
-            text[path_at + item.path.size()] = '\0';
-            std::memcpy(text + value_at, item.value.data(), item.value.size());
-            text[value_at + item.value.size()] = '\0';
-            entry.path = static_cast<uint32_t>(path_at);
-            entry.value = static_cast<uint32_t>(value_at);
-        }
-        index->items.push_back(entry);
-    }
+    *index = parser.take_index();
     return true;
 }
 
@@ -306,9 +375,9 @@ bool parse_response(std::string_view text, std::string_view file_name,
         return false;
     for (const IndexedItem &entry : index.items) {
         if (entry.kind == ItemKind::Key || entry.kind == ItemKind::Attr)
-            items->push_back({entry.kind, &copy[entry.path], &copy[entry.value]});
+            items->push_back({entry.kind, &copy[entry.path], &copy[entry.value], entry.type});
         else
-            items->push_back({entry.kind, {}, {}});
+            items->push_back({entry.kind, {}, {}, entry.type});
     }
     return true;
 }

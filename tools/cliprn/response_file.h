@@ -5,6 +5,8 @@
 //
 //   key PATH VALUE      an attribute that is the key of a list entry
 //   attr PATH VALUE     any other attribute
+//   key:TYPE, attr:TYPE the same, with the value's type for the JSON
+//                       view: string, number, boolean or null
 //   newline             the marker CLI_ATTR_NEWLINE
 //   toggle-context      the marker CLI_ATTR_TOGGLE_CONTEXT
 //   toggle-layout       the marker CLI_ATTR_TOGGLE_LAYOUT
@@ -19,15 +21,22 @@
 #ifndef CLIPRN_RESPONSE_FILE_H
 #define CLIPRN_RESPONSE_FILE_H
 
+#include "text_buffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cliprn {
 
-enum class ItemKind { Key, Attr, Newline, ToggleContext, ToggleLayout };
+enum class ItemKind : uint8_t { Key, Attr, Newline, ToggleContext, ToggleLayout };
+
+// The type a value is written with in the JSON view (key:TYPE, attr:TYPE;
+// a string when not given).
+enum class ValueType : uint8_t { String, Number, Boolean, Null };
 
 // One item of a response file.  `path` and `value` are set for Key and
 // Attr and empty for the markers.  A value never contains a NUL byte.
@@ -35,6 +44,7 @@ struct ResponseItem {
     ItemKind kind;
     std::string path;
     std::string value;
+    ValueType type = ValueType::String;
 };
 
 // Parses a whole response file.  On success fills *items (replacing what
@@ -49,12 +59,13 @@ bool parse_response(std::string_view text, std::string_view file_name,
 // offsets of its path and value in the file's text.
 struct IndexedItem {
     ItemKind kind;
+    ValueType type;
     uint32_t path;
     uint32_t value;
 };
 
 struct ResponseIndex {
-    std::vector<IndexedItem> items;
+    PodVector<IndexedItem> items;
 };
 
 // Offsets are 32 bits: a file parsed in place is smaller than this.
@@ -67,6 +78,36 @@ constexpr size_t kMaxOffset = UINT32_MAX;
 // kMaxOffset bytes or more is refused.
 bool parse_response_in_place(char *text, size_t size, std::string_view file_name,
                              ResponseIndex *index, std::string *error);
+
+// The same, a chunk at a time, as the file is read: feed() parses the
+// lines that the text so far completes (a value parsed in place ends at
+// or before its line's newline, so the text may grow and move between
+// calls: the index holds offsets); finish() parses the last line.  Each
+// returns false at the first bad line, with error() set as above.
+class ResponseParser {
+public:
+    explicit ResponseParser(std::string_view file_name);
+    bool feed(char *text, size_t size);
+    bool finish(char *text, size_t size);
+    bool failed() const { return failed_; }
+    const std::string &error() const { return error_; }
+    ResponseIndex take_index() { return std::move(index_); }
+
+private:
+    bool parse_line(char *text, size_t end);
+    bool fail(const std::string &what, bool with_line);
+
+    std::string file_name_;
+    size_t at_ = 0;       // where the next line starts
+    size_t scanned_ = 0;  // the open line holds no NUL before this
+    size_t line_no_ = 0;
+    // One scratch item for every line: its texts keep their capacity, so
+    // a file of any length costs no allocation per item.
+    ResponseItem item_{ItemKind::Attr, {}, {}};
+    ResponseIndex index_;
+    std::string error_;
+    bool failed_ = false;
+};
 
 }  // namespace cliprn
 

@@ -1,33 +1,30 @@
-// response_host.cpp - serves a parsed response through the host functions.
+// response_host.cpp - serves a parsed response through a struct cli_host.
 //
-// Attribute ids are the indexes of the items (0, 1, ...), so
-// they never collide with CLI_ATTR_END or the marker ids, which are
-// negative.  The handle stored with an id is the id again.  The path and
-// value strings handed out are the response's own, and stay valid for the
-// whole run, longer than the library may use them.
+// Attribute ids are the indexes of the items (0, 1, ...), so they never
+// collide with CLI_ATTR_END or the marker ids, which are negative.  The
+// handle stored with an id is the id again.  The path and value strings
+// handed out are the response's own: a value stays valid for the whole
+// run, a path at least until the next item is asked for.  The host's
+// context is the position in the response being served, so no state is
+// kept outside the call.
 #include "response_host.h"
 
-#include "cli_host.h"
-#include "cli_print.h"
+#include <new>
 
 namespace cliprn {
 namespace {
 
-// The position in the response being served; `rsp` of the driver call.
-struct Cursor {
+// The response being served and the next item.
+struct Serving {
     Response *response;
     size_t next;
 };
 
-// The response of the driver call in progress: cmd_path_get and
-// cmd_attr_2str are not given `rsp`, only the id.
-Response *g_served = nullptr;
-
-// What a marker or an unknown id reads as when the table driver, which
-// knows no markers, asks for its path and value: no path (no tokens) and
-// the placeholder value.
-char g_no_path[] = "";
-char g_no_value[] = "-";
+// What a marker or an unknown id reads as when the tables, which know no
+// markers, ask for its path and value: no path (no tokens) and the
+// placeholder value.
+constexpr const char *kNoPath = "";
+constexpr const char *kNoValue = CLI_PLACEHOLDER;
 
 int marker_id(ItemKind kind)
 {
@@ -47,65 +44,89 @@ int marker_id(ItemKind kind)
 
 // Whether `id` is an attribute of the response being served (not a marker
 // or an unknown id).
-bool is_attribute(int id)
+bool is_attribute(const Serving &serving, int id)
 {
-    if (g_served == nullptr || id < 0 || static_cast<size_t>(id) >= g_served->size())
+    if (id < 0 || static_cast<size_t>(id) >= serving.response->size())
         return false;
-    ItemKind kind = g_served->kind(static_cast<size_t>(id));
+    ItemKind kind = serving.response->kind(static_cast<size_t>(id));
     return kind == ItemKind::Key || kind == ItemKind::Attr;
+}
+
+int next_item(void * /*ctx*/, void *rsp, int *handle)
+{
+    Serving *serving = static_cast<Serving *>(rsp);
+    if (serving->next >= serving->response->size())
+        return CLI_ATTR_END;
+    size_t index = serving->next++;
+    int id = marker_id(serving->response->kind(index));
+    if (id == CLI_ATTR_END)
+        id = static_cast<int>(index);
+    *handle = id;
+    return id;
+}
+
+const char *item_path(void *ctx, int id, int *is_key)
+{
+    const Serving &serving = *static_cast<Serving *>(ctx);
+    bool known = is_attribute(serving, id);
+    size_t index = static_cast<size_t>(id);
+    *is_key = known && serving.response->kind(index) == ItemKind::Key;
+    return known ? serving.response->path(index) : kNoPath;
+}
+
+const char *item_value(void *ctx, int id, int /*handle*/)
+{
+    const Serving &serving = *static_cast<Serving *>(ctx);
+    return is_attribute(serving, id) ? serving.response->value(static_cast<size_t>(id)) : kNoValue;
+}
+
+int item_type(void *ctx, int id, int /*handle*/)
+{
+    const Serving &serving = *static_cast<Serving *>(ctx);
+    if (!is_attribute(serving, id))
+        return CLI_VALUE_STRING;
+    switch (serving.response->type(static_cast<size_t>(id))) {
+    case ValueType::Number:
+        return CLI_VALUE_NUMBER;
+    case ValueType::Boolean:
+        return CLI_VALUE_BOOLEAN;
+    case ValueType::Null:
+        return CLI_VALUE_NULL;
+    case ValueType::String:
+        break;
+    }
+    return CLI_VALUE_STRING;
+}
+
+constexpr struct cli_host kHost = {next_item, item_path, item_value, item_type};
+
+int view_id(View view)
+{
+    switch (view) {
+    case View::Table:
+        return CLI_VIEW_TABLE;
+    case View::Json:
+        return CLI_VIEW_JSON;
+    case View::Listing:
+        break;
+    }
+    return CLI_VIEW_LISTING;
 }
 
 }  // namespace
 
-void show_response(Response &response, View view)
+ResponsePrinter::ResponsePrinter() : printer_(cli_printer_new())
 {
-    Cursor cursor{&response, 0};
-    g_served = &response;
-    switch (view) {
-    case View::Listing:
-        cli_generic_show_plain(&cursor);
-        break;
-    case View::Table:
-        cli_generic_show_table(&cursor);
-        break;
-    case View::Json:
-        cli_generic_show_json(&cursor);
-        break;
-    }
-    g_served = nullptr;
+    if (printer_ == nullptr)
+        throw std::bad_alloc();
+}
+
+ResponsePrinter::~ResponsePrinter() { cli_printer_free(printer_); }
+
+int ResponsePrinter::show(Response &response, View view)
+{
+    Serving serving{&response, 0};
+    return cli_printer_show(printer_, view_id(view), &kHost, &serving, &serving);
 }
 
 }  // namespace cliprn
-
-using cliprn::Cursor;
-
-extern "C" int cmd_rsp_attr_getnext(void *rsp, int *handle, int *aux)
-{
-    Cursor *cursor = static_cast<Cursor *>(rsp);
-    if (cursor == nullptr || cursor->next >= cursor->response->size())
-        return CLI_ATTR_END;
-    size_t index = cursor->next++;
-    int id = cliprn::marker_id(cursor->response->kind(index));
-    if (id == CLI_ATTR_END)
-        id = static_cast<int>(index);
-    if (handle != nullptr)
-        *handle = id;
-    if (aux != nullptr)
-        *aux = 0;
-    return id;
-}
-
-extern "C" char *cmd_path_get(int /*zero*/, int id, int *is_key)
-{
-    bool known = cliprn::is_attribute(id);
-    size_t index = static_cast<size_t>(id);
-    if (is_key != nullptr)
-        *is_key = known && cliprn::g_served->kind(index) == cliprn::ItemKind::Key;
-    return known ? cliprn::g_served->path(index) : cliprn::g_no_path;
-}
-
-extern "C" char *cmd_attr_2str(int id, int /*handle*/)
-{
-    return cliprn::is_attribute(id) ? cliprn::g_served->value(static_cast<size_t>(id))
-                                    : cliprn::g_no_value;
-}

@@ -1,22 +1,40 @@
-// response_host.h - cliprn's side of the host protocol: it serves a
-// response (read from a response file or a JSON document) to the library
-// through the three host functions of cli_host.h, which this program
-// defines and exports.
+// response_host.h - cliprn's side of the printer API: it serves a response
+// (read from a response file or a JSON document) to the library through
+// the functions of a struct cli_host (cli_printer.h), with a printer of
+// its own.
 #ifndef CLIPRN_RESPONSE_HOST_H
 #define CLIPRN_RESPONSE_HOST_H
 
+#include "cli_printer.h"
 #include "response.h"
 
 namespace cliprn {
 
-// The driver a response is printed with.
+// The view a response is printed in.
 enum class View { Listing, Table, Json };
 
-// Prints `response` with one driver call: cli_generic_show_plain,
-// cli_generic_show_table or cli_generic_show_json.  The library's mode
-// flags are left as the response leaves them, so a toggle carries over to
-// the next call, as in a shell.
-void show_response(Response &response, View view);
+// One printer for the whole run: its mode flags are left as a response
+// leaves them, so a toggle carries over to the next response, as in a
+// shell.
+class ResponsePrinter {
+public:
+    // Throws std::bad_alloc when no printer can be made.
+    ResponsePrinter();
+    ~ResponsePrinter();
+    ResponsePrinter(const ResponsePrinter &) = delete;
+    ResponsePrinter &operator=(const ResponsePrinter &) = delete;
+
+    // The printer, for its settings.
+    cli_printer *get() { return printer_; }
+
+    // Prints `response` in `view` with one call of cli_printer_show: 0, or
+    // the errno of the call's first failure (ENOMEM: a copy was shown as
+    // "-"; any other: a write error, which ended the call).
+    int show(Response &response, View view);
+
+private:
+    cli_printer *printer_;
+};
 
 }  // namespace cliprn
 

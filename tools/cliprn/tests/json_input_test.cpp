@@ -112,11 +112,21 @@ TEST(JsonInput, EachRuleMakesItsListing)
         {"a first member that is null or a boolean is still the key",
          R"({"l": [{"k": null, "v": 1}, {"k": false}]})",
          "key /show/l/k null:unknown-val\nattr /show/l/k/v 1\nkey /show/l/k false\n"},
-        {"a first member holding an object or array: the first member with a value keys it, "
-         "wherever it stands, and is not repeated",
-         R"({"l": [{"c": {"x": 1}, "n": null, "name": "a", "y": 2}]})",
-         "key /show/l/name a\nattr /show/l/name/c/x 1\nattr /show/l/name/n null:unknown-val\n"
-         "attr /show/l/name/y 2\n"},
+        {"one key a list: the first member of the first entry that every entry has, whose "
+         "values differ, wherever it stands; it is not repeated",
+         R"({"l": [{"c": {"x": 1}, "t": "a", "name": "x", "n": 1}, {"t": "a", "name": "y"}]})",
+         "key /show/l/name x\nattr /show/l/name/c/x 1\nattr /show/l/name/t a\n"
+         "attr /show/l/name/n 1\nkey /show/l/name y\nattr /show/l/name/t a\n"},
+        {"a member some entry lacks does not key",
+         R"({"l": [{"a": 1, "b": 2}, {"b": 3}]})",
+         "key /show/l/b 2\nattr /show/l/b/a 1\nkey /show/l/b 3\n"},
+        {"no member's values differ: the first member every entry has",
+         R"({"l": [{"t": "a", "u": 1}, {"t": "a", "u": 1}]})",
+         "key /show/l/t a\nattr /show/l/t/u 1\nkey /show/l/t a\nattr /show/l/t/u 1\n"},
+        {"a nested list's values differ within each array: its rows also show the parent",
+         R"({"if": [{"n": "a", "u": [{"i": 0, "m": 1}]}, {"n": "b", "u": [{"i": 0, "m": 2}]}]})",
+         "key /show/if/n a\nkey /show/if/n/u/i 0\nattr /show/if/n/u/i/m 1\n"
+         "key /show/if/n b\nkey /show/if/n/u/i 0\nattr /show/if/n/u/i/m 2\n"},
         {"keyed by position: no member with a value, or no member",
          R"({"l": [{"c": {"x": null}}, {"c": [3, 4]}, {}]})",
          "key /show/l 1\nattr /show/l/c/x null:unknown-val\n"
@@ -134,8 +144,9 @@ TEST(JsonInput, EachRuleMakesItsListing)
         {"a \"/\" in a name becomes \"_\"; an empty name is an empty token",
          R"({"a/b": {"c/d": 1}, "l": [{"k/1": "v/w"}], "": 2})",
          "attr /show/a_b/c_d 1\nattr /show/ 2\nkey /show/l/k_1 v/w\n"},
-        {"a root array is the list named entry", R"([{"ifname": "lo"}, 5, [{"x": {}}]])",
-         "attr /show/entry 5\nkey /show/entry/ifname lo\nkey /show/entry 3\n"
+        {"a root array is the list named entry; no member every entry has: positions",
+         R"([{"ifname": "lo"}, 5, [{"x": {}}]])",
+         "attr /show/entry 5\nkey /show/entry 1\nattr /show/entry/ifname lo\nkey /show/entry 3\n"
          "attr /show/entry/x keyword\n"},
         {"an empty root", "{}", ""},
         {"an empty root array", " [ ] ", ""},
@@ -164,10 +175,13 @@ TEST(JsonInput, KeyNamesChooseTheKey)
          R"([{"a": 1, "name": "x", "id": 7}, {"a": 2, "id": 8}])",
          "key /show/entry/id 7\nattr /show/entry/id/a 1\nattr /show/entry/id/name x\n"
          "key /show/entry/id 8\nattr /show/entry/id/a 2\n"},
-        {"null or a container does not key; then the usual rule",
+        {"null or a container does not key; then the list's rule (here: positions)",
          R"([{"a": 1, "id": null}, {"id": {"x": 1}, "b": 2}])",
-         "key /show/entry/a 1\nattr /show/entry/a/id null:unknown-val\n"
-         "key /show/entry/b 2\nattr /show/entry/b/id/x 1\n"},
+         "key /show/entry 1\nattr /show/entry/a 1\nattr /show/entry/id null:unknown-val\n"
+         "key /show/entry 2\nattr /show/entry/id/x 1\nattr /show/entry/b 2\n"},
+        {"entries without a --key member: the list's rule",
+         R"([{"a": 1, "id": 5}, {"a": 2}, {"a": 3}])",
+         "key /show/entry/id 5\nattr /show/entry/id/a 1\nkey /show/entry/a 2\nkey /show/entry/a 3\n"},
         {"a \"/\" in a name given is a \"_\" too", R"([{"a": 1, "x/y": "v"}])",
          "key /show/entry/x_y v\nattr /show/entry/x_y/a 1\n"},
     };
@@ -175,6 +189,19 @@ TEST(JsonInput, KeyNamesChooseTheKey)
         EXPECT_EQ(read_ok(c.document, keyed_by({"id", "name", "x/y"}, cliprn::JsonLayout::Listing)),
                   between_toggles(c.response))
             << c.what;
+}
+
+// A --key name that keys no entry of any list says so; the others do not.
+TEST(JsonInput, AKeyNameThatKeysNoEntryGivesANote)
+{
+    JsonResponse response;
+    std::string error;
+    ASSERT_TRUE(read_json_document(R"({"l": [{"a": 1, "n": null}], "m": [{"b": 2}]})", "t.json",
+                                   keyed_by({"nosuch", "b", "n"}, cliprn::JsonLayout::Listing),
+                                   &response, &error));
+    const std::string why = " keys no entry (no entry has it as a string, number or boolean)";
+    EXPECT_EQ(response.notes(),
+              (std::vector<std::string>{"t.json: --key nosuch" + why, "t.json: --key n" + why}));
 }
 
 // Tables: one a list, its rows keyed, nested ones with their parent's key,
@@ -245,8 +272,8 @@ TEST(JsonInput, EachPathAndSharedValueIsKeptOnce)
     ASSERT_TRUE(read_json_document(R"([{"k": true, "v": {}}, {"k": true, "v": {}}])", "t.json",
                                    {}, &response, &error));
     ASSERT_EQ(response.size(), 6u);  // two markers around the four items
-    EXPECT_EQ(response.path(1), response.path(3));
-    EXPECT_EQ(response.path(2), response.path(4));
+    EXPECT_STREQ(response.path(1), "/show/entry/k");
+    EXPECT_STREQ(response.path(3), "/show/entry/k");
     EXPECT_EQ(response.value(1), response.value(3));  // "true"
     EXPECT_EQ(response.value(2), response.value(4));  // "keyword"
 }
@@ -353,6 +380,44 @@ TEST(JsonInput, ARefusalPointsIntoTheTextAsItWas)
     };
     for (const Case &c : cases)
         EXPECT_EQ(read_error(c.document), "t.json:" + c.response) << c.what;
+}
+
+// The reading stops at the first byte no JSON text holds; the document
+// cut after it is refused with the message of the whole one.
+TEST(JsonInput, ReadingStopsAtAByteNoJsonHolds)
+{
+    const std::string documents[] = {
+        std::string("{\"a\": 1}\0{}", 10), "{\"a\": \"x\x01y\"}  ", "[1, \x02]",
+        "{\"a\": \"\xC0\x80\"}", "{\"a\" 1, \"\xFF\"}", "[\"\xF5\"]", "{\"a\": 1}\t\r\n",
+    };
+    for (const std::string &document : documents) {
+        std::string text = document;
+        cliprn::JsonTextCheck check;
+        size_t keep = check.check(text.data(), text.size());
+        if (keep == cliprn::TextCheck::kReadOn) {
+            EXPECT_EQ(document, "{\"a\": 1}\t\r\n");
+            continue;
+        }
+        EXPECT_EQ(read_error(document.substr(0, keep)), read_error(document)) << document;
+    }
+}
+
+// Values keep their JSON type; true, false and null are shared texts, a
+// string that reads "true" is not.
+TEST(JsonInput, ValuesKeepTheirType)
+{
+    JsonResponse response;
+    std::string error;
+    ASSERT_TRUE(read_json_document(R"({"n": -1.5e3, "t": true, "f": false, "z": null, "s": "true", "o": {}})",
+                                   "t.json", {}, &response, &error));
+    using cliprn::ValueType;
+    const ValueType types[] = {ValueType::Number, ValueType::Boolean, ValueType::Boolean,
+                               ValueType::Null, ValueType::String, ValueType::String};
+    ASSERT_EQ(response.size(), 8u);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(response.type(i + 1), types[i]) << response.path(i + 1);
+    EXPECT_STREQ(response.value(1), "-1.5e3");
+    EXPECT_STREQ(response.value(5), "true");
 }
 
 TEST(JsonInput, AnErrorBeforeANulByteIsTheOneReported)

@@ -160,10 +160,78 @@ TEST(ResponseFile, Errors)
         EXPECT_EQ(parse_error(c.text), c.error) << c.text;
 }
 
+// key:TYPE and attr:TYPE give the value a type; without one it is a string.
+TEST(ResponseFile, ValueTypes)
+{
+    std::vector<ResponseItem> items = parse_ok(
+        "key:number /p 1\nattr:boolean /p/b true\nattr:null /p/n -\nattr:string /p/s 2\n"
+        "attr /p/t 3\n");
+    const cliprn::ValueType types[] = {cliprn::ValueType::Number, cliprn::ValueType::Boolean,
+                                       cliprn::ValueType::Null, cliprn::ValueType::String,
+                                       cliprn::ValueType::String};
+    ASSERT_EQ(items.size(), 5u);
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i].type, types[i]) << i;
+    EXPECT_EQ(items[0].kind, ItemKind::Key);
+    EXPECT_EQ(items[0].value, "1");
+    EXPECT_EQ(parse_error("attr:int /p 1"),
+              "t.rsp:1: unknown type 'int' (expected string, number, boolean or null)");
+    EXPECT_EQ(parse_error("attr: /p 1"),
+              "t.rsp:1: unknown type '' (expected string, number, boolean or null)");
+    EXPECT_EQ(parse_error("attr:number"), "t.rsp:1: missing path after 'attr:number'");
+}
+
 TEST(ResponseFile, NulByteIsRefused)
 {
     EXPECT_EQ(parse_error(std::string_view("attr /p a\0b", 11)),
               "t.rsp:1: NUL byte in line (a value cannot hold NUL)");
+    // In a comment too: reading stops at a NUL byte, so it refuses the file.
+    EXPECT_EQ(parse_error(std::string_view("key /p 1\n# a\0b\n", 16)),
+              "t.rsp:2: NUL byte in line (a value cannot hold NUL)");
+}
+
+// A kind word is quoted with what could move the terminal or hide from
+// the eye written as \xHH, every byte of the character.
+TEST(ResponseFile, UnknownKindIsQuotedSafely)
+{
+    const std::string kinds = " (expected key, attr, newline, toggle-context or toggle-layout)";
+    EXPECT_EQ(parse_error("ab\xE2\x80\xAE" "cd /p 1"),
+              "t.rsp:1: unknown kind 'ab\\xE2\\x80\\xAEcd'" + kinds);  // U+202E
+    EXPECT_EQ(parse_error("a\xC2\x9B\x9B\xE2\x81\xA6\xE2\x80\x8B\xEF\xBB\xBF\xE2\x80\x8F"
+                          "\xD8\x9C\xC3\xA9 /p 1"),
+              "t.rsp:1: unknown kind 'a\\xC2\\x9B\\x9B\\xE2\\x81\\xA6\\xE2\\x80\\x8B"
+              "\\xEF\\xBB\\xBF\\xE2\\x80\\x8F\\xD8\\x9C\xC3\xA9'" + kinds);
+}
+
+// Fed a chunk at a time, at every split, the parser takes the same items,
+// or stops at the same line, as on the whole text.
+TEST(ResponseFile, ChunksParseAsTheWhole)
+{
+    const std::string texts[] = {"key /a 1\n  attr /a/b \"x\\ty\"\n# c\nnewline\nattr /c last",
+                                 "key /a 1\nattr /a/b\nkey /a 2\n"};
+    for (const std::string &text : texts) {
+        std::vector<ResponseItem> whole;
+        std::string whole_error;
+        bool whole_ok = parse_response(text, "t.rsp", &whole, &whole_error);
+        for (size_t split = 0; split <= text.size(); ++split) {
+            std::string buffer = text + '\0';
+            cliprn::ResponseParser parser("t.rsp");
+            bool ok = parser.feed(buffer.data(), split) && parser.finish(buffer.data(), text.size());
+            ASSERT_EQ(ok, whole_ok) << split;
+            if (!ok) {
+                EXPECT_EQ(parser.error(), whole_error) << split;
+                continue;
+            }
+            cliprn::ResponseIndex index = parser.take_index();
+            ASSERT_EQ(index.items.size(), whole.size());
+            for (size_t i = 0; i < whole.size(); ++i) {
+                EXPECT_EQ(index.items[i].kind, whole[i].kind);
+                if (whole[i].kind == ItemKind::Key || whole[i].kind == ItemKind::Attr) {
+                    EXPECT_EQ(buffer.data() + index.items[i].value, whole[i].value) << split;
+                }
+            }
+        }
+    }
 }
 
 TEST(ResponseFile, ErrorNamesTheFileAndTheFirstBadLine)

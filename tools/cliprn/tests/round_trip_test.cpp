@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -151,7 +152,9 @@ private:
 // the list and holds its key's value, as the view writes an entry.  An
 // entry whose key name is given again inside it holds a leaf list there
 // instead; the reader keys such an entry by its position, as it keys
-// every object that starts with an array, so it does not come back.
+// every object that starts with an array, so it does not come back.  The
+// keys of one array's entries differ too: entries with the same key are
+// keyed by a member whose values differ.
 bool arrays_unmixed(const nlohmann::ordered_json &value, const std::string &name)
 {
     if (value.is_object()) {
@@ -164,12 +167,14 @@ bool arrays_unmixed(const nlohmann::ordered_json &value, const std::string &name
     if (!value.is_array())
         return true;
     bool entries = value.front().is_object();
+    std::set<std::string> keys;
     for (const auto &element : value) {
         if (element.is_array() || element.is_object() != entries)
             return false;
         if (entries && (element.empty() || element.begin().key() != name ||
                         element.begin().value().is_structured() ||
-                        !arrays_unmixed(element, name)))
+                        !arrays_unmixed(element, name) ||
+                        !keys.insert(element.begin().value().dump()).second))
             return false;
     }
     return true;

@@ -31,6 +31,7 @@
 
 #include "views/json_view.h"
 #include "views/listing.h"
+#include "intake/host.h"
 #include "output/call.h"
 #include "output/output.h"
 #include "intake/path_split.h"
@@ -72,7 +73,9 @@ void without_exceptions(Body body) noexcept
 // that call's slots, as the header promises: a driver's failures include
 // those of the calls its host made meanwhile, a setter takes effect at
 // once (g_abi_depth, output/call.h).  A write error stops the writing of this function
-// only.
+// only.  A call made behind a printer's that an exported function's host
+// showed is still one its host made: its first failure also goes to that
+// exported function's record.
 template <class Body>
 void as_abi_call(bool driver, Body body) noexcept
 {
@@ -88,11 +91,15 @@ void as_abi_call(bool driver, Body body) noexcept
         start.first_errno = g_thread_failures.first_errno;
     // A printer's call may be running: its held outputs are not this
     // call's to write.
-    CallScope scope(g_thread_settings, start, true);
+    CallScope scope(g_thread_settings, start, true, Door::abi);
     g_abi_depth++;
     without_exceptions(body);
     g_abi_depth--;
-    g_thread_failures.first_errno = CallScope::failures().first_errno;
+    int first = CallScope::failures().first_errno;
+    g_thread_failures.first_errno = first;
+    CallFailures *enclosing = CallScope::enclosing_failures(Door::abi);
+    if (enclosing && enclosing->first_errno == 0 && start.first_errno == 0)
+        enclosing->first_errno = first;
 }
 
 // A record function that writes or measures: its failures add to those of
@@ -109,21 +116,22 @@ template <class Body>
 void as_driver_call(Body body) noexcept
 {
     as_abi_call(true, [&] {
-        if (Response::has_symbols())
+        if (ExportedHost::has_symbols())
             body();
         else
             record_failure(ENOSYS);
     });
 }
 
-// The running call's settings follow a setter called from inside one of
-// its host functions, as they always did.
+// The running calls of this door follow a setter called from inside one
+// of their host functions, as they always did, also from behind a
+// printer's call; a printer's settings stay its own.
 template <class Change>
 bool change_thread_settings(Change change)
 {
     bool ok = change(&g_thread_settings);
-    if (ok && g_abi_depth > 0)
-        g_settings = g_thread_settings;
+    if (ok)
+        CallScope::for_each_call_of(Door::abi, [](Settings *s) { *s = g_thread_settings; });
     return ok;
 }
 
@@ -178,7 +186,7 @@ void free_prn_state(prn_state *ps)
 
 void cli_generic_show_plain(void *rsp)
 {
-    as_driver_call([&] { show_plain(Response(rsp), kProcessModes); });
+    as_driver_call([&] { show_plain(Response{nullptr, nullptr, rsp}, kProcessModes); });
 }
 
 void add_new_table_col(disp_table *t, attr_entry *ie, int row)
@@ -210,12 +218,12 @@ void print_table(disp_table *t)
 
 void cli_generic_show_table(void *rsp)
 {
-    as_driver_call([&] { show_table(Response(rsp)); });
+    as_driver_call([&] { show_table(Response{nullptr, nullptr, rsp}); });
 }
 
 void cli_generic_show_json(void *rsp)
 {
-    as_driver_call([&] { show_json(Response(rsp)); });
+    as_driver_call([&] { show_json(Response{nullptr, nullptr, rsp}); });
 }
 
 void cli_print_set_output(FILE *stream)

@@ -57,7 +57,10 @@ inline size_t text_measure(const char *s)
     return s ? text_measure(s, std::strlen(s)) : 0;
 }
 
-// A byte written as "\xHH" with safe text: the C0 controls and DEL.
+// An ASCII byte written as "\xHH" with safe text: the C0 controls and
+// DEL.  Safe text also escapes every byte of the characters
+// safe_text_escapes names (utf8.h), and the bytes of invalid UTF-8 (all of
+// them in the UTF-8 mode, those from 0x80 to 0x9F otherwise).
 inline bool is_control_byte(unsigned char c)
 {
     return c < 0x20 || c == 0x7f;
@@ -77,8 +80,8 @@ inline size_t line_cut(const char *s, size_t n, size_t room)
 
 // Safe text: the length of the run at the start of the `n` bytes at `s`
 // that is written as it is, and in *escaped the number of bytes after it
-// that are written as "\xHH" each (0 at the end of the text; 2 for a C1
-// control in the UTF-8 mode, 1 otherwise).
+// that are written as "\xHH" each (0 at the end of the text; all the
+// bytes of an escaped character, 1 otherwise).
 size_t safe_run(const char *s, size_t n, size_t *escaped);
 
 // Writes `b` as "\xHH" (lower-case hex) into the 4 bytes at `out`.

@@ -64,6 +64,18 @@ inline void write_hex_byte(unsigned char b, char *out)
     out[1] = kHex[b & 0x0f];
 }
 
+inline constexpr size_t kUnicodeEscapeLength = 6;  // "\uHHHH"
+
+// Writes the code point `cp` (at most U+FFFF) as JSON's "\uHHHH"
+// (lower-case hex) into the 6 bytes at `out`.
+inline void format_unicode_escape(int32_t cp, char *out)
+{
+    out[0] = '\\';
+    out[1] = 'u';
+    write_hex_byte(static_cast<unsigned char>(cp >> 8), out + 2);
+    write_hex_byte(static_cast<unsigned char>(cp & 0xff), out + 4);
+}
+
 inline size_t text_length(const char *s)
 {
     return s ? std::strlen(s) : 0;

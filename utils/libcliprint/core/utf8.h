@@ -1,5 +1,7 @@
 /*
- * utf8.h - the library's one UTF-8 decoder.  Private to the library.
+ * utf8.h - the library's one UTF-8 decoder, its one code-point iterator,
+ * and the characters the library never writes as they are.  Private to
+ * the library.
  *
  * decode_utf8 reads one well-formed sequence (no overlong form, no
  * surrogate, nothing above U+10FFFF, nothing cut short) and, for a
@@ -7,9 +9,18 @@
  * bytes one U+FFFD replaces in the JSON view.  utf8proc (used for display
  * widths) decodes the same set of sequences but does not report that
  * length, so the view and the text measures share this one.
+ *
+ * for_each_code_point walks a text as runs of ASCII, characters and
+ * invalid subparts: the measures, safe text's escaping and the JSON view's
+ * repair all walk texts with it.  is_c1_or_bidi_control,
+ * is_zero_width_character: the characters safe text escapes beyond the
+ * ASCII controls (safe_text_escapes) and those the JSON view writes as
+ * \u escapes (json_escapes).
  */
 #ifndef LIBCLIPRN_UTF8_H
 #define LIBCLIPRN_UTF8_H
+
+#include "core/word_test.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +74,75 @@ inline size_t decode_utf8(const unsigned char *s, size_t n, int32_t *cp, size_t 
         code = (code << 6) | static_cast<int32_t>(s[i] & 0x3F);
     *cp = code;
     return need;
+}
+
+// What for_each_code_point hands over: `len` bytes at offset `at` of the
+// text, a run of ASCII bytes (cp kAsciiRun), one well-formed character
+// that is not ASCII (cp its code point), or one maximal invalid subpart
+// (cp kInvalidUtf8).
+struct Utf8Piece {
+    size_t at;
+    size_t len;
+    int32_t cp;
+};
+inline constexpr int32_t kAsciiRun = -1;
+inline constexpr int32_t kInvalidUtf8 = -2;
+
+// Hands the pieces of the `n` bytes at `s` in order to visit(piece), while
+// it returns true; returns the offset of the piece it stopped at, or n.
+// ASCII runs are found a word at a time: most text is ASCII.
+template <class Visit>
+size_t for_each_code_point(const char *s, size_t n, Visit visit)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(s);
+    size_t i = 0;
+    while (i < n) {
+        Utf8Piece piece{i, 0, kAsciiRun};
+        if (bytes[i] < 0x80) {
+            piece.len = ascii_run(bytes + i, n - i);
+        } else {
+            size_t bad = 0;
+            piece.len = decode_utf8(bytes + i, n - i, &piece.cp, &bad);
+            if (piece.len == 0) {
+                piece.len = bad;
+                piece.cp = kInvalidUtf8;
+            }
+        }
+        if (!visit(piece))
+            return i;
+        i += piece.len;
+    }
+    return n;
+}
+
+// The characters that act on a terminal or on the order a reader sees
+// without showing themselves: the C1 controls U+0080 to U+009F (a terminal
+// may take U+009B as ESC [), and the bidirectional controls, which reorder
+// the text after them: the embeddings and overrides U+202A to U+202E, the
+// isolates U+2066 to U+2069, the marks U+200E, U+200F and U+061C.
+inline bool is_c1_or_bidi_control(int32_t cp)
+{
+    return (cp >= 0x80 && cp <= 0x9f) || (cp >= 0x202a && cp <= 0x202e) ||
+           (cp >= 0x2066 && cp <= 0x2069) || cp == 0x200e || cp == 0x200f || cp == 0x061c;
+}
+
+// The zero-width characters, which make two texts that print the same
+// differ: U+200B to U+200D, U+2060 and U+FEFF.
+inline bool is_zero_width_character(int32_t cp)
+{
+    return (cp >= 0x200b && cp <= 0x200d) || cp == 0x2060 || cp == 0xfeff;
+}
+
+// A character safe text writes as \xHH, byte by byte.
+inline bool safe_text_escapes(int32_t cp)
+{
+    return is_c1_or_bidi_control(cp) || is_zero_width_character(cp);
+}
+
+// A character the JSON view writes as a \u escape.
+inline bool json_escapes(int32_t cp)
+{
+    return is_c1_or_bidi_control(cp);
 }
 
 }  // namespace libcliprn

@@ -2,14 +2,15 @@
  * host.h - the host a call reads its response through.  Private to the
  * library.
  *
- * A printer's host is a struct cli_host with the host's context; an
- * original host is the three functions it exports by name
- * (cmd_rsp_attr_getnext, cmd_path_get, cmd_attr_2str).  Response holds
- * either, with the response's handle, and calls the host in the order
- * both interfaces promise.  The original host's functions are weak
- * references: a process that serves its responses through printers only
- * need not define them, and the original drivers check that they are
- * there before reading (has_symbols).
+ * A printer's host is a struct cli_host with the host's context
+ * (PrinterHost); an original host is the three functions it exports by
+ * name (ExportedHost: cmd_rsp_attr_getnext, cmd_path_get,
+ * cmd_attr_2str).  A door hands a view a Response naming either; the view
+ * reads it through with_host, which runs its loop on the host's own class,
+ * so that both interfaces cost what the original one did.  The original
+ * host's functions are weak references: a process that serves its
+ * responses through printers only need not define them, and the original
+ * drivers check that they are there before reading (has_symbols).
  */
 #ifndef LIBCLIPRN_HOST_H
 #define LIBCLIPRN_HOST_H
@@ -25,58 +26,80 @@ extern "C" {
 
 namespace libcliprn {
 
-class Response {
+// The response a door hands to a view: a printer's host and context, or
+// (a null host) the original host's exported functions.
+struct Response {
+    const cli_host *host;  // null: the original host's three functions
+    void *ctx;
+    void *rsp;
+};
+
+// The original host: its three exported functions.
+class ExportedHost {
 public:
-    // A response of an original host, read through its exported functions.
-    explicit Response(void *rsp) : rsp_(rsp) {}
-    // A response read through a printer's host.
-    Response(const cli_host *host, void *ctx, void *rsp) : host_(host), ctx_(ctx), rsp_(rsp) {}
+    explicit ExportedHost(void *rsp) : rsp_(rsp) {}
 
-    // Whether the original host's three functions are in the process.
-    static bool has_symbols()
+    // Whether the three functions are in the process.
+    static bool has_symbols() { return cmd_rsp_attr_getnext && cmd_path_get && cmd_attr_2str; }
+
+    // To the original drivers the cancel marker is an id like any other,
+    // as it always was.
+    static constexpr bool kCanCancel = false;
+
+    int next(int *handle) const
     {
-        return cmd_rsp_attr_getnext && cmd_path_get && cmd_attr_2str;
+        int aux = 0;  // the library never reads it
+        *handle = 0;
+        return cmd_rsp_attr_getnext(rsp_, handle, &aux);
     }
+    char *path(int id, int *is_key) const { return cmd_path_get(0, id, is_key); }
+    char *value(int id, int handle) const { return cmd_attr_2str(id, handle); }
+    int type(int, int) const { return CLI_VALUE_STRING; }
+    const Response response() const { return Response{nullptr, nullptr, rsp_}; }
 
-    // Only a printer's host can cancel: to an original host's drivers the
-    // cancel marker is an id like any other, as it always was.
-    bool can_cancel() const { return host_ != nullptr; }
+private:
+    void *rsp_;
+};
 
-    // The next id, with the handle the host stored with it.
+// A printer's host: its functions and context.  The texts are the host's;
+// the library never writes through them, but its records hold them as
+// `char *`.
+class PrinterHost {
+public:
+    explicit PrinterHost(const Response &r) : host_(*r.host), ctx_(r.ctx), rsp_(r.rsp) {}
+
+    static constexpr bool kCanCancel = true;
+
     int next(int *handle) const
     {
         *handle = 0;
-        if (!host_) {
-            int aux = 0;  // the library never reads it
-            return cmd_rsp_attr_getnext(rsp_, handle, &aux);
-        }
-        return host_->next(ctx_, rsp_, handle);
+        return host_.next(ctx_, rsp_, handle);
     }
-
-    // The texts are the host's; the library never writes through them,
-    // but its records hold them as `char *`.
-    char *path(int id, int *is_key) const
-    {
-        return host_ ? const_cast<char *>(host_->path(ctx_, id, is_key)) : cmd_path_get(0, id, is_key);
-    }
-    char *value(int id, int handle) const
-    {
-        return host_ ? const_cast<char *>(host_->value(ctx_, id, handle)) : cmd_attr_2str(id, handle);
-    }
-    // The value's JSON type: a string unless a printer's host says otherwise.
+    char *path(int id, int *is_key) const { return const_cast<char *>(host_.path(ctx_, id, is_key)); }
+    char *value(int id, int handle) const { return const_cast<char *>(host_.value(ctx_, id, handle)); }
+    // The value's JSON type: a string unless the host says otherwise.
     int type(int id, int handle) const
     {
-        return host_ && host_->type ? host_->type(ctx_, id, handle) : CLI_VALUE_STRING;
+        return host_.type ? host_.type(ctx_, id, handle) : CLI_VALUE_STRING;
     }
-
-    // The response's handle, as the host gave it to the call.
-    void *rsp() const { return rsp_; }
+    const Response response() const { return Response{&host_, ctx_, rsp_}; }
 
 private:
-    const cli_host *host_ = nullptr;
-    void *ctx_ = nullptr;
+    cli_host host_;  // a copy: its functions stay in registers' reach
+    void *ctx_;
     void *rsp_;
 };
+
+// Runs `read(host)` with the host of `r`: each view's loop is made for
+// each kind of host, so the original host's calls stay direct calls.
+template <class Read>
+void with_host(const Response &r, Read read)
+{
+    if (r.host)
+        read(PrinterHost(r));
+    else
+        read(ExportedHost(r.rsp));
+}
 
 }  // namespace libcliprn
 

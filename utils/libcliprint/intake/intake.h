@@ -46,12 +46,13 @@ inline bool is_view_word(std::string_view last)
 // the end of the response, when the host cancels the call (a printer's
 // host), and, since the rest would be lost, once a write of this call has
 // failed.  Every driver reads the response with it.
-inline bool next_attribute(const Response &r, int *id, int *handle)
+template <class Host>
+inline bool next_attribute(const Host &r, int *id, int *handle)
 {
     if (output_failed())
         return false;
     *id = r.next(handle);
-    if (*id == CLI_ATTR_CANCEL && r.can_cancel()) {
+    if (Host::kCanCancel && *id == CLI_ATTR_CANCEL) {
         cancel_call();
         return false;
     }
@@ -94,7 +95,8 @@ struct HostTexts {
     int is_key;
 };
 
-inline HostTexts read_host_texts(const Response &r, int id, int handle)
+template <class Host>
+inline HostTexts read_host_texts(const Host &r, int id, int handle)
 {
     int is_key = 0;
     char *path = r.path(id, &is_key);
@@ -120,7 +122,8 @@ struct HostAttribute {
     const CachedTokens *split;
 };
 
-inline HostAttribute read_host_attribute(const Response &r, int id, int handle,
+template <class Host>
+inline HostAttribute read_host_attribute(const Host &r, int id, int handle,
                                          DriverPathCache *paths)
 {
     HostTexts t = read_host_texts(r, id, handle);
@@ -141,7 +144,8 @@ inline HostAttribute read_host_attribute(const Response &r, int id, int handle,
 // read_host_attribute into an entry whose token list is a copy of the
 // cached one.  Every field of the entry is set.  Returns the length of
 // ie->value.
-inline size_t read_attribute(const Response &r, int id, int handle, attr_entry *ie,
+template <class Host>
+inline size_t read_attribute(const Host &r, int id, int handle, attr_entry *ie,
                              DriverPathCache *paths)
 {
     HostAttribute a = read_host_attribute(r, id, handle, paths);

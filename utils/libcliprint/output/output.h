@@ -107,7 +107,7 @@ public:
     void end_line()
     {
         if (shows_lines_)
-            write_held();
+            write_lines();
     }
 
     void add(const char *s, size_t n)
@@ -117,8 +117,11 @@ public:
             write_bytes(s, n);
             return;
         }
-        if (n > sizeof buf_ - len_)
-            write_held();
+        if (n > sizeof buf_ - len_) {
+            write_lines();
+            if (n > sizeof buf_ - len_)
+                write_held();
+        }
         copy_bytes(buf_ + len_, s, n);
         len_ += n;
     }
@@ -131,15 +134,15 @@ public:
             add(s, n);
     }
     void add_escaped(const char *s, size_t n);  // out of line, as write_escaped
-    void add_repeated(char c, int n)
+    void add_repeated(char c, size_t n)
     {
         while (n > 0) {
             if (len_ == sizeof buf_)
-                write_held();
-            size_t chunk = std::min(static_cast<size_t>(n), sizeof buf_ - len_);
+                write_lines();
+            size_t chunk = std::min(n, sizeof buf_ - len_);
             std::memset(buf_ + len_, c, chunk);
             len_ += chunk;
-            n -= static_cast<int>(chunk);
+            n -= chunk;
         }
     }
     void write_held()
@@ -147,6 +150,24 @@ public:
         write_bytes(buf_, len_);
         len_ = 0;
         shows_lines_ = stream_shows_lines();
+    }
+
+    // Writes what is held.  A writer (a line-based host frames what it
+    // gets) is handed the whole lines held, and the open line's start is
+    // kept until its line ends; a stream takes everything.  Out of line:
+    // the loops that hold text stay small.
+    [[gnu::noinline]] void write_lines()
+    {
+        size_t whole = settings().writer.write ? len_ : 0;
+        while (whole > 0 && buf_[whole - 1] != '\n')
+            whole--;
+        if (whole == 0) {
+            write_held();
+            return;
+        }
+        write_bytes(buf_, whole);
+        std::memmove(buf_, buf_ + whole, len_ - whole);
+        len_ -= whole;
     }
 
     // Whether end_line() writes the text, as the stream said after the

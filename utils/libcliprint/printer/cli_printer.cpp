@@ -126,7 +126,7 @@ int cli_printer_show(cli_printer *p, int view, const struct cli_host *host, void
     if (!p || !is_whole_host(host) || !is_view(view))
         return EINVAL;
     CallScope scope(p->settings, CallFailures{}, true);
-    show_view(p, view, Response(host, ctx, rsp));
+    show_view(p, view, Response{host, ctx, rsp});
     return CallScope::failures().first_errno;
 }
 

@@ -223,8 +223,10 @@ JsonDocument::Ref JsonDocument::enter(Ref object, const JsonName &name)
 void JsonDocument::add_value(Ref object, const JsonName &name, const char *value, size_t len,
                              bool literal)
 {
-    Kind kind = literal ? Kind::Literal : Kind::String;
-    Index v = value ? new_value(kind, keep(std::string_view(value, len))) : new_value(Kind::Null);
+    static constexpr std::string_view kNull = "null";  // a literal like the others
+    Index v = !value    ? new_value(Kind::Literal, kNull)
+              : literal ? new_value(Kind::Literal, keep(std::string_view(value, len)))
+                        : new_value(Kind::String, keep(std::string_view(value, len)));
     put(object, name, v);
 }
 

@@ -166,7 +166,8 @@ private:
     // into a large table.  A larger one has its members in the hash table.
     static constexpr Index kScannedMembers = 32;
     static constexpr size_t kFirstNameSlots = 512;  // 2 KiB: above the sizes the allocator caches
-    enum class Kind : uint8_t { Object, Array, String, Literal, Null };
+    // A literal is written as its text: null, a number, true or false.
+    enum class Kind : uint8_t { Object, Array, String, Literal };
 
     struct Value {
         Kind kind;

@@ -154,29 +154,21 @@ private:
 // when `text` is valid UTF-8.
 bool repair_utf8(std::string_view text, std::string *repaired)
 {
-    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
-    size_t n = text.size();
     size_t run = 0;  // start of the bytes not yet copied
     bool any = false;
-    for (size_t i = 0; i < n;) {
-        size_t bad = 0;
-        int32_t cp = 0;
-        if (s[i] < 0x80) {
-            i++;
-        } else if (size_t len = decode_utf8(s + i, n - i, &cp, &bad)) {
-            i += len;
-        } else {
+    for_each_code_point(text.data(), text.size(), [&](const Utf8Piece &p) {
+        if (p.cp == kInvalidUtf8) {
             if (!any)
                 repaired->clear();
             any = true;
-            repaired->append(text.data() + run, i - run);
+            repaired->append(text.data() + run, p.at - run);
             repaired->append(kReplacement, sizeof kReplacement - 1);
-            i += bad;
-            run = i;
+            run = p.at + p.len;
         }
-    }
+        return true;
+    });
     if (any)
-        repaired->append(text.data() + run, n - run);
+        repaired->append(text.data() + run, text.size() - run);
     return any;
 }
 
@@ -254,7 +246,9 @@ class DocumentUnderway {
 public:
     DocumentUnderway() { attempt([&] { parts_.emplace(); }); }
 
-    void add(const HostTexts &host, int type)
+    // Always inline: the driver's loop is made once for each kind of host,
+    // and the inliner would otherwise call it.
+    [[gnu::always_inline]] void add(const HostTexts &host, int type)
     {
         attempt([&] {
             const NamedPath *path = parts_->paths.lookup(host.path, &parts_->doc);
@@ -309,9 +303,8 @@ private:
     int lost_errno_ = 0;
 };
 
-}  // namespace
-
-void show_json(const Response &r)
+template <class Host>
+void document_response(const Host &r)
 {
     DocumentUnderway document;
     int id, handle;
@@ -323,6 +316,13 @@ void show_json(const Response &r)
     }
     if (!output_failed())  // else the document could not be whole
         document.write();
+}
+
+}  // namespace
+
+void show_json(const Response &r)
+{
+    with_host(r, [](const auto &host) { document_response(host); });
 }
 
 }  // namespace libcliprn

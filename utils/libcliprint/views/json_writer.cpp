@@ -37,7 +37,8 @@ public:
     DocumentText &operator=(const DocumentText &) = delete;
     ~DocumentText() { hand_over(); }
 
-    void add(const char *s, size_t n)
+    // Always inline: the writer adds a piece for every name and value.
+    [[gnu::always_inline]] void add(const char *s, size_t n)
     {
         if (n > sizeof buf_ - len_) {
             hand_over();
@@ -136,8 +137,9 @@ void write_escape(Sink *out, unsigned char c)
 }
 
 // A JSON string of exactly the bytes of `text`: escapes for the quote, the
-// backslash and the bytes below 0x20, valid UTF-8 as it is, and U+FFFD for
-// each maximal invalid subpart of what is not.
+// backslash, the bytes below 0x20 and the characters json_escapes names,
+// other valid UTF-8 as it is, and U+FFFD for each maximal invalid subpart
+// of what is not.
 template <class Sink>
 void write_string(Sink *out, std::string_view text)
 {
@@ -158,13 +160,20 @@ void write_string(Sink *out, std::string_view text)
         if (s[i] >= 0x80) {
             size_t bad = 0;
             int32_t cp = 0;
-            if (size_t len = decode_utf8(s + i, n - i, &cp, &bad)) {
+            size_t len = decode_utf8(s + i, n - i, &cp, &bad);
+            if (len > 0 && !json_escapes(cp)) {
                 i += len;
                 continue;
             }
             out->add(text.data() + run, i - run);
-            out->add(kReplacement, sizeof kReplacement - 1);
-            i += bad;
+            if (len > 0) {
+                char u[kUnicodeEscapeLength];
+                format_unicode_escape(cp, u);
+                out->add(u, sizeof u);
+            } else {
+                out->add(kReplacement, sizeof kReplacement - 1);
+            }
+            i += len > 0 ? len : bad;
         } else {
             out->add(text.data() + run, i - run);
             write_escape(out, s[i]);
@@ -226,9 +235,6 @@ void JsonDocument::write_value(Index v, Text *out, std::vector<Frame> *open) con
         return;
     case Kind::Literal:
         out->add(value.text, value.len);
-        return;
-    case Kind::Null:
-        out->add("null", 4);
         return;
     case Kind::Object:
     case Kind::Array: {

@@ -188,10 +188,12 @@ void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated, StateOwner
 {
     ps->in_entry = 1;
     bool prefix_has_name = !a.value || same_text(a.value, CLI_KEYWORD_VALUE) || repeated;
-    // The prefix holds stored tokens only, however far a caller's `end` runs.
+    // The prefix holds stored tokens only, however far a caller's `end` runs
+    // (either way: the clamp keeps the arithmetic within an int and changes
+    // no prefix).
     const DisplayedTokens &tokens = a.tokens;
-    int last_key_token = std::min(prefix_has_name ? tokens.end : tokens.end - 1,
-                        tokens.stored - 1);
+    int end = std::clamp(tokens.end, -1, tokens.stored);
+    int last_key_token = std::min(prefix_has_name ? end : end - 1, tokens.stored - 1);
 
     int c = find_diverging_level(tokens, ps, last_key_token, owner);
     close_levels_from(ps, c);
@@ -264,12 +266,14 @@ int shared_leading_tokens(const DisplayedTokens &tokens, const DisplayedTokens &
     return 0;
 }
 
+// The copy owns its stored tokens, and its slots past them are null
+// whatever the host's record held there.
 token_stack copy_token_stack(const token_stack *ts)
 {
     token_stack copy = *ts;
     int count = stored_count(ts);
-    for (int i = 0; i < count; i++)
-        copy.tokens[i] = ts->tokens[i] ? copy_text(ts->tokens[i]) : nullptr;
+    for (int i = 0; i < CLI_MAX_TOKENS; i++)
+        copy.tokens[i] = i < count && ts->tokens[i] ? copy_text(ts->tokens[i]) : nullptr;
     return copy;
 }
 
@@ -471,7 +475,9 @@ void write_key_line(prn_state *ps, LineText &line, HeldOutput *out)
     ps->line_len = 0;
 }
 
-void write_item(prn_state *ps, LineText &line, bool auto_layout, HeldOutput *out)
+// Always inline, as list_attribute (which calls it).
+[[gnu::always_inline]] inline void write_item(prn_state *ps, LineText &line, bool auto_layout,
+                                              HeldOutput *out)
 {
     if (!auto_layout) {
         line.write(out);
@@ -507,7 +513,7 @@ struct ListingStateGuard {
 // One attribute of the response, its tokens borrowed from the path cache,
 // or lost tokens as many as its path has when no copy could be had.  The
 // drivers' path cache never splits a path into "configure".
-ListedAttribute listed_attribute(const HostAttribute &a)
+[[gnu::always_inline]] inline ListedAttribute listed_attribute(const HostAttribute &a)
 {
     if (a.split->lost()) {  // the path cache has recorded the failure
         const token_stack &ts = a.split->ts;
@@ -518,10 +524,37 @@ ListedAttribute listed_attribute(const HostAttribute &a)
                            true, a.split->plain};
 }
 
+// A host's listing state, read within the record: the open levels are
+// those whose key positions rise strictly within the key slots (the first
+// level that does not ends them, as if it were closed, and the texts a
+// closed level would have released are released), and the indentation
+// lies within what the levels make.  A field out of range so counts as a
+// limit reached, without a message; a state the library made is left as
+// it is.
+void keep_state_within_record(prn_state *ps)
+{
+    int levels = open_levels(ps);
+    int first = 0;  // the first key slot of level c
+    for (int c = 0; c < levels; c++) {
+        if (ps->key_pos[c] < first || ps->key_pos[c] >= CLI_MAX_KEY_LEVELS) {
+            levels = c;
+            break;
+        }
+        first = ps->key_pos[c] + 1;
+    }
+    ps->levels = levels;
+    for (int k = first; k < CLI_MAX_KEY_LEVELS; k++)
+        if (ps->keys[k])
+            release_text(&ps->keys[k]);
+    ps->indent = std::clamp(ps->indent, -1, kMaxOpenLevels);
+}
+
 }  // namespace
 
 void choose_display_tokens(attr_entry *ie, prn_state *ps)
 {
+    if (ps)
+        keep_state_within_record(ps);
     ListedAttribute a{range_of(&ie->ts), ie->value, ie->is_key != 0, ie->not_config != 0,
                       false};
     const token_stack none{};
@@ -533,8 +566,12 @@ void choose_display_tokens(attr_entry *ie, prn_state *ps)
     if (!ps)
         return;
     // prev_ts becomes the list as it stands now, with the start it came with.
+    // Every text the old one holds is released, whatever its count says:
+    // its slots hold its own texts or null.
     token_stack copy = copy_token_stack(&ie->ts);
-    release_tokens(&ps->prev_ts);
+    for (char *&token : ps->prev_ts.tokens)
+        if (token)
+            release_text(&token);
     ps->prev_ts = copy;
     ps->prev_ts.start = start_before;
 }
@@ -586,7 +623,7 @@ private:
 
 // A marker id: applies it and says so.  The toggles invert the call's
 // modes; a newline marker writes one.
-bool apply_marker(int id, CallModes *modes, HeldOutput *out)
+[[gnu::always_inline]] inline bool apply_marker(int id, CallModes *modes, HeldOutput *out)
 {
     switch (id) {
     case CLI_ATTR_TOGGLE_CONTEXT:
@@ -634,8 +671,11 @@ bool chooses_tables(const ListedAttribute &a, const char *host_path)
 // Lays out one attribute: its displayed tokens, its line, and the line
 // written as a key's heading or as an item.  `prev` is the previous
 // attribute's tokens and becomes this one's.
-void list_attribute(ListedAttribute *a, size_t value_len, prn_state *ps, DisplayedTokens *prev,
-                    const CallModes &modes, HeldOutput *out)
+// Always inline, as the other steps of the loop: the loop is made once
+// for each kind of host, and the inliner would otherwise call them.
+[[gnu::always_inline]] inline void list_attribute(ListedAttribute *a, size_t value_len,
+                                                  prn_state *ps, DisplayedTokens *prev,
+                                                  const CallModes &modes, HeldOutput *out)
 {
     int start_before = a->tokens.start;
     display_tokens(a, ps, *prev, modes.path_context != 0, StateOwner::driver);
@@ -651,7 +691,10 @@ void list_attribute(ListedAttribute *a, size_t value_len, prn_state *ps, Display
 
 }  // namespace
 
-void show_plain(const Response &r, ModeFlags flags)
+namespace {
+
+template <class Host>
+void list_response(const Host &r, ModeFlags flags)
 {
     CallModes modes(flags);  // written back on every way out
     DriverPathCache paths;  // `prev` borrows the previous attribute's tokens here
@@ -676,7 +719,7 @@ void show_plain(const Response &r, ModeFlags flags)
             report_failed_check("ie.ts.tokens[ie.ts.end]", "cli_generic_show_plain", __LINE__);
         if (first && chooses_tables(a, host.path)) {
             out.write_held();  // the markers' newlines before it
-            show_table(r);
+            show_table(r.response());
             return;
         }
         first = false;
@@ -684,6 +727,13 @@ void show_plain(const Response &r, ModeFlags flags)
     }
     if (!output_failed())  // else the rest would be lost
         out.add("\n\n", 2);
+}
+
+}  // namespace
+
+void show_plain(const Response &r, ModeFlags flags)
+{
+    with_host(r, [&](const auto &host) { list_response(host, flags); });
 }
 
 }  // namespace libcliprn

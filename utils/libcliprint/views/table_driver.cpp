@@ -401,8 +401,11 @@ private:
 };
 
 // Adds one attribute to the table; out of memory, its value is lost and
-// the loss recorded, and the response is read on.
-void add_to_table(TableBuilder *table, attr_entry *ie, size_t value_len)
+// the loss recorded, and the response is read on.  Always inline: the
+// driver's loop is made once for each kind of host, and the inliner would
+// otherwise call it.
+[[gnu::always_inline]] inline void add_to_table(TableBuilder *table, attr_entry *ie,
+                                                size_t value_len)
 {
     try {
         table->add(ie, value_len);
@@ -411,9 +414,8 @@ void add_to_table(TableBuilder *table, attr_entry *ie, size_t value_len)
     }
 }
 
-}  // namespace
-
-void show_table(const Response &r)
+template <class Host>
+void tabulate_response(const Host &r)
 {
     TableBuilder table(whole_tables());
     DriverPathCache paths;  // the table keeps its own copies of what it shows
@@ -426,6 +428,13 @@ void show_table(const Response &r)
     }
     if (!output_failed())  // else the rest would be lost
         table.finish();
+}
+
+}  // namespace
+
+void show_table(const Response &r)
+{
+    with_host(r, [](const auto &host) { tabulate_response(host); });
 }
 
 }  // namespace libcliprn

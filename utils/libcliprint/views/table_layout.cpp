@@ -22,6 +22,7 @@
 #include "core/text_measure.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace libcliprn {
@@ -50,18 +51,43 @@ int fill_segment(const Column *cols, int ncols, int first, table_split *seg)
     return k;
 }
 
-// The columns of one segment, in printing order; a stored index outside
-// the table is left out.
+// The width a column is printed at.  The driver's columns hold exactly
+// the measure of their widest text.
+inline int printed_width(const GrowingColumn *col, int /*nrows*/)
+{
+    return col->width;
+}
+
+// A record's width is the host's to set: up to the screen width it is
+// printed as it is, beyond that at most the widest text of the column's
+// heading and first `nrows` cells needs, so that a width of 10^9 does not
+// pad a line to a gigabyte.
+int printed_width(const table_col *col, int nrows)
+{
+    if (col->width <= screen_width())
+        return col->width;
+    size_t widest = text_measure(col->header);
+    for (int row = 0; row < nrows; row++)
+        widest = std::max(widest, text_measure(cell_text(col, row)));
+    return std::min(col->width, std::max(screen_width(), width_of(widest)));
+}
+
+// The columns of one segment, in printing order, and their printed
+// widths; a stored index outside the table is left out.
 template <class Column>
 struct SegmentColumns {
-    SegmentColumns(const Column *cols, int ncols, const table_split *seg)
+    SegmentColumns(const Column *cols, int ncols, int nrows, const table_split *seg)
     {
         int nseg = std::clamp(seg->ncols, 0, CLI_MAX_SPLIT_COLS);
-        for (int i = 0; i < nseg; i++)
-            if (seg->cols[i] >= 0 && seg->cols[i] < ncols)
-                col[count++] = &cols[seg->cols[i]];
+        for (int i = 0; i < nseg; i++) {
+            if (seg->cols[i] >= 0 && seg->cols[i] < ncols) {
+                col[count] = &cols[seg->cols[i]];
+                width[count++] = printed_width(&cols[seg->cols[i]], nrows);
+            }
+        }
     }
     const Column *col[CLI_MAX_SPLIT_COLS];
+    int width[CLI_MAX_SPLIT_COLS];
     int count = 0;
 };
 
@@ -80,12 +106,21 @@ struct SegmentColumns {
     return measure_in_text_mode(text, len, mode);
 }
 
-// A cell and its padding.
+// A cell and its padding: the gap after a text as wide as its column,
+// less after a wider one (64-bit: a width or a measure may reach the
+// limits of an int).
 [[gnu::always_inline]] inline void write_padded(HeldOutput *out, const char *text, size_t len,
                                                 int width)
 {
-    size_t measure = write_cell_text(out, text, len);
-    out->add_repeated(' ', width - width_of(measure) + kColumnGap);
+    auto measure = static_cast<int64_t>(write_cell_text(out, text, len));
+    int64_t pad = int64_t{width} - measure + kColumnGap;
+    out->add_repeated(' ', pad > 0 ? static_cast<size_t>(pad) : 0);
+}
+
+// A rule of `width` dashes; none for a width below 0.
+inline void write_dashes(HeldOutput *out, int width)
+{
+    out->add_repeated('-', width > 0 ? static_cast<size_t>(width) : 0);
 }
 
 // How many of a line's `count` cells are written padded: all of them, or
@@ -111,7 +146,7 @@ void write_cells(HeldOutput *out, const SegmentColumns<Column> &seg, bool trim, 
                               [&](int i) { return text_of(seg.col[i])[0] != '\0'; });
     for (int i = 0; i < padded; i++) {
         const char *text = text_of(seg.col[i]);
-        write_padded(out, text, std::strlen(text), seg.col[i]->width);
+        write_padded(out, text, std::strlen(text), seg.width[i]);
     }
     if (last >= 0) {
         const char *text = text_of(seg.col[last]);
@@ -125,20 +160,20 @@ template <class Column>
 void write_rule(HeldOutput *out, const SegmentColumns<Column> &seg, bool trim)
 {
     int last = -1;
-    int padded = padded_cells(seg.count, trim, &last, [&](int i) { return seg.col[i]->width > 0; });
+    int padded = padded_cells(seg.count, trim, &last, [&](int i) { return seg.width[i] > 0; });
     for (int i = 0; i < padded; i++) {
-        out->add_repeated('-', seg.col[i]->width);
+        write_dashes(out, seg.width[i]);
         out->add_repeated(' ', kColumnGap);
     }
     if (last >= 0)
-        out->add_repeated('-', seg.col[last]->width);
+        write_dashes(out, seg.width[last]);
     out->add("\n", 1);
 }
 
 template <class Column>
 void print_segment(const Column *cols, int ncols, int nrows, const table_split *split)
 {
-    SegmentColumns<Column> seg(cols, ncols, split);
+    SegmentColumns<Column> seg(cols, ncols, nrows, split);
     bool trim = trimmed_lines();
     HeldOutput out;
     write_cells(&out, seg, trim,
@@ -175,7 +210,8 @@ void print_segments(const disp_table *t)
     // them the same way, one segment at a time.
     const table_split *last = &t->splits[CLI_MAX_SPLITS - 1];
     int last_ncols = std::clamp(last->ncols, 1, CLI_MAX_SPLIT_COLS);
-    print_segments_from(t->cols, ncols, nrows, last->cols[last_ncols - 1] + 1);
+    int last_col = last->cols[last_ncols - 1];
+    print_segments_from(t->cols, ncols, nrows, last_col < ncols ? last_col + 1 : ncols);
 }
 
 void split_into_segments(disp_table *t)

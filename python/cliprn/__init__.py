@@ -1,0 +1,26 @@
+"""cliprn: libcliprn's printer for Python.
+
+A show response is any iterable of items, read lazily as the library asks
+for them: each item a tuple (path, value, is_key), or one of the markers
+NEWLINE, TOGGLE_CONTEXT and TOGGLE_LAYOUT.  A Printer prints it as an
+indented listing, as tables or as a JSON document:
+
+    import cliprn
+    p = cliprn.Printer(width=100, trim=True)
+    items = [("/show/interfaces/interface", "eth0", True),
+             ("/show/interfaces/interface/speed", 100, False)]
+    print(p.table(items), end="")
+
+The package loads libcliprn.so.1 through ctypes when it is imported: from
+$CLIPRN_LIBRARY, else from beside the package, else by the dynamic
+loader's search (OSError names every place tried).
+"""
+from ._printer import (NEWLINE, TOGGLE_CONTEXT, TOGGLE_LAYOUT, Marker, Printer, View,
+                       version)
+
+LISTING = View.LISTING
+TABLE = View.TABLE
+JSON = View.JSON
+
+__all__ = ["Printer", "View", "LISTING", "TABLE", "JSON", "Marker", "NEWLINE",
+           "TOGGLE_CONTEXT", "TOGGLE_LAYOUT", "version"]

@@ -1,0 +1,357 @@
+// The printer object: the same bytes as the original interface with the
+// same settings, its own settings and mode flags, its writer, cancelling,
+// typed JSON values, bad arguments, and calls nested in a host function.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli_print.h"
+#include "cli_printer.h"
+#include "listing_fixture.h"
+#include "printer_host.h"
+#include "test_host.h"
+
+using testhost::Item;
+using testhost::Response;
+using printerhost::Gathered;
+using printerhost::kHost;
+using printerhost::kTypedHost;
+using printerhost::Printer;
+using printerhost::ScriptHost;
+
+namespace {
+
+struct Setting {
+    int width;
+    int text;
+    int table;
+};
+
+std::string original(int view, const Response &rsp, const Setting &s)
+{
+    EXPECT_EQ(cli_print_set_width(s.width), 0);
+    EXPECT_EQ(cli_print_set_text(s.text), 0);
+    EXPECT_EQ(cli_print_set_table(s.table), 0);
+    std::string out = view == CLI_VIEW_LISTING ? testhost::show_plain(rsp)
+                      : view == CLI_VIEW_TABLE ? testhost::show_table(rsp)
+                                               : testhost::show_json(rsp);
+    cli_print_set_width(0);
+    cli_print_set_text(CLI_TEXT_BYTES);
+    cli_print_set_table(0);
+    return out;
+}
+
+std::vector<Response> sample_responses()
+{
+    const std::string ifc = "/show/interfaces/interface";
+    std::vector<Response> all(5);  // the last one empty
+    all[0]  // nested keys, markers, a long value, a missing value
+        .key(ifc, "eth0")
+        .item(ifc + "/speed", "100")
+        .item(ifc + "/description", std::string(150, 'd') + " \xe4\xb8\xad\x01 end")
+        .toggle_context()
+        .key(ifc + "/unit", "0")
+        .item(ifc + "/unit/address", "192.0.2.1")
+        .toggle_context()
+        .null_value_item(ifc + "/mtu")
+        .newline()
+        .toggle_layout()
+        .key(ifc, "eth1")
+        .item(ifc + "/speed", "null:unknown-val")
+        .item(ifc + "/speed", "10");
+    all[1]  // a brief response: handed to the tables
+        .item("/show/interfaces/brief", "keyword")
+        .key(ifc, "eth0")
+        .item(ifc + "/state", "up")
+        .key(ifc, "eth1")
+        .item(ifc + "/state", "down")
+        .item(ifc + "/state", "testing");
+    all[2]  // a wide table that splits into segments
+        .key(ifc, "eth0");
+    for (int c = 0; c < 12; c++)
+        all[2].item(ifc + "/counter-" + std::to_string(c), std::to_string(c * 123456789L));
+    std::string deep = ifc;
+    for (int i = 0; i < 31; i++)
+        deep += "/t";
+    all[3]  // paths with no token, null paths, too many tokens
+        .item("/show", "bare")
+        .null_path_item("x")
+        .key(ifc, "eth0")
+        .item(deep, "deep");
+    return all;
+}
+
+class PrinterTest : public ModeFlagsTest {};
+
+// Every view of every sample, with several settings: the printer prints
+// exactly what the original interface prints with the same settings.
+TEST_F(PrinterTest, PrintsWhatTheOriginalInterfacePrints)
+{
+    const Setting settings[] = {{0, CLI_TEXT_BYTES, 0},
+                                {40, CLI_TEXT_UTF8, CLI_TABLE_TRIM},
+                                {132, CLI_TEXT_SAFE, CLI_TABLE_WHOLE},
+                                {20, CLI_TEXT_UTF8 | CLI_TEXT_SAFE, CLI_TABLE_WHOLE | CLI_TABLE_TRIM}};
+    const std::vector<Response> responses = sample_responses();
+    for (const Setting &s : settings) {
+        for (size_t r = 0; r < responses.size(); r++) {
+            for (int view : {CLI_VIEW_LISTING, CLI_VIEW_TABLE, CLI_VIEW_JSON}) {
+                SCOPED_TRACE("width " + std::to_string(s.width) + " text " +
+                             std::to_string(s.text) + " table " + std::to_string(s.table) +
+                             " response " + std::to_string(r) + " view " + std::to_string(view));
+                g_auto_layout = 1;
+                g_path_context = 0;
+                std::string expected = original(view, responses[r], s);
+                Printer pr;
+                ASSERT_EQ(cli_printer_set_width(pr.p, s.width), 0);
+                ASSERT_EQ(cli_printer_set_text(pr.p, s.text), 0);
+                ASSERT_EQ(cli_printer_set_table(pr.p, s.table), 0);
+                int result = -1;
+                EXPECT_EQ(pr.show(view, responses[r], &result), expected);
+                EXPECT_EQ(result, 0);
+            }
+        }
+    }
+}
+
+// The markers toggle the printer's own flags, which last for its later
+// calls; another printer and the process-wide flags are not touched.
+TEST_F(PrinterTest, ModeFlagsArePerPrinter)
+{
+    Response rsp;
+    rsp.toggle_layout().key("/a/b", "x").item("/a/b/c", "1").item("/a/b/d", "2");
+    Printer first, second;
+    std::string once = first.show(CLI_VIEW_LISTING, rsp);
+    std::string twice = first.show(CLI_VIEW_LISTING, rsp);
+    EXPECT_EQ(once, "\nb x\nc is 1d is 2\n\n");
+    EXPECT_EQ(twice, "\nb x\n  c is 1, d is 2\n\n");
+    EXPECT_EQ(second.show(CLI_VIEW_LISTING, rsp), once);
+    EXPECT_EQ(g_auto_layout, 1);
+    EXPECT_EQ(g_path_context, 0);
+    // The tables and the JSON view leave the flags alone.
+    first.show(CLI_VIEW_TABLE, rsp);
+    first.show(CLI_VIEW_JSON, rsp);
+    EXPECT_EQ(first.show(CLI_VIEW_LISTING, rsp), once);
+}
+
+// A writer's error ends the call at once with its errno; the response is
+// not read on, nothing more is handed over, and the next call writes again.
+TEST_F(PrinterTest, WriterErrorStopsTheCall)
+{
+    Response rsp;
+    for (int i = 0; i < 200; i++)
+        rsp.key("/show/x/entry", std::to_string(i)).item("/show/x/entry/v", std::string(60, 'v'));
+    for (int view : {CLI_VIEW_LISTING, CLI_VIEW_TABLE, CLI_VIEW_JSON}) {
+        SCOPED_TRACE(view);
+        Printer pr;
+        pr.out.fail_at = 2;
+        pr.out.fail_with = ENOSPC;
+        ScriptHost h;
+        int result = 0;
+        pr.show(view, rsp, &result, kHost, &h);
+        EXPECT_EQ(result, ENOSPC);
+        EXPECT_EQ(pr.out.calls, 2);
+        pr.out.fail_at = 0;
+        EXPECT_FALSE(pr.show(view, rsp, &result).empty());
+        EXPECT_EQ(result, 0);
+    }
+}
+
+// A writer gets whole lines: every piece ends with a newline, in every
+// view, also where the text is held 4 KiB at a time (a table segment).
+TEST_F(PrinterTest, WriterGetsWholeLines)
+{
+    Response rsp;
+    for (int i = 0; i < 300; i++)  // items joined, and items on lines of their own
+        rsp.key("/show/x/entry", std::to_string(i))
+            .item("/show/x/entry/a", std::string(static_cast<size_t>(i % 37), 'a'))
+            .item("/show/x/entry/b", "b")
+            .item("/show/x/entry/c", std::string(static_cast<size_t>(40 + i % 50), 'c'))
+            .item("/show/x/entry/d", std::string(60, 'd'));
+    struct Pieces {
+        std::vector<std::string> all;
+        static int write(void *ctx, const char *s, size_t n)
+        {
+            static_cast<Pieces *>(ctx)->all.emplace_back(s, n);
+            return 0;
+        }
+    };
+    for (int view : {CLI_VIEW_LISTING, CLI_VIEW_TABLE, CLI_VIEW_JSON}) {
+        SCOPED_TRACE(view);
+        Printer pr;
+        Pieces pieces;
+        cli_printer_set_writer(pr.p, Pieces::write, &pieces);
+        pr.show(view, rsp);
+        ASSERT_FALSE(pieces.all.empty());
+        std::string joined;
+        for (const std::string &piece : pieces.all) {
+            EXPECT_EQ(piece.back(), '\n');
+            joined += piece;
+        }
+        Printer whole;
+        EXPECT_EQ(joined, whole.show(view, rsp));
+    }
+}
+
+// CLI_ATTR_CANCEL from `next` ends the call: ECANCELED, nothing more
+// written (the JSON view writes no part of its document), nothing more read.
+TEST_F(PrinterTest, CancelEndsTheCall)
+{
+    Response rsp;
+    for (int i = 0; i < 50; i++)
+        rsp.key("/show/x/entry", std::to_string(i)).item("/show/x/entry/v", "value");
+    for (int view : {CLI_VIEW_LISTING, CLI_VIEW_TABLE, CLI_VIEW_JSON}) {
+        SCOPED_TRACE(view);
+        Printer pr;
+        ScriptHost h;
+        h.cancel_after = 10;
+        int result = 0;
+        std::string out = pr.show(view, rsp, &result, kHost, &h);
+        EXPECT_EQ(result, ECANCELED);
+        EXPECT_EQ(h.pos, 10u);
+        EXPECT_EQ(h.reads_after_end, 0);
+        // A writer takes each line as it ends: the listing's and the
+        // tables' lines before the cancel are there, the rest is not.
+        std::string full = pr.show(view, rsp);
+        EXPECT_EQ(full.compare(0, out.size(), out), 0);
+        EXPECT_LT(out.size(), full.size());
+        if (view == CLI_VIEW_JSON) {
+            EXPECT_EQ(out, "");
+        }
+    }
+    // The original interface reads the same id as an attribute, as always.
+    Response odd;
+    odd.attribute_with_id(CLI_ATTR_CANCEL, "/show/a/b", "1", true).markers_are_attributes();
+    EXPECT_EQ(testhost::show_table(odd), "B   \n-   \n1   \n\n");
+}
+
+// With a type function the JSON view writes numbers, booleans and nulls;
+// a text that is not what its type says stays a string.
+TEST_F(PrinterTest, TypedValuesInJson)
+{
+    Response rsp;
+    rsp.key("/show/ifc/if", "eth0")
+        .item("/show/ifc/if/mtu", "1500")
+        .item("/show/ifc/if/gain", "-0.5e3")
+        .item("/show/ifc/if/up", "true")
+        .item("/show/ifc/if/down", "false")
+        .item("/show/ifc/if/gone", "whatever")
+        .item("/show/ifc/if/bad", "01")
+        .item("/show/ifc/if/word", "yes")
+        .item("/show/ifc/if/unknown", "null:unknown-val");
+    ScriptHost h;
+    h.types = {0, 1, 1, 2, 2, 3, 1, 2, 1};
+    Printer pr;
+    int result = -1;
+    std::string out = pr.show(CLI_VIEW_JSON, rsp, &result, kTypedHost, &h);
+    EXPECT_EQ(result, 0);
+    nlohmann::json doc = nlohmann::json::parse(out);
+    const nlohmann::json &e = doc["ifc"]["if"][0];
+    EXPECT_EQ(e["if"], "eth0");
+    EXPECT_EQ(e["mtu"], 1500);
+    EXPECT_EQ(e["gain"], -500.0);
+    EXPECT_EQ(e["up"], true);
+    EXPECT_EQ(e["down"], false);
+    EXPECT_TRUE(e["gone"].is_null());
+    EXPECT_EQ(e["bad"], "01");
+    EXPECT_EQ(e["word"], "yes");
+    EXPECT_TRUE(e["unknown"].is_null());
+    EXPECT_NE(out.find("\"mtu\": 1500,"), std::string::npos);
+    // The listing and the tables print the texts, whatever the types.
+    ScriptHost plain;
+    EXPECT_EQ(pr.show(CLI_VIEW_LISTING, rsp, &result, kTypedHost, &h),
+              pr.show(CLI_VIEW_LISTING, rsp, &result, kHost, &plain));
+}
+
+TEST_F(PrinterTest, RefusesBadArguments)
+{
+    Printer pr;
+    Response rsp;
+    rsp.item("/a", "1");
+    ScriptHost h;
+    h.items = &rsp.items();
+    cli_host no_path = kHost;
+    no_path.path = nullptr;
+    cli_host no_next = kHost;
+    no_next.next = nullptr;
+    cli_host no_value = kHost;
+    no_value.value = nullptr;
+    EXPECT_EQ(cli_printer_show(nullptr, CLI_VIEW_LISTING, &kHost, &h, nullptr), EINVAL);
+    EXPECT_EQ(cli_printer_show(pr.p, CLI_VIEW_LISTING, nullptr, &h, nullptr), EINVAL);
+    EXPECT_EQ(cli_printer_show(pr.p, 3, &kHost, &h, nullptr), EINVAL);
+    EXPECT_EQ(cli_printer_show(pr.p, -1, &kHost, &h, nullptr), EINVAL);
+    for (const cli_host *bad : {&no_path, &no_next, &no_value})
+        EXPECT_EQ(cli_printer_show(pr.p, CLI_VIEW_JSON, bad, &h, nullptr), EINVAL);
+    EXPECT_EQ(h.pos, 0u);
+    EXPECT_EQ(pr.out.calls, 0);
+
+    EXPECT_EQ(cli_printer_set_width(nullptr, 78), -1);
+    EXPECT_EQ(cli_printer_set_width(pr.p, 19), -1);
+    EXPECT_EQ(cli_printer_set_width(pr.p, 1001), -1);
+    EXPECT_EQ(cli_printer_set_text(pr.p, 4), -1);
+    EXPECT_EQ(cli_printer_set_table(pr.p, 8), -1);
+    EXPECT_EQ(cli_printer_set_output(nullptr, stdout), -1);
+    EXPECT_EQ(cli_printer_set_writer(nullptr, Gathered::write, nullptr), -1);
+    cli_printer_free(nullptr);
+    // Refused values changed nothing: the defaults print.
+    EXPECT_EQ(pr.show(CLI_VIEW_LISTING, rsp), "a is 1\n\n");
+}
+
+// A stream and a writer replace each other; a null writer goes back to
+// the stream the printer had.
+TEST_F(PrinterTest, StreamAndWriterReplaceEachOther)
+{
+    char *buf = nullptr;
+    size_t len = 0;
+    FILE *mem = open_memstream(&buf, &len);
+    ASSERT_NE(mem, nullptr);
+    Response rsp;
+    rsp.item("/a", "1");
+    Printer pr;
+    ASSERT_EQ(cli_printer_set_output(pr.p, mem), 0);
+    pr.show(CLI_VIEW_LISTING, rsp);
+    ASSERT_EQ(cli_printer_set_writer(pr.p, Gathered::write, &pr.out), 0);
+    EXPECT_EQ(pr.show(CLI_VIEW_LISTING, rsp), "a is 1\n\n");
+    ASSERT_EQ(cli_printer_set_writer(pr.p, nullptr, nullptr), 0);
+    pr.show(CLI_VIEW_LISTING, rsp);
+    std::fclose(mem);
+    EXPECT_EQ(std::string(buf, len), "a is 1\n\na is 1\n\n");
+    std::free(buf);
+}
+
+// A call made from inside a host function runs with its own settings and
+// output, and leaves the outer call as it was: a printer inside the
+// original interface's driver, and the original interface inside a printer.
+TEST_F(PrinterTest, NestedCallsKeepTheirOwnSettings)
+{
+    Response outer;
+    outer.key("/show/x/entry", "a").item("/show/x/entry/v", "1").item("/show/x/entry/w", "2");
+    Response inner;
+    inner.toggle_layout().item("/show/y", "inner");
+    std::string inner_listing = "y is inner\n\n";
+
+    Printer pr;
+    ASSERT_EQ(cli_printer_set_width(pr.p, 20), 0);
+    ScriptHost h;
+    std::string from_original;
+    int calls = 0;
+    h.inside_value = [&] {
+        if (calls++ == 0)
+            from_original = testhost::show_plain(inner);
+    };
+    int result = -1;
+    std::string printed = pr.show(CLI_VIEW_LISTING, outer, &result, kHost, &h);
+    EXPECT_EQ(result, 0);
+    Printer alone;
+    ASSERT_EQ(cli_printer_set_width(alone.p, 20), 0);
+    EXPECT_EQ(printed, alone.show(CLI_VIEW_LISTING, outer));
+    EXPECT_EQ(from_original, inner_listing);
+    EXPECT_EQ(g_auto_layout, 0);  // the original interface's toggle is the process's
+    g_auto_layout = 1;
+}
+
+}  // namespace
