@@ -66,14 +66,9 @@ def cliprn(response_file, *options):
 
 
 def expected_output(command, *options, root=None):
-    """cliprn's output for the shell's `debug response COMMAND` (the types
-    of values change only the JSON view)."""
+    """cliprn's output for the shell's `debug response COMMAND`."""
     response = run_shell(["debug response " + command], root=ROOT if root is None else root)
-    return cliprn(untyped(response), *options)
-
-
-def untyped(response):
-    return re.sub(rb"^(key|attr):\w+ ", rb"\1 ", response, flags=re.M)
+    return cliprn(response, *options)
 
 
 def big_route_tree(test, routes=33334):
@@ -128,11 +123,10 @@ class CommandsOnStdin(unittest.TestCase):
         for setup, command, options in self.CASES:
             with self.subTest(setup=setup, command=command):
                 output = run_shell(setup + [command], root=ROOT)
-                if "--json" in options:
-                    self.assertEqual(json.loads(output), expected_json(command))
-                else:
-                    self.assertEqual(output, expected_output(command, *options))
+                self.assertEqual(output, expected_output(command, *options))
                 self.assertRegex(output, rb"eth[01]|lo|::1")
+                if "--json" in options:
+                    json.loads(output)
 
     def test_abbreviated_commands(self):
         for short, full in [("sh int br", "show interfaces brief"), ("sh ip ro", "show ip route"),
@@ -164,35 +158,6 @@ class CommandsOnStdin(unittest.TestCase):
                 self.assertEqual(output, expected_output(command, root=""))
         self.assertIn(b"lo ", run_shell(["show interfaces brief"]))  # every Linux machine has one
         self.assertIn(b"ipv4-address is 127.0.0.1/8", run_shell(["show interfaces lo"]))
-
-
-def expected_json(command):
-    """The JSON document cliprn prints for the shell's response, read back.
-    A cliprn that does not read value types yet is given the response without
-    them, and the shell's typed values are compared as the texts they are."""
-    response = run_shell(["debug response " + command], root=ROOT)
-    if cliprn_reads_types():
-        return json.loads(cliprn(response, "--json"))
-    return retyped(json.loads(cliprn(untyped(response), "--json")),
-                   json.loads(run_shell([command], root=ROOT)))
-
-
-def cliprn_reads_types():
-    done = subprocess.run([CLIPRN, "--json", "-"], input=b"attr:number /show/a 1\n",
-                          capture_output=True, timeout=TIMEOUT)
-    return done.returncode == 0
-
-
-def retyped(strings, typed):
-    """`strings` (every value a string) with the values that are numbers,
-    booleans or null in `typed` made so, where the texts agree."""
-    if isinstance(strings, dict) and isinstance(typed, dict):
-        return {name: retyped(value, typed.get(name)) for name, value in strings.items()}
-    if isinstance(strings, list) and isinstance(typed, list) and len(strings) == len(typed):
-        return [retyped(a, b) for a, b in zip(strings, typed)]
-    if isinstance(strings, str) and typed is not None and not isinstance(typed, (str, dict, list)):
-        return typed if json.dumps(typed) == strings else strings
-    return strings
 
 
 class PipeMode(unittest.TestCase):
