@@ -178,11 +178,11 @@ void add_speed(Response &response, const std::string &dir)
 
 // The flags file holds the interface's flags in hexadecimal; IFF_UP is
 // what the administrator set.
-void add_admin_status(Response &response, const std::string &dir)
+void add_admin_status(Response &response, const std::string &attr_path, const std::string &dir)
 {
     std::string flags;
     if (read_first_line(dir + "/flags", flags))
-        response.attr(std::string(kInterface) + "/admin-status", hex_word(flags) & IFF_UP ? "up" : "down");
+        response.attr(attr_path, hex_word(flags) & IFF_UP ? "up" : "down");
 }
 
 struct InterfaceSources {
@@ -196,8 +196,10 @@ void add_interface(Response &response, const InterfaceSources &sources, const st
     std::string dir = sources.net + "/" + name;
     std::string attr = std::string(kInterface) + "/";
     response.key(kInterface, name);
-    add_admin_status(response, dir);
-    add_file_attr(response, attr + "oper-status", dir + "/operstate");
+    // The brief table's headings are short, so that its six columns fit
+    // 78 columns.
+    add_admin_status(response, attr + (brief ? "admin" : "admin-status"), dir);
+    add_file_attr(response, attr + (brief ? "oper" : "oper-status"), dir + "/operstate");
     add_file_attr(response, attr + "mtu", dir + "/mtu", CLI_VALUE_NUMBER);
     add_speed(response, dir);
     add_file_attr(response, attr + "mac-address", dir + "/address");

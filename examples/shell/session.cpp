@@ -39,7 +39,8 @@ const unsigned char kWill = 251, kDont = 254;
 const char kMorePrompt[] = "--More--";
 const char kMoreErase[] = "\r        \r";  // as wide as the prompt
 
-// Set by SIGINT while a command of the terminal session runs.
+// Set by SIGINT while a command of the terminal session runs; only that
+// session (the one of its process) reads or clears it.
 volatile sig_atomic_t g_interrupted = 0;
 
 extern "C" void note_interrupt(int) { g_interrupted = 1; }
@@ -97,7 +98,7 @@ bool Session::write_raw(const char *bytes, size_t length)
                            ? send(client_.fd, bytes, length, MSG_NOSIGNAL)
                            : write(client_.fd, bytes, length);
         if (sent < 0 && errno == EINTR) {
-            if (!g_interrupted)
+            if (!interrupted())
                 continue;
             stop_ = Stop::Interrupted;  // ^C on the terminal
             return false;
@@ -156,7 +157,7 @@ int Session::read_key()
         pollfd watch{client_.fd, POLLIN, 0};
         int timeout = options_.idle_timeout > 0 ? options_.idle_timeout * 1000 : -1;
         int ready = poll(&watch, 1, timeout);
-        if (g_interrupted)
+        if (interrupted())
             return kInterrupt;
         if (ready < 0 && errno == EINTR)
             continue;
@@ -228,6 +229,8 @@ void Session::page_prompt()
     }
 }
 
+bool Session::interrupted() const { return client_.kind == ClientKind::Terminal && g_interrupted; }
+
 // ---- Stopping a call ---------------------------------------------------------
 
 // Peeks at what the client has sent: a reset or an error means it has
@@ -275,7 +278,7 @@ bool Session::should_stop()
         stop_ = Stop::ClientGone;
     if (stop_ != Stop::None)
         return true;
-    if (client_.kind == ClientKind::Terminal && g_interrupted)
+    if (interrupted())
         stop_ = Stop::Interrupted;
     else if (client_.kind == ClientKind::Telnet && ++stop_checks_ % kLookEvery == 0)
         look_at_client();
@@ -315,9 +318,10 @@ void Session::begin_command()
     stop_ = Stop::None;
     page_lines_ = 0;
     page_room_ = page_length;
-    g_interrupted = 0;
-    if (client_.kind == ClientKind::Terminal)
+    if (client_.kind == ClientKind::Terminal) {
+        g_interrupted = 0;
         set_terminal_signals(true);
+    }
     if (client_.kind == ClientKind::Telnet)
         take_line_end();
 }

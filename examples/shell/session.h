@@ -133,6 +133,7 @@ private:
     void page_prompt();
     int read_key();
     void look_at_client();
+    bool interrupted() const;
     void take_line_end();
     void set_terminal_signals(bool on);
 
