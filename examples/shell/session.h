@@ -118,8 +118,8 @@ public:
     bool hold_messages = false;
     int line_number = 0;  // pipe mode: the line of the command that runs
 
-    // The state of the filters of the running command line (see
-    // commands.cpp), owned here so that none outlives the session.
+    // The state of the filters of the running command line (filters.cpp),
+    // owned here so that none outlives the session.
     std::vector<std::unique_ptr<FilterState>> filters;
 
 private:

@@ -186,6 +186,23 @@ class PipeMode(unittest.TestCase):
                 done = run_shell_process(commands, ROOT, options)
                 self.assertEqual((done.returncode, done.stdout, done.stderr.decode()), (1, stdout, stderr))
 
+    def test_settings_a_library_may_lack_are_refused_or_applied(self):
+        """The operator-table settings need a library that has them; without,
+        each is refused with one message and changes nothing."""
+        for command, refusal in [
+                ("show interfaces brief columns Interface,Mtu sort Mtu desc",
+                 "columns and sort are not supported by this library"),
+                ("terminal table wrap", "terminal table wrap is not supported by this library"),
+                ("terminal listing whole", "terminal listing whole is not supported by this library")]:
+            with self.subTest(command=command):
+                done = run_shell_process([command, "show interfaces brief"], ROOT)
+                if done.returncode == 0:
+                    self.assertEqual(done.stderr, b"")
+                    self.assertIn(b"eth0", done.stdout)
+                else:
+                    self.assertEqual(done.stderr.decode(), "cliprn-shell: line 1: %s\n" % refusal)
+                    self.assertEqual(done.stdout, expected_output("show interfaces brief"))
+
     def test_options(self):
         for options, status, start in [(["--version"], 0, b"cliprn-shell "), (["-V"], 0, b"cliprn-shell "),
                                        (["--help"], 0, b"usage: cliprn-shell")]:
