@@ -54,5 +54,6 @@
  * the padding. */
 #define CLI_TABLE_WHOLE 1 /* the table driver keeps every row and column */
 #define CLI_TABLE_TRIM 2  /* no padding at the end of a table line */
+#define CLI_TABLE_WRAP 4  /* long cells continue on the next lines of their row */
 
 #endif /* CLI_COMMON_H */

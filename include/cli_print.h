@@ -151,10 +151,78 @@ CLI_PRINT_API int cli_print_set_text(int flags);
  *   cell whose text is not empty: the spaces after it are not written (a
  *   value's own trailing spaces are), and a line whose cells are all empty
  *   is empty.  Segments are split as without the flag.
+ * CLI_TABLE_WRAP: every line of every segment fits the screen width, and
+ *   no byte of a cell is lost.  The key column is at most (width - 6) / 2
+ *   wide (width - 3 when it is printed alone), every other column at most
+ *   what leaves the key column and itself inside the width, each with its
+ *   gap of three spaces; a column is as wide as the longest line of its
+ *   heading and cells, up to that limit.  A column joins a segment only
+ *   when its gap fits too (without the flag only its text must fit).  A
+ *   longer text, or one holding a newline, continues on the next lines of
+ *   its row, within its column, the row's other cells empty there (a
+ *   heading likewise): a line of a cell ends at a newline (which is not
+ *   written), else after the last space that fits (a space just past the
+ *   column's end stays at the end of the line, in the gap), else inside a
+ *   word at a character boundary (a character wider than the column goes
+ *   alone on its line).  With CLI_TEXT_SAFE a newline is written as \x0a,
+ *   as every control byte, and ends no line.  A table then prints at most
+ *   its cells' text and about one screen width per line it takes.
+ *   print_table and split_table follow it as well.
  * The flags are the calling thread's setting and stay in force for its
  * later calls.  Returns 0, or -1 for an unknown bit, which leaves the
  * flags as they were. */
 CLI_PRINT_API int cli_print_set_table(int flags);
+
+/* ---- The table view's columns and rows ----------------------------------
+ * Two more settings of the calling thread for the table driver
+ * (cli_generic_show_table, and the listing's hand-over of a "brief" or
+ * "summary" response); the record functions (add_new_table_col to
+ * print_table) follow neither.  A column's name is its heading (the
+ * path's last token, first letter raised), compared without regard to
+ * ASCII case.  The texts are copied; each setting stays in force for the
+ * thread's later calls.  Both are off by default. */
+
+/* Chooses the columns the tables print.  `names` is a comma-separated
+ * list of column names ("speed,state"): each table prints its key column
+ * first, whatever the list holds, then for each name in the list's order
+ * the columns of that name (in the table's order, when several columns
+ * share a heading).  A column is printed once, at its first name; a name
+ * that matches no column of a table, or names its key column, prints
+ * nothing; blanks (spaces and tabs) around a name are ignored, and so
+ * are empty names.  Segments are formed over the printed columns only.
+ * The columns not printed are still read, and count towards a table's 50
+ * columns.  NULL or "" restores every column in its order (the default).
+ * Returns 0, or -1 when out of memory, which leaves the choice as it
+ * was. */
+CLI_PRINT_API int cli_print_set_columns(const char *names);
+
+/* Sorts the rows of each table by the cells of the column named `name`
+ * (the first column of that name, the key column included): ascending,
+ * or descending when `descending` is nonzero.  Two cells that both read
+ * as numbers compare as numbers: an optional sign, digits with an
+ * optional decimal part ("1500", "-2", "0.25"), and an optional unit: K,
+ * M, G, T, P or E in either case (times 1000 each; times 1024 when an "i"
+ * follows), which may end in "B" or "b" ("10G", "1.5M", "4KiB"); a lone
+ * "B" or "b" is a unit of 1.  Numbers come before the other texts (in
+ * either direction), which compare by their bytes ("eth10" before
+ * "eth2").  Cells that compare equal keep their order in the response,
+ * and the placeholder "-" (no value) comes last in either direction.
+ * Without CLI_TABLE_WHOLE each table of up to 100 rows is sorted on its
+ * own; with it, the whole table.  A name that matches no column of a
+ * table leaves its rows in response order.  NULL or "" sorts nothing
+ * (the default).  Returns 0, or -1 when out of memory, which leaves the
+ * sort as it was. */
+CLI_PRINT_API int cli_print_set_sort(const char *name, int descending);
+
+/* The limit messages ("Too many tokens in this path: ...!", "Too many
+ * columns in this table: ...!", "Too many levels of keys (30)") and the
+ * check lines ("Assertion failed (...) ! ...") go to `stream` from now
+ * on, each line written whole, instead of into the output, where a pipe
+ * would read them as data.  NULL (the default) keeps them in the output,
+ * in their place among its lines.  The library never flushes or closes
+ * the stream; a write error on it is recorded for cli_print_last_error
+ * and the output goes on.  Per thread, as the other settings. */
+CLI_PRINT_API void cli_print_set_messages(FILE *stream);
 
 /* ---- Path tokens and attribute entries ---------------------------------- */
 

@@ -105,6 +105,7 @@ struct cli_host {
 typedef struct cli_printer cli_printer;
 
 /* A printer with the defaults: width 78, text as bytes, table flags 0,
+ * every column and no sort,
  * output to `stdout` (whatever stream it names at each call), auto layout
  * on and path context off.  NULL when memory runs out.  Free it with
  * cli_printer_free. */
@@ -126,9 +127,27 @@ CLI_PRINT_API int cli_printer_set_width(cli_printer *p, int columns);
  * CLI_TEXT_BYTES.  As cli_print_set_text. */
 CLI_PRINT_API int cli_printer_set_text(cli_printer *p, int mode);
 
-/* The table flags, CLI_TABLE_WHOLE and CLI_TABLE_TRIM combined with `|`,
- * or 0.  As cli_print_set_table. */
+/* The table flags, CLI_TABLE_WHOLE, CLI_TABLE_TRIM and CLI_TABLE_WRAP
+ * combined with `|`, or 0.  As cli_print_set_table: CLI_TABLE_WRAP makes
+ * every line of a table fit the width, a long cell (or one holding a
+ * newline) continuing on the next lines of its row within its column. */
 CLI_PRINT_API int cli_printer_set_table(cli_printer *p, int flags);
+
+/* The columns the tables print: a comma-separated list of column names
+ * (headings, compared without regard to ASCII case), printed in that
+ * order after the key column, which always comes first; a name that
+ * matches no column prints nothing.  NULL or "" restores every column.
+ * The text is copied.  As cli_print_set_columns; -1 also when out of
+ * memory. */
+CLI_PRINT_API int cli_printer_set_columns(cli_printer *p, const char *names);
+
+/* Sorts each table's rows (a whole table's with CLI_TABLE_WHOLE) by the
+ * cells of the column named `name`, descending when `descending` is
+ * nonzero: numbers (with a unit such as "10G" or "1.5M") as numbers and
+ * before other texts, which compare by bytes; ties in response order; the
+ * placeholder "-" last.  NULL or "" sorts nothing.  The text is copied.
+ * As cli_print_set_sort; -1 also when out of memory. */
+CLI_PRINT_API int cli_printer_set_sort(cli_printer *p, const char *name, int descending);
 
 /* The printer writes to `stream` from now on (and no longer to a writer);
  * it never flushes or closes it.  NULL: whatever `stdout` names at each
@@ -153,6 +172,13 @@ CLI_PRINT_API int cli_printer_set_writer(cli_printer *p,
                                          int (*write)(void *ctx, const char *text, size_t len),
                                          void *ctx);
 
+/* The printer's limit messages and check lines go to `stream` from now
+ * on, each line written whole, instead of into its output (stream or
+ * writer).  NULL (the default) keeps them in the output, in their place.
+ * As cli_print_set_messages; a write error on `stream` is returned by
+ * cli_printer_show if nothing failed before it, and the output goes on. */
+CLI_PRINT_API int cli_printer_set_messages(cli_printer *p, FILE *stream);
+
 /* ---- Showing a response ------------------------------------------------- */
 
 /* Prints the response `rsp`, read through `host` with `ctx`, in `view`,
@@ -169,7 +195,8 @@ CLI_PRINT_API int cli_printer_set_writer(cli_printer *p,
  * nothing).  EINVAL, with nothing read or written, for a NULL printer or
  * host, a host without `next`, `path` or `value`, or an unknown view.
  * Limit messages and check lines are part of the output, as with the
- * drivers of cli_print.h.  Never flushes. */
+ * drivers of cli_print.h, unless cli_printer_set_messages sent them
+ * elsewhere.  Never flushes. */
 CLI_PRINT_API int cli_printer_show(cli_printer *p, int view, const struct cli_host *host,
                                    void *ctx, void *rsp);
 

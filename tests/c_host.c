@@ -210,9 +210,9 @@ int main(int argc, char **argv)
 
     /* The table flags, with and without an unknown bit; the first entry
      * (no marker: the table driver reads every id as an attribute). */
-    printf("table whole and trim: %d, table 4: %d\n",
+    printf("table whole and trim: %d, table 8: %d\n",
            LIB_FUNCTION(cli_print_set_table)(CLI_TABLE_WHOLE | CLI_TABLE_TRIM),
-           LIB_FUNCTION(cli_print_set_table)(4));
+           LIB_FUNCTION(cli_print_set_table)(8));
     rsp.count = 3;
     rsp.next = 0;
     LIB_FUNCTION(cli_generic_show_table)(&rsp);

@@ -3,10 +3,16 @@
 // text; exact bytes through the scripted host.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli_print.h"
+#include "cli_printer.h"
 #include "table_render.h"
 #include "test_host.h"
 
@@ -116,7 +122,7 @@ TEST_F(TableFlags, SetterTakesKnownBitsOnly)
     for (int flags : {0, CLI_TABLE_WHOLE, CLI_TABLE_TRIM, CLI_TABLE_WHOLE | CLI_TABLE_TRIM})
         EXPECT_EQ(cli_print_set_table(flags), 0) << flags;
     // Refused: the flags stay as they were (both set).
-    for (int flags : {4, -1, CLI_TABLE_TRIM | 8})
+    for (int flags : {8, -1, CLI_TABLE_TRIM | 16})
         EXPECT_EQ(cli_print_set_table(flags), -1) << flags;
     Grid g = make_grid(101, 2);
     EXPECT_EQ(testhost::show_table(g.rsp),
@@ -293,4 +299,407 @@ TEST_F(TableFlags, HandOverUsesTheFlags)
     cli_print_set_table(CLI_TABLE_WHOLE | CLI_TABLE_TRIM);
     EXPECT_EQ(testhost::show_plain(rsp), without_trailing_spaces(render(g.headers, g.rows, {1})));
     EXPECT_TRUE(testhost::violations().empty());
+}
+
+// ---- The columns chosen, the rows sorted, the cells wrapped -------------
+// Each case runs through both doors with the same setting: the original
+// ABI (the thread's setters and the scripted host) and a printer with its
+// own setters and a writer, which must print the same bytes.
+
+namespace {
+
+// A printer's host over the scripted response's items.
+struct ItemsHost {
+    const std::vector<testhost::Item> *items;
+    size_t pos = 0;
+
+    static const testhost::Item &at(void *ctx, int id)
+    {
+        return (*static_cast<ItemsHost *>(ctx)->items)[static_cast<size_t>(id - 1)];
+    }
+    static int next(void *ctx, void *, int *handle)
+    {
+        auto *h = static_cast<ItemsHost *>(ctx);
+        *handle = 0;
+        return h->pos < h->items->size() ? static_cast<int>(++h->pos) : CLI_ATTR_END;
+    }
+    static const char *path(void *ctx, int id, int *is_key)
+    {
+        const testhost::Item &it = at(ctx, id);
+        *is_key = it.is_key;
+        return it.null_path ? nullptr : it.path.c_str();
+    }
+    static const char *value(void *ctx, int id, int)
+    {
+        const testhost::Item &it = at(ctx, id);
+        return it.null_value ? nullptr : it.value.c_str();
+    }
+};
+
+int gather(void *ctx, const char *text, size_t len)
+{
+    static_cast<std::string *>(ctx)->append(text, len);
+    return 0;
+}
+
+// One table setting as both doors take it.
+struct TableSetting {
+    int table = 0;
+    int width = 0;
+    int text = CLI_TEXT_BYTES;
+    const char *columns = nullptr;
+    const char *sort = nullptr;
+    int descending = 0;
+};
+
+// What the printer prints of `rsp` as tables with `s`.
+std::string printer_tables(const Response &rsp, const TableSetting &s)
+{
+    cli_printer *p = cli_printer_new();
+    std::string out;
+    cli_printer_set_writer(p, gather, &out);
+    EXPECT_EQ(cli_printer_set_table(p, s.table), 0);
+    EXPECT_EQ(cli_printer_set_width(p, s.width), 0);
+    EXPECT_EQ(cli_printer_set_text(p, s.text), 0);
+    EXPECT_EQ(cli_printer_set_columns(p, s.columns), 0);
+    EXPECT_EQ(cli_printer_set_sort(p, s.sort, s.descending), 0);
+    ItemsHost h{&rsp.items()};
+    const cli_host host{ItemsHost::next, ItemsHost::path, ItemsHost::value, nullptr};
+    EXPECT_EQ(cli_printer_show(p, CLI_VIEW_TABLE, &host, &h, nullptr), 0);
+    cli_printer_free(p);
+    return out;
+}
+
+// What the original ABI prints of `rsp` as tables with `s`; the thread's
+// settings are restored after.
+std::string abi_tables(const Response &rsp, const TableSetting &s)
+{
+    EXPECT_EQ(cli_print_set_table(s.table), 0);
+    EXPECT_EQ(cli_print_set_width(s.width), 0);
+    EXPECT_EQ(cli_print_set_text(s.text), 0);
+    EXPECT_EQ(cli_print_set_columns(s.columns), 0);
+    EXPECT_EQ(cli_print_set_sort(s.sort, s.descending), 0);
+    std::string out = testhost::show_table(rsp);
+    cli_print_set_table(0);
+    cli_print_set_width(0);
+    cli_print_set_text(CLI_TEXT_BYTES);
+    cli_print_set_columns(nullptr);
+    cli_print_set_sort(nullptr, 0);
+    return out;
+}
+
+// Both doors' output, which must agree.
+std::string both_doors(const Response &rsp, const TableSetting &s)
+{
+    std::string abi = abi_tables(rsp, s);
+    EXPECT_EQ(printer_tables(rsp, s), abi);
+    EXPECT_TRUE(testhost::violations().empty());
+    return abi;
+}
+
+// Interfaces with a key, then speed, state and mtu; eth2 has no mtu.
+Response if_table()
+{
+    Response rsp;
+    const char *rows[][4] = {{"eth0", "10G", "up", "1500"},
+                             {"eth1", "100M", "down", "9000"},
+                             {"eth2", "1.5G", "up", nullptr}};
+    for (auto &row : rows) {
+        rsp.key("/show/if/interface/name", row[0]);
+        rsp.item("/show/if/interface/speed", row[1]);
+        rsp.item("/show/if/interface/state", row[2]);
+        if (row[3])
+            rsp.item("/show/if/interface/mtu", row[3]);
+    }
+    return rsp;
+}
+
+}  // namespace
+
+TEST_F(TableFlags, ColumnsChosenInTheirOrder)
+{
+    struct Case {
+        const char *names;
+        const char *out;
+    } cases[] = {
+        {nullptr, "Name   Speed   State   Mtu    \n"
+                  "----   -----   -----   ----   \n"
+                  "eth0   10G     up      1500   \n"
+                  "eth1   100M    down    9000   \n"
+                  "eth2   1.5G    up      -      \n\n"},
+        {"", "Name   Speed   State   Mtu    \n"
+             "----   -----   -----   ----   \n"
+             "eth0   10G     up      1500   \n"
+             "eth1   100M    down    9000   \n"
+             "eth2   1.5G    up      -      \n\n"},
+        // Any case, blanks and empty names ignored, the key always first
+        // and once, a column once at its first name.
+        {" MTU ,,speed\t,mtu,NAME", "Name   Mtu    Speed   \n"
+                                    "----   ----   -----   \n"
+                                    "eth0   1500   10G     \n"
+                                    "eth1   9000   100M    \n"
+                                    "eth2   -      1.5G    \n\n"},
+        {"nosuch", "Name   \n----   \neth0   \neth1   \neth2   \n\n"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(both_doors(if_table(), TableSetting{0, 0, 0, c.names}), c.out)
+            << (c.names ? c.names : "NULL");
+}
+
+// Two columns with one heading (different paths) are both chosen by it, in
+// the table's order; segments are formed over the chosen columns alone.
+TEST_F(TableFlags, ColumnsChosenByHeadingAndSegmentedAlone)
+{
+    Response rsp;
+    rsp.key("/show/t/row/name", "r0")
+        .item("/show/t/row/a/count", "1")
+        .item("/show/t/row/wide", std::string(60, 'w'))
+        .item("/show/t/row/b/count", "2");
+    EXPECT_EQ(both_doors(rsp, TableSetting{0, 0, 0, "count"}),
+              "Name   Count   Count   \n"
+              "----   -----   -----   \n"
+              "r0     1       2       \n\n");
+}
+
+TEST_F(TableFlags, RowsSortedNumbersThenTextsPlaceholderLast)
+{
+    Response rsp;
+    const char *rows[][2] = {{"a", "10G"},  {"b", "-"},   {"c", "100M"}, {"d", "eth10"},
+                             {"e", "1.5G"}, {"f", "999"}, {"g", "eth2"}, {"h", "10G"},
+                             {"i", "-2"},   {"j", "4KiB"}, {"k", "4097"}, {"l", "1.5"}};
+    for (auto &row : rows)
+        rsp.key("/show/t/row/name", row[0]).item("/show/t/row/size", row[1]);
+    auto keys = [](const std::string &out) {
+        std::string order;
+        for (size_t line = out.find('\n', out.find('\n') + 1) + 1; line < out.size() - 1;
+             line = out.find('\n', line) + 1)
+            order += out[line];
+        return order;
+    };
+    // -2 < 1.5 < 999 < 4096 (4KiB) < 4097 < 100M < 1.5G < 10G = 10G, then
+    // the texts by bytes, the placeholder last; equal cells in response order.
+    EXPECT_EQ(keys(both_doors(rsp, TableSetting{0, 0, 0, nullptr, "SIZE"})), "ilfjkceahdgb");
+    // Descending: the numbers, then the texts, each reversed; ties and the
+    // placeholder as before.
+    EXPECT_EQ(keys(both_doors(rsp, TableSetting{0, 0, 0, nullptr, "size", 1})), "aheckjfligdb");
+    // No column of that name: response order.
+    EXPECT_EQ(keys(both_doors(rsp, TableSetting{0, 0, 0, nullptr, "nosuch"})), "abcdefghijkl");
+}
+
+// Sorted by the key column; each table of 100 rows on its own, a whole
+// table at once.
+TEST_F(TableFlags, RowsSortedPerTableOrWhole)
+{
+    Grid g = make_grid(150, 2);
+    auto first_rows = [](const std::string &out, size_t n) {
+        std::vector<std::string> names;
+        std::istringstream in(out);
+        std::string line;
+        while (std::getline(in, line) && names.size() < n)
+            if (line.rfind("r", 0) == 0)
+                names.push_back(line.substr(0, line.find(' ')));
+        return names;
+    };
+    // Texts by bytes: r0 r1 r10 r11 ... within the first 100 rows; r100 in
+    // the second table.
+    std::string per_table = both_doors(g.rsp, TableSetting{0, 0, 0, nullptr, "name"});
+    EXPECT_EQ(first_rows(per_table, 4), (std::vector<std::string>{"r0", "r1", "r10", "r11"}));
+    EXPECT_NE(per_table.find("\n\n\nName"), std::string::npos);
+    std::string whole =
+        both_doors(g.rsp, TableSetting{CLI_TABLE_WHOLE, 0, 0, nullptr, "name", 1});
+    EXPECT_EQ(first_rows(whole, 4), (std::vector<std::string>{"r99", "r98", "r97", "r96"}));
+    EXPECT_EQ(whole.find("\n\n\nName"), std::string::npos);
+    // Rows of the whole table past its 100th among the others: "r15" >
+    // "r149" > "r148" ... > "r140" > "r14".
+    std::vector<std::string> all = first_rows(whole, 150);
+    ASSERT_EQ(all.size(), 150u);
+    EXPECT_EQ(all[92], "r15");
+    EXPECT_EQ(all[93], "r149");
+    EXPECT_EQ(all.back(), "r0");
+}
+
+// Wrapped cells at a width of 30: the key column at most 12 wide ((30 -
+// 6) / 2), the others at most 30 - 12 - 6 or what leaves the key; a line
+// breaks at a newline, after the last space that fits (a space just past
+// the column stays in the gap), or inside a word; the other cells empty.
+TEST_F(TableFlags, WrappedCells)
+{
+    Response rsp;
+    rsp.key("/show/t/port/name", "uplink-to-core-1")
+        .item("/show/t/port/description", "the quick brown fox jumps over the lazy dog")
+        .item("/show/t/port/mtu", "1500")
+        .key("/show/t/port/name", "eth1")
+        .item("/show/t/port/description", "two\nlines")
+        .item("/show/t/port/mtu", "abcdefghijklmnopqrstuvwxyz0123456789")
+        .key("/show/t/port/name", "eth2")
+        .item("/show/t/port/description", "abcdefghijkl mnop");
+    EXPECT_EQ(both_doors(rsp, TableSetting{CLI_TABLE_WRAP, 30}),
+              "Name           Description    \n"
+              "------------   ------------   \n"
+              "uplink-to-co   the quick      \n"
+              "re-1           brown fox      \n"
+              "               jumps over     \n"
+              "               the lazy dog   \n"
+              "eth1           two            \n"
+              "               lines          \n"
+              "eth2           abcdefghijkl   \n"
+              "               mnop           \n"
+              "\n"
+              "Name           Mtu            \n"
+              "------------   ------------   \n"
+              "uplink-to-co   1500           \n"
+              "re-1                          \n"
+              "eth1           abcdefghijkl   \n"
+              "               mnopqrstuvwx   \n"
+              "               yz0123456789   \n"
+              "eth2           -              \n"
+              "\n");
+    // Trimmed, the lines end with their last text (the hanging space is
+    // the cell's own).
+    EXPECT_EQ(both_doors(rsp, TableSetting{CLI_TABLE_WRAP | CLI_TABLE_TRIM, 30, 0, "description"}),
+              "Name           Description\n"
+              "------------   ------------\n"
+              "uplink-to-co   the quick \n"
+              "re-1           brown fox \n"
+              "               jumps over \n"
+              "               the lazy dog\n"
+              "eth1           two\n"
+              "               lines\n"
+              "eth2           abcdefghijkl \n"
+              "               mnop\n"
+              "\n");
+}
+
+// Whatever the cells hold, with wrapped cells every line fits the width
+// and every byte of the cells is printed (the newlines as line ends).  The
+// cells' letters are lower case, the keys and headings upper case (the
+// key column repeats in each segment).
+TEST_F(TableFlags, WrappedCellsFitAndKeepEveryByte)
+{
+    std::string words;
+    for (int i = 0; i < 40; i++)
+        words += std::string(static_cast<size_t>(i % 13 + 1), static_cast<char>('a' + i % 26)) +
+                 (i % 7 == 0 ? "\n" : i % 5 == 0 ? "   " : " ");
+    Response rsp;
+    std::string cells;
+    for (int r = 0; r < 3; r++) {
+        rsp.key("/show/t/row/N", "KEY" + std::to_string(r) + std::string(size_t(r) * 30, 'K'));
+        for (int c = 0; c < 4; c++) {
+            std::string cell = words.substr(static_cast<size_t>(r * 7 + c * 11));
+            rsp.item("/show/t/row/C" + std::to_string(c), cell);
+            cells += cell;
+        }
+    }
+    auto letters = [](const std::string &text) {
+        std::map<char, size_t> counted;
+        for (char c : text)
+            if (c >= 'a' && c <= 'z')
+                counted[c]++;
+        return counted;
+    };
+    for (int width : {20, 33, 78, 200}) {
+        for (int flags : {CLI_TABLE_WRAP, CLI_TABLE_WRAP | CLI_TABLE_TRIM | CLI_TABLE_WHOLE}) {
+            std::string out = both_doors(rsp, TableSetting{flags, width});
+            std::istringstream in(out);
+            std::string line;
+            while (std::getline(in, line))
+                EXPECT_LE(line.size(), static_cast<size_t>(width)) << width << ": " << line;
+            EXPECT_EQ(letters(out), letters(cells)) << width << " " << flags;
+        }
+    }
+}
+
+// In the UTF-8 mode a line breaks at a character boundary by columns; with
+// safe text a newline is an escape like any control byte, and ends no line.
+TEST_F(TableFlags, WrappedCellsInTheTextModes)
+{
+    Response rsp;
+    rsp.key("/show/t/row/name", "k").item("/show/t/row/text", "日本語テキスト");
+    EXPECT_EQ(both_doors(rsp, TableSetting{CLI_TABLE_WRAP, 20, CLI_TEXT_UTF8}),
+              "Name   Text         \n"
+              "----   ----------   \n"
+              "k      日本語テキ   \n"
+              "       スト         \n\n");
+    Response nl;
+    nl.key("/show/t/row/name", "k").item("/show/t/row/text", "one\ntwo");
+    EXPECT_EQ(both_doors(nl, TableSetting{CLI_TABLE_WRAP, 20, CLI_TEXT_SAFE}),
+              "Name   Text         \n"
+              "----   ----------   \n"
+              "k      one\\x0atwo   \n\n");
+}
+
+TEST_F(TableFlags, ChoiceSettersRefuseOnlyANullPrinter)
+{
+    EXPECT_EQ(cli_print_set_table(CLI_TABLE_WRAP | CLI_TABLE_WHOLE | CLI_TABLE_TRIM), 0);
+    EXPECT_EQ(cli_printer_set_columns(nullptr, "a"), -1);
+    EXPECT_EQ(cli_printer_set_sort(nullptr, "a", 0), -1);
+    cli_printer *p = cli_printer_new();
+    EXPECT_EQ(cli_printer_set_table(p, CLI_TABLE_WRAP), 0);
+    EXPECT_EQ(cli_printer_set_table(p, 8), -1);
+    EXPECT_EQ(cli_printer_set_columns(p, nullptr), 0);
+    EXPECT_EQ(cli_printer_set_sort(p, "", 1), 0);
+    cli_printer_free(p);
+}
+
+// A host that changes the printer's choice from inside the printer's own
+// call: the running call keeps the choice it started with (its copy stays
+// valid to the end of the call), the next call takes the new one.
+TEST_F(TableFlags, ChoiceChangedDuringACall)
+{
+    struct Host : ItemsHost {
+        cli_printer *p;
+        static const char *value(void *ctx, int id, int handle)
+        {
+            auto *h = static_cast<Host *>(ctx);
+            cli_printer_set_columns(h->p, id % 2 ? "state" : "mtu,speed");
+            cli_printer_set_sort(h->p, id % 2 ? "speed" : "mtu", id % 2);
+            return ItemsHost::value(ctx, id, handle);
+        }
+    };
+    Response rsp = if_table();
+    cli_printer *p = cli_printer_new();
+    std::string out;
+    cli_printer_set_writer(p, gather, &out);
+    cli_printer_set_columns(p, "state");
+    Host h{{&rsp.items()}, p};
+    const cli_host host{ItemsHost::next, ItemsHost::path, Host::value, nullptr};
+    ASSERT_EQ(cli_printer_show(p, CLI_VIEW_TABLE, &host, &h, nullptr), 0);
+    EXPECT_EQ(out, "Name   State   \n----   -----   \neth0   up      \neth1   down    \neth2   up      \n\n");
+    out.clear();
+    cli_printer_set_columns(p, "mtu");
+    cli_printer_set_sort(p, "mtu", 1);
+    h.pos = 0;
+    ASSERT_EQ(cli_printer_show(p, CLI_VIEW_TABLE, &host, &h, nullptr), 0);
+    EXPECT_EQ(out, "Name   Mtu    \n----   ----   \neth1   9000   \neth0   1500   \neth2   -      \n\n");
+    cli_printer_free(p);
+}
+
+// A whole table stays linear whatever its cells hold: a "-" that receives
+// "" in every row once recounted the whole column each time (about 11 s
+// for 80,000 rows; 200,000 took over a minute).  The large run is kept out
+// of valgrind, where the small one shows the bytes.
+TEST_F(TableFlags, WholeTableOfPlaceholdersReplacedByEmptyTexts)
+{
+    const char *preload = std::getenv("LD_PRELOAD");
+    bool under_valgrind = preload && std::strstr(preload, "vgpreload");
+    const int nrows = under_valgrind ? 2000 : 200000;
+    Response rsp;
+    for (int r = 0; r < nrows; r++)
+        rsp.key("/show/t/row/name", "r" + std::to_string(r))
+            .null_value_item("/show/t/row/v")
+            .item("/show/t/row/v", "");
+    auto start = std::chrono::steady_clock::now();
+    std::string out = abi_tables(rsp, TableSetting{CLI_TABLE_WHOLE | CLI_TABLE_TRIM});
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 10.0);
+    size_t key_width = ("r" + std::to_string(nrows - 1)).size();
+    std::string head = "Name" + std::string(key_width - 4 + 3, ' ') + "V\n" +
+                       std::string(key_width, '-') + "   -\nr0\nr1\nr2\n";
+    EXPECT_EQ(out.substr(0, head.size()), head);
+    EXPECT_EQ(out.size(), head.size() - 9 + [&] {
+        size_t rows = 0;
+        for (int r = 0; r < nrows; r++)
+            rows += std::to_string(r).size() + 2;
+        return rows;
+    }() + 1);
 }

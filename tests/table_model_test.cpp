@@ -429,3 +429,33 @@ TEST(PrintTable, TwelveSegments)
     EXPECT_EQ(t->nsplits, 10);
     EXPECT_EQ(printed(t.get()), expected);
 }
+
+// CLI_TABLE_WRAP holds for the record functions too: split_table lays out
+// the narrowed widths (9 each at 24), print_table breaks the long texts,
+// the heading too.
+TEST(PrintTable, WrappedCells)
+{
+    Table t = new_table();
+    add_rows(t.get(), {"eth0"});
+    add_column(t.get(), "/show/interfaces/interface/description", "to the core switch", 0);
+    add_column(t.get(), "/show/interfaces/interface/mtu", "1500", 0);
+    ASSERT_EQ(cli_print_set_width(24), 0);
+    ASSERT_EQ(cli_print_set_table(CLI_TABLE_WRAP), 0);
+    split_table(t.get());
+    std::string out = printed(t.get());
+    cli_print_set_table(0);
+    cli_print_set_width(0);
+    EXPECT_EQ(t->nsplits, 2);
+    EXPECT_EQ(out,
+              "Interface   Descripti   \n"
+              "            on          \n"
+              "---------   ---------   \n"
+              "eth0        to the      \n"
+              "            core        \n"
+              "            switch      \n"
+              "\n"
+              "Interface   Mtu    \n"
+              "---------   ----   \n"
+              "eth0        1500   \n"
+              "\n");
+}

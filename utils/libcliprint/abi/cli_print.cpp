@@ -54,6 +54,10 @@ namespace {
 // every thread-local of the library (core/settings.h says why).
 [[gnu::tls_model("initial-exec")]] thread_local Settings g_thread_settings;
 [[gnu::tls_model("initial-exec")]] thread_local CallFailures g_thread_failures;
+// The copies of the thread's table view settings, which g_thread_settings
+// borrows.
+thread_local TextSetting g_thread_table_columns;
+thread_local TextSetting g_thread_table_sort;
 // Runs `body` so that no exception (only bad_alloc can arise) reaches the
 // host: the call then ends early, as a shell must not be terminated, and
 // records ENOMEM.
@@ -247,6 +251,32 @@ int cli_print_set_text(int flags)
 int cli_print_set_table(int flags)
 {
     return change_thread_settings([&](Settings *s) { return set_table_flags(s, flags); }) ? 0 : -1;
+}
+
+int cli_print_set_columns(const char *names)
+{
+    return change_thread_settings([&](Settings *s) {
+               return set_table_columns(s, &g_thread_table_columns, names);
+           })
+               ? 0
+               : -1;
+}
+
+int cli_print_set_sort(const char *name, int descending)
+{
+    return change_thread_settings([&](Settings *s) {
+               return set_table_sort(s, &g_thread_table_sort, name, descending);
+           })
+               ? 0
+               : -1;
+}
+
+void cli_print_set_messages(FILE *stream)
+{
+    change_thread_settings([&](Settings *s) {
+        set_message_stream(s, stream);
+        return true;
+    });
 }
 
 int cli_print_last_error(void)

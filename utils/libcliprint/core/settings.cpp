@@ -3,6 +3,11 @@
  */
 #include "core/settings.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
 namespace libcliprn {
 
 void set_output_stream(Settings *s, std::FILE *stream)
@@ -40,6 +45,73 @@ bool set_table_flags(Settings *s, int flags)
         return false;
     s->table = flags;
     return true;
+}
+
+// ---- Text settings ---------------------------------------------------
+
+namespace {
+
+// The copies replaced while calls ran in this thread.
+thread_local std::vector<char *> t_retired;
+
+}  // namespace
+
+TextSetting::~TextSetting()
+{
+    std::free(text_);
+}
+
+bool TextSetting::set(const char *text)
+{
+    char *copy = nullptr;
+    if (text && *text) {
+        size_t len = std::strlen(text);
+        copy = static_cast<char *>(std::malloc(len + 1));
+        if (!copy)
+            return false;
+        std::memcpy(copy, text, len + 1);
+    }
+    if (text_ && g_calls_running > 0) {
+        try {
+            t_retired.push_back(text_);
+        } catch (const std::bad_alloc &) {
+            std::free(copy);
+            return false;
+        }
+    } else {
+        std::free(text_);
+    }
+    text_ = copy;
+    return true;
+}
+
+void release_retired_texts()
+{
+    for (char *text : t_retired)
+        std::free(text);
+    t_retired.clear();
+}
+
+bool set_table_columns(Settings *s, TextSetting *storage, const char *names)
+{
+    if (!storage->set(names))
+        return false;
+    s->table_columns = storage->text();
+    return true;
+}
+
+bool set_table_sort(Settings *s, TextSetting *storage, const char *name, int descending)
+{
+    if (!storage->set(name))
+        return false;
+    s->table_sort = storage->text();
+    s->table_sort_descending = descending != 0;
+    return true;
+}
+
+void set_message_stream(Settings *s, std::FILE *stream)
+{
+    s->messages = stream;
 }
 
 }  // namespace libcliprn

@@ -10,7 +10,10 @@
  *   - screen_width, utf8_text, safe_text, whole_tables, trimmed_lines:
  *     what the units ask of it.
  *   - set_output_stream, set_writer, set_screen_width, set_text_mode,
- *     set_table_flags: the setters' bodies, for either door.
+ *     set_table_flags, set_message_stream: the setters' bodies, for
+ *     either door.
+ *   - TextSetting, set_table_columns, set_table_sort: the table view's
+ *     text settings, their storage at a door and their setters' bodies.
  *
  * The library never resets a setting.  The listing's two mode flags are
  * not settings: each door hands its own pair to the listing.
@@ -26,7 +29,7 @@
 namespace libcliprn {
 
 inline constexpr int kTextModeBits = CLI_TEXT_UTF8 | CLI_TEXT_SAFE;
-inline constexpr int kTableFlagBits = CLI_TABLE_WHOLE | CLI_TABLE_TRIM;
+inline constexpr int kTableFlagBits = CLI_TABLE_WHOLE | CLI_TABLE_TRIM | CLI_TABLE_WRAP;
 
 // A printer's writer: takes the output's bytes instead of a stream and
 // returns 0, or an errno that ends the call.
@@ -40,7 +43,15 @@ struct Settings {
     Writer writer;                // when it has a function, it takes the bytes
     int columns = CLI_WIDTH_DEFAULT;
     int text = CLI_TEXT_BYTES;
-    int table = 0;  // CLI_TABLE_WHOLE, CLI_TABLE_TRIM; 0: capacities and padding
+    int table = 0;  // CLI_TABLE_WHOLE, CLI_TABLE_TRIM, CLI_TABLE_WRAP; 0: capacities and padding
+
+    // The table view's choices: texts borrowed from the door's TextSetting
+    // (null: every column, rows in response order).
+    const char *table_columns = nullptr;  // comma-separated headings to print
+    const char *table_sort = nullptr;     // the heading whose cells order the rows
+    bool table_sort_descending = false;
+    // Where the limit messages and check lines go; null: into the output.
+    std::FILE *messages = nullptr;
 };
 
 // The settings of the running call: a door (the original ABI with the
@@ -85,6 +96,47 @@ inline bool trimmed_lines()
     return (settings().table & CLI_TABLE_TRIM) != 0;
 }
 
+// CLI_TABLE_WRAP: no column wider than the screen leaves it; long cells
+// continue on the next lines of their row.
+inline bool wrapped_cells()
+{
+    return (settings().table & CLI_TABLE_WRAP) != 0;
+}
+
+// ---- Text settings -----------------------------------------------------
+// A door's copy of a text setting (the chosen columns, the sort column),
+// which its Settings borrow.  A copy replaced while a call runs in this
+// thread (a setter called from inside a host function) may still be read
+// by that call, so it is kept until the thread's outermost call ends
+// (release_retired_texts, from output/call.h); otherwise it is freed at
+// once.
+
+// Calls running in this thread, outermost included (output/call.h).
+[[gnu::tls_model("initial-exec")]] inline thread_local int g_calls_running;
+
+class TextSetting {
+public:
+    TextSetting() = default;
+    TextSetting(const TextSetting &) = delete;
+    TextSetting &operator=(const TextSetting &) = delete;
+    ~TextSetting();
+
+    // A copy of `text`, or null for NULL or "".  False when out of
+    // memory, the setting as it was.
+    bool set(const char *text);
+    // The copy; null when none.
+    const char *text() const { return text_; }
+
+private:
+    char *text_ = nullptr;
+};
+
+// Frees the copies replaced during the calls that just ended.
+void release_retired_texts();
+
+bool set_table_columns(Settings *s, TextSetting *storage, const char *names);
+bool set_table_sort(Settings *s, TextSetting *storage, const char *name, int descending);
+
 // The setters' bodies, on the record of a door (the thread's, a
 // printer's): false for a value the library does not take, which leaves
 // the setting as it was.  A stream and a writer replace each other.
@@ -93,6 +145,8 @@ void set_writer(Settings *s, Writer writer);
 bool set_screen_width(Settings *s, int columns);
 bool set_text_mode(Settings *s, int flags);
 bool set_table_flags(Settings *s, int flags);
+// The stream of the limit messages and check lines; null: the output.
+void set_message_stream(Settings *s, std::FILE *stream);
 
 }  // namespace libcliprn
 

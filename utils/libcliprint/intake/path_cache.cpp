@@ -32,6 +32,7 @@ bool CachedPath::take(const char *path, size_t len)
         return token;
     });
     split_.plain = is_plain_text(path, len);
+    split_.serial = ++g_last_split_serial;
     valid_ = true;
     return true;
 }
@@ -58,6 +59,7 @@ void DriverPathCache::split_without_copies(const char *path, CachedTokens *split
     for (uint8_t &length : split->lengths)
         length = 0;
     split->plain = true;  // no token to show
+    split->serial = 0;    // told by its text
 }
 
 }  // namespace libcliprn

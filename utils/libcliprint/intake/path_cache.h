@@ -56,6 +56,10 @@ struct CachedTokens {
     static constexpr uint8_t kUnknownLength = 255;  // longer, or not stored
 
     token_stack ts;
+    // This split's own number, never given to another in the thread, so
+    // that a view can tell an attribute's path by it without comparing
+    // texts (the table driver's columns); 0 for a path without a copy.
+    uint64_t serial;
     uint8_t lengths[kKnownLengths];  // of tokens 0 to 5; 0 from ts.count on
     bool plain;          // the path is printable ASCII (is_plain_text), and so its tokens
     bool reached_limit;  // splitting it printed the limit message
@@ -71,6 +75,9 @@ struct CachedTokens {
                    : -1;
     }
 };
+
+// The last CachedTokens::serial given in this thread.
+[[gnu::tls_model("initial-exec")]] inline thread_local uint64_t g_last_split_serial;
 
 // One path as a driver keeps it: the host's text, then a copy of it whose
 // slashes became terminators, and the token list pointing into that copy.

@@ -215,8 +215,10 @@ private:
 // called before any message of the library.
 void write_held_output();
 
-// A limit message: what is held, then `what`, `subject` (a host text,
-// escaped with safe text) and `end`: "Too many tokens in this path: PATH!".
+// A limit message: `what`, `subject` (a host text, escaped with safe
+// text) and `end`: "Too many tokens in this path: PATH!".  It goes to the
+// call's message stream when it has one, else into the output after what
+// is held.  The check line goes the same way.
 void report_limit(const char *what, const char *subject, const char *end);
 
 // Prints "Assertion failed (EXPR) ! SOURCE - FUNC:line=LINE" and returns:

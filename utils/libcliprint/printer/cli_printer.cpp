@@ -27,6 +27,9 @@ struct cli_printer {
     FILE *stream = nullptr;  // the stream to go back to when the writer is taken away
     int auto_layout = 1;
     int path_context = 0;
+    // The copies of the table view's text settings, which `settings` borrows.
+    libcliprn::TextSetting table_columns;
+    libcliprn::TextSetting table_sort;
 };
 
 using namespace libcliprn;
@@ -100,6 +103,19 @@ int cli_printer_set_table(cli_printer *p, int flags)
     return change_settings(p, [&](Settings *s) { return set_table_flags(s, flags); });
 }
 
+// ---- The table view's choices ----
+
+int cli_printer_set_columns(cli_printer *p, const char *names)
+{
+    return change_settings(p, [&](Settings *s) { return set_table_columns(s, &p->table_columns, names); });
+}
+
+int cli_printer_set_sort(cli_printer *p, const char *name, int descending)
+{
+    return change_settings(
+        p, [&](Settings *s) { return set_table_sort(s, &p->table_sort, name, descending); });
+}
+
 int cli_printer_set_output(cli_printer *p, FILE *stream)
 {
     if (!p)
@@ -119,6 +135,14 @@ int cli_printer_set_writer(cli_printer *p, int (*write)(void *ctx, const char *t
     else
         set_output_stream(&p->settings, p->stream);
     return 0;
+}
+
+int cli_printer_set_messages(cli_printer *p, FILE *stream)
+{
+    return change_settings(p, [&](Settings *s) {
+        set_message_stream(s, stream);
+        return true;
+    });
 }
 
 int cli_printer_show(cli_printer *p, int view, const struct cli_host *host, void *ctx, void *rsp)

@@ -27,6 +27,7 @@
 #include "output/output.h"
 #include "views/table_layout.h"
 #include "views/table_model.h"
+#include "views/table_order.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -62,11 +63,23 @@ public:
     {
         drop(col, row);
         col->cells[row] = copy(s, n);
+        set_length(col, row, n);
     }
     void store_placeholder(GrowingColumn *col, int row)
     {
         drop(col, row);
         col->cells[row] = g_placeholder_value;
+        set_length(col, row, sizeof g_placeholder_value - 1);
+    }
+    static size_t length_of(const GrowingColumn *col, int row)
+    {
+        uint32_t len = col->lengths[static_cast<size_t>(row)];
+        return len != GrowingColumn::kLongCell ? len : std::strlen(col->cells[row]);
+    }
+    static void set_length(GrowingColumn *col, int row, size_t len)
+    {
+        col->lengths[static_cast<size_t>(row)] =
+            len < GrowingColumn::kLongCell ? static_cast<uint32_t>(len) : GrowingColumn::kLongCell;
     }
     char *grow(GrowingColumn *col, int row, size_t len, size_t size)
     {
@@ -88,6 +101,8 @@ public:
             record_failure(ENOMEM);
         return grown;
     }
+    // Recounted once, before the table is printed.
+    static void narrowed(GrowingColumn *col) { col->width_stale = true; }
 
     // Empties the first `nrows` cells of `col` and drops every heap text.
     static void clear(GrowingColumn *col, int nrows)
@@ -96,6 +111,8 @@ public:
         col->path = nullptr;
         col->is_key = 0;
         col->width = 0;
+        col->width_stale = false;
+        col->path_serial = 0;
         int held = std::min(nrows, static_cast<int>(col->cells.size()));
         for (int row = 0; row < held; row++)
             drop(col, row);
@@ -127,7 +144,8 @@ private:
 };
 
 // The table driver's state for one call: the table being filled and the
-// paths whose values were dropped because the table was full.
+// paths whose values were dropped because the table was full.  The
+// columns chosen and the rows sorted are decided when a table is printed.
 class TableBuilder {
 public:
     explicit TableBuilder(bool whole) : whole_(whole) {}
@@ -137,19 +155,42 @@ public:
 
     // Out of memory it throws bad_alloc with the table as it was, less the
     // attribute's value.
-    void add(attr_entry *ie, size_t value_len)
+    // `serial` is the path's split (CachedTokens::serial).
+    void add(const CellSource &ie, uint64_t serial)
     {
-        if (ie->is_key)
-            add_key(ie, value_len);
+        if (ie.is_key)
+            add_key(ie, serial);
         else
-            add_item(ie, value_len);
+            add_item(ie, serial);
     }
 
-    // Print the table.
+    // Print the table: the columns chosen, the rows in the order asked
+    // (cli_print_set_columns, cli_print_set_sort).
     void finish()
     {
         fill_empty_cells();
-        print_columns(cols_.data(), ncols_, nrows_);
+        const Settings &s = settings();
+        try {
+            choose_columns(cols_.data(), ncols_, s.table_columns, &chosen_);
+        } catch (const std::bad_alloc &) {
+            // Every column then, in the room add_column kept for them.
+            record_failure(ENOMEM);
+            choose_columns(cols_.data(), ncols_, nullptr, &chosen_);
+        }
+        printed_cols_.clear();
+        for (const GrowingColumn *col : chosen_)
+            printed_cols_.push_back(laid_column(*col));  // within the room kept
+        try {
+            sort_rows(cols_.data(), ncols_, nrows_, s.table_sort, s.table_sort_descending,
+                      &printed_rows_);
+        } catch (const std::bad_alloc &) {
+            record_failure(ENOMEM);  // the rows in response order then
+            printed_rows_.clear();
+        }
+        widths_.resize(printed_cols_.size());  // within the room kept
+        PrintedTable table{printed_cols_.data(), static_cast<int>(printed_cols_.size()),
+                           printed_rows_.empty() ? nullptr : printed_rows_.data(), nrows_};
+        print_columns(table, widths_.data());
     }
 
     void finish_and_clear()
@@ -180,22 +221,36 @@ private:
 
     GrowingColumn &column(int j) { return cols_[static_cast<size_t>(j)]; }
 
-    void add_key(attr_entry *ie, size_t value_len)
+    void add_key(const CellSource &ie, uint64_t serial)
     {
         last_join_ = LastJoin{};  // a key changes cells the record of it does not follow
         next_column_ = 1;         // a row's items mostly come in column order
         if (ncols_ == 0) {
-            add_column(ie, value_len, 0);
+            add_column(ie, serial, 0);
             nrows_ = 1;
             return;
         }
-        if (!same_text(ie->path, column(0).path) || (!whole_ && nrows_ >= CLI_MAX_ROWS)) {
+        if (!has_path(0, ie.path, serial) || (!whole_ && nrows_ >= CLI_MAX_ROWS)) {
             finish_and_clear();
-            add_column(ie, value_len, 0);
+            add_column(ie, serial, 0);
             nrows_ = 1;
             return;
         }
-        start_row(ie, value_len);
+        start_row(ie);
+    }
+
+    // Whether column `j` has the path `path`, whose split is `serial`:
+    // told by the split the column was last found by, else by the texts
+    // (and then the column remembers this split).
+    bool has_path(int j, const char *path, uint64_t serial)
+    {
+        GrowingColumn &col = column(j);
+        if (serial != 0 && col.path_serial == serial)
+            return true;
+        if (!same_text(path, col.path))
+            return false;
+        col.path_serial = serial;
+        return true;
     }
 
     // Whether the cell (col, row) exists: always, unless memory ran out
@@ -213,6 +268,7 @@ private:
         if (col->cells.size() >= room)
             return true;
         try {
+            col->lengths.resize(room);  // first: a cell always has its length
             col->cells.resize(room);
             return true;
         } catch (const std::bad_alloc &) {
@@ -229,7 +285,7 @@ private:
     // fill_empty_cells() gives the cells still empty theirs, and widens
     // their columns to it, before the table is printed.  A whole table
     // full to its room doubles it.
-    void start_row(attr_entry *ie, size_t value_len)
+    void start_row(const CellSource &ie)
     {
         if (nrows_ == row_room_) {
             row_room_ *= 2;
@@ -237,7 +293,7 @@ private:
                 give_cells(&column(j));
         }
         if (has_cell(column(0), nrows_))
-            join_cell(cells_, &column(0), nrows_, value_of(ie), value_len);
+            join_cell(cells_, &column(0), nrows_, ie.value, ie.value_len);
         else
             record_failure(ENOMEM);
         nrows_++;
@@ -247,6 +303,10 @@ private:
     {
         for (int j = 0; j < ncols_; j++) {
             GrowingColumn *col = &column(j);
+            if (col->width_stale) {
+                recount_width(col);
+                col->width_stale = false;
+            }
             int held = std::min(nrows_, static_cast<int>(col->cells.size()));
             for (int row = 0; row < held; row++)
                 if (!col->cells[static_cast<size_t>(row)])
@@ -256,43 +316,65 @@ private:
         }
     }
 
-    void add_item(attr_entry *ie, size_t value_len)
+    void add_item(const CellSource &ie, uint64_t serial)
     {
         if (ncols_ == 0)
             return;  // attributes before the first key have no row
         int row = nrows_ - 1;
-        int j = matching_column(ie->path);
+        int j = matching_column(ie.path, serial);
         if (j >= 0) {
             // Column 0 too only gets the value joined: the row keeps its cells.
-            if (has_cell(column(j), row))
-                join_cell(cells_, &column(j), row, value_of(ie), value_len, &last_join_);
-            else
+            GrowingColumn *col = &column(j);
+            if (!has_cell(*col, row))
                 record_failure(ENOMEM);
+            else if (!col->cells[static_cast<size_t>(row)])
+                put_value(col, row, ie);
+            else
+                join_cell(cells_, col, row, ie.value, ie.value_len, &last_join_);
             return;
         }
         if (whole_ || ncols_ < CLI_MAX_COLS)
-            add_column(ie, value_len, row);
+            add_column(ie, serial, row);
         else
-            report_dropped_column(ie->path);
+            report_dropped_column(ie.path);
+    }
+
+    // The first value of an empty cell, the common case: put_first_value
+    // without a placeholder to replace.
+    void put_value(GrowingColumn *col, int row, const CellSource &ie)
+    {
+        char *copy = cells_.copy(ie.value, ie.value_len);
+        col->cells[static_cast<size_t>(row)] = copy;
+        size_t len = copy ? ie.value_len : 0;  // no copy when out of memory
+        DriverCells::set_length(col, row, len);
+        size_t measure = text_measure(ie.value, len);
+        widen_to(col, measure);
+        last_join_ = LastJoin{copy, len, measure, len + 1};
     }
 
     // A new column from `ie`, its value in row `row`.  Out of memory for
     // its cells it is made without them, so that the path's values are
     // still found (and lost) there; without a copy of its path it is not
     // made at all.
-    void add_column(attr_entry *ie, size_t value_len, int row)
+    void add_column(const CellSource &ie, uint64_t serial, int row)
     {
         if (cols_.empty())
             cols_.reserve(CLI_MAX_COLS);  // the record's columns, had at once
         if (static_cast<size_t>(ncols_) == cols_.size())
             cols_.emplace_back();
+        if (printed_cols_.capacity() < cols_.size()) {
+            // Printing every column then needs no allocation.
+            chosen_.reserve(cols_.capacity());
+            printed_cols_.reserve(cols_.capacity());
+            widths_.reserve(cols_.capacity());
+        }
         // The record's rows at once; a whole table's room grows from one
         // row, so that a table of many columns and few rows stays small.
         row_room_ = std::max(row_room_, whole_ ? 1 : CLI_MAX_ROWS);
         GrowingColumn *col = &column(ncols_);
         ncols_++;
         if (give_cells(col)) {
-            fill_new_column(cells_, col, nrows_, ie, value_len, row);
+            fill_new_column(cells_, col, nrows_, ie, row);
         } else {
             name_column(cells_, col, ie);
             col->width = width_of(text_measure(col->header));
@@ -304,6 +386,7 @@ private:
             ncols_--;
             return;
         }
+        col->path_serial = serial;
         index_column(ncols_ - 1);
     }
 
@@ -312,21 +395,24 @@ private:
     // row mostly come in column order, so the column after the last match
     // is tried first.  Then a whole table of many columns looks the path
     // up in its index; any other table compares the path with each column.
-    int matching_column(const char *path)
+    int matching_column(const char *path, uint64_t serial)
     {
         int hint = next_column_ < ncols_ ? next_column_ : 0;
-        if (same_text(path, column(hint).path))
+        if (has_path(hint, path, serial))
             return matched(hint);
         // A value repeated (a leaf list) has the column of the last match.
         int last = next_column_ - 1;
-        if (last >= 0 && last < ncols_ && same_text(path, column(last).path))
+        if (last >= 0 && last < ncols_ && has_path(last, path, serial))
             return last;
         if (indexed_) {
             auto found = column_of_path_.find(std::string_view(path));
-            return found == column_of_path_.end() ? -1 : matched(found->second);
+            if (found == column_of_path_.end())
+                return -1;
+            column(found->second).path_serial = serial;
+            return matched(found->second);
         }
         for (int j = (hint + 1) % ncols_; j != hint; j = (j + 1) % ncols_)
-            if (same_text(path, column(j).path))
+            if (has_path(j, path, serial))
                 return matched(j);
         return -1;
     }
@@ -398,17 +484,32 @@ private:
     bool remembers_reports_ = true;  // every path reported is in reported_paths_
     LastJoin last_join_;
     int next_column_ = 0;
+    // The table as printed, kept for the tables that follow.
+    std::vector<const GrowingColumn *> chosen_;
+    std::vector<LaidColumn> printed_cols_;
+    std::vector<int> printed_rows_;  // empty: in response order
+    std::vector<int> widths_;
 };
+
+// Whether the path's last token is "brief" or "summary", decided for most
+// paths by the token's length, which the path cache keeps.
+[[gnu::always_inline]] inline bool is_keyword_path(const CachedTokens &split)
+{
+    int len = split.known_length(split.ts.end);
+    if (len >= 0 && len != sizeof "brief" - 1 && len != sizeof "summary" - 1)
+        return false;
+    return is_table_keyword(&split.ts, split.ts.end);
+}
 
 // Adds one attribute to the table; out of memory, its value is lost and
 // the loss recorded, and the response is read on.  Always inline: the
 // driver's loop is made once for each kind of host, and the inliner would
 // otherwise call it.
-[[gnu::always_inline]] inline void add_to_table(TableBuilder *table, attr_entry *ie,
-                                                size_t value_len)
+[[gnu::always_inline]] inline void add_to_table(TableBuilder *table, const CellSource &ie,
+                                                uint64_t serial)
 {
     try {
-        table->add(ie, value_len);
+        table->add(ie, serial);
     } catch (const std::bad_alloc &) {
         record_failure(ENOMEM);
     }
@@ -421,10 +522,11 @@ void tabulate_response(const Host &r)
     DriverPathCache paths;  // the table keeps its own copies of what it shows
     int id, handle;
     while (next_attribute(r, &id, &handle)) {
-        attr_entry ie;
-        size_t value_len = read_attribute(r, id, handle, &ie, &paths);
-        if (!is_table_keyword(&ie))
-            add_to_table(&table, &ie, value_len);
+        HostAttribute a = read_host_attribute(r, id, handle, &paths);
+        const token_stack *ts = &a.split->ts;
+        if (!is_keyword_path(*a.split))
+            add_to_table(&table, CellSource{a.path, a.value, a.value_len, a.is_key, ts},
+                         a.split->serial);
     }
     if (!output_failed())  // else the rest would be lost
         table.finish();

@@ -2,47 +2,148 @@
  * table_layout.cpp - splitting a table into segments and printing them.
  *
  * Map:
+ *   - Laid: a table as it is laid out: its columns in printing order, the
+ *     width each is printed at, its rows in printing order.
+ *   - lay_out_widths: the widths: each column's own, or with
+ *     CLI_TABLE_WRAP those narrowed so that every line fits the screen
+ *     (wrapped_width, the longest line of a column's texts).
  *   - fill_segment: the segment rule (column 0, then the columns whose
- *     text still ends within the screen width).
- *   - SegmentColumns: a segment's columns, found once per segment.
- *   - write_padded, write_cells, write_rule, print_segment: one segment's
+ *     text, and with wrapped cells their gap, still ends within the screen
+ *     width).
+ *   - SegmentColumns: a segment's columns and widths, found once per
+ *     segment.
+ *   - add_spaces, write_padded, write_cells, write_rule, print_segment: one segment's
  *     heading line, rule line, rows and empty line, each cell padded to
  *     its column's width plus kColumnGap spaces; with CLI_TABLE_TRIM a
  *     line stops after its last text that is not empty.
+ *   - next_piece, write_wrapped_cells: with CLI_TABLE_WRAP a heading or a
+ *     row takes as many lines as its longest text needs, each cell cut
+ *     into pieces that fit its column.
  *   - print_segments, split_into_segments, print_columns: the bodies of
  *     print_table and split_table, and the driver's printing.
  *
- * The steps take the columns as an array of either kind (the record's
- * table_col or the driver's GrowingColumn), with their count.
+ * The steps take the columns as LaidColumns, the one column type of the
+ * layout: the record's table_col and the driver's GrowingColumn are read
+ * through it (RecordLaid, and the driver's PrintedTable).
  */
 #include "views/table_layout.h"
 
+#include "core/text_measure.h"
+#include "core/utf8.h"
 #include "output/output.h"
 #include "views/table_model.h"
-#include "core/text_measure.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace libcliprn {
 
 namespace {
 
+struct Laid {
+    const LaidColumn *cols;  // printing order; cols[0] is the key column
+    const int *fit_widths;      // as the segment rule reads them
+    const int *widths;          // as printed
+    int ncols;
+    const int *rows;  // printing order of the rows; null: 0 to nrows - 1
+    int nrows;
+    bool wrap;  // CLI_TABLE_WRAP
+};
+
+// ---- Widths ------------------------------------------------------------
+
+// The measure of the longest line of `text`: a newline ends a line, unless
+// safe text writes it as an escape.
+size_t longest_line(std::string_view text)
+{
+    if (safe_text())
+        return text_measure(text.data(), text.size());
+    size_t widest = 0;
+    for (;;) {
+        const void *end = std::memchr(text.data(), '\n', text.size());
+        size_t len = end ? static_cast<size_t>(static_cast<const char *>(end) - text.data())
+                         : text.size();
+        widest = std::max(widest, text_measure(text.data(), len));
+        if (!end)
+            return widest;
+        text.remove_prefix(len + 1);
+    }
+}
+
+// A column's width with wrapped cells: the longest line of its heading and
+// of its first `nrows` cells, at most `limit`.
+int wrapped_width(const LaidColumn *col, int nrows, int limit)
+{
+    auto widest = static_cast<size_t>(limit);
+    size_t longest = longest_line(heading_view(col));
+    for (int row = 0; row < nrows && longest < widest; row++)
+        longest = std::max(longest, longest_line(cell_view(col, row)));
+    return width_of(std::min(longest, widest));
+}
+
+// The width a column is printed at.  The driver's columns hold exactly
+// the measure of their widest text.  A record's width is the host's to
+// set (`host_width`): up to the screen width it is printed as it is,
+// beyond that at most the widest text of the column's heading and first
+// `nrows` cells needs, so that a width of 10^9 does not pad a line to a
+// gigabyte.
+int printed_width(const LaidColumn *col, int nrows)
+{
+    if (!col->host_width || col->width <= screen_width())
+        return col->width;
+    size_t widest = text_measure(col->header);
+    for (int row = 0; row < nrows; row++) {
+        std::string_view text = cell_view(col, row);
+        widest = std::max(widest, text_measure(text.data(), text.size()));
+    }
+    return std::min(col->width, std::max(screen_width(), width_of(widest)));
+}
+
+// Fills widths[0 to ncols - 1] (and fit_widths, the widths the segment
+// rule reads: each column's own).  With wrapped cells both are the
+// narrowed widths: the key column takes at most half of the line (all of
+// it when printed alone) and every other column what leaves the key
+// column and itself, with their gaps, inside the width.
+void lay_out_widths(const LaidColumn *cols, int ncols, int nrows, bool wrap, int *fit_widths,
+                    int *widths)
+{
+    if (!wrap) {
+        for (int j = 0; j < ncols; j++) {
+            fit_widths[j] = cols[j].width;
+            widths[j] = printed_width(&cols[j], nrows);
+        }
+        return;
+    }
+    if (ncols == 0)
+        return;
+    int width = screen_width();
+    int key_limit = ncols > 1 ? (width - 2 * kColumnGap) / 2 : width - kColumnGap;
+    widths[0] = wrapped_width(&cols[0], nrows, key_limit);
+    int limit = width - widths[0] - 2 * kColumnGap;
+    for (int j = 1; j < ncols; j++)
+        widths[j] = wrapped_width(&cols[j], nrows, limit);
+    std::copy(widths, widths + ncols, fit_widths);
+}
+
+// ---- Segments ----------------------------------------------------------
+
 // Lays out the next segment from column `first` on: column 0, then the
-// columns whose text still ends within the screen width.  A segment with
-// only column 0 always takes the next column.  Returns the first column
-// left for the following segment.
-template <class Column>
-int fill_segment(const Column *cols, int ncols, int first, table_split *seg)
+// columns whose text still ends within the screen width (with wrapped
+// cells, whose gap does too).  A segment with only column 0 always takes
+// the next column.  Returns the first column left for the following
+// segment.
+int fill_segment(const Laid &t, int first, table_split *seg)
 {
     seg->cols[0] = 0;
     seg->ncols = 1;
-    long running = static_cast<long>(cols[0].width) + kColumnGap;
+    long running = static_cast<long>(t.fit_widths[0]) + kColumnGap;
+    long tail = t.wrap ? kColumnGap : 0;
     int k = first;
-    while (k < ncols && seg->ncols < CLI_MAX_SPLIT_COLS) {
-        long width = cols[k].width;
-        if (seg->ncols > 1 && running + width > screen_width())
+    while (k < t.ncols && seg->ncols < CLI_MAX_SPLIT_COLS) {
+        long width = t.fit_widths[k];
+        if (seg->ncols > 1 && running + width + tail > screen_width())
             break;
         seg->cols[seg->ncols++] = k;
         running += width + kColumnGap;
@@ -51,70 +152,62 @@ int fill_segment(const Column *cols, int ncols, int first, table_split *seg)
     return k;
 }
 
-// The width a column is printed at.  The driver's columns hold exactly
-// the measure of their widest text.
-inline int printed_width(const GrowingColumn *col, int /*nrows*/)
-{
-    return col->width;
-}
-
-// A record's width is the host's to set: up to the screen width it is
-// printed as it is, beyond that at most the widest text of the column's
-// heading and first `nrows` cells needs, so that a width of 10^9 does not
-// pad a line to a gigabyte.
-int printed_width(const table_col *col, int nrows)
-{
-    if (col->width <= screen_width())
-        return col->width;
-    size_t widest = text_measure(col->header);
-    for (int row = 0; row < nrows; row++)
-        widest = std::max(widest, text_measure(cell_text(col, row)));
-    return std::min(col->width, std::max(screen_width(), width_of(widest)));
-}
-
-// The columns of one segment, in printing order, and their printed
-// widths; a stored index outside the table is left out.
-template <class Column>
+// The columns of one segment, in printing order, with their widths; a
+// stored index outside the table is left out.
 struct SegmentColumns {
-    SegmentColumns(const Column *cols, int ncols, int nrows, const table_split *seg)
+    SegmentColumns(const Laid &t, const table_split *seg)
     {
         int nseg = std::clamp(seg->ncols, 0, CLI_MAX_SPLIT_COLS);
         for (int i = 0; i < nseg; i++) {
-            if (seg->cols[i] >= 0 && seg->cols[i] < ncols) {
-                col[count] = &cols[seg->cols[i]];
-                width[count++] = printed_width(&cols[seg->cols[i]], nrows);
+            int k = seg->cols[i];
+            if (k >= 0 && k < t.ncols) {
+                col[count] = &t.cols[k];
+                width[count] = t.widths[k];
+                count++;
             }
         }
     }
-    const Column *col[CLI_MAX_SPLIT_COLS];
+    const LaidColumn *col[CLI_MAX_SPLIT_COLS];
     int width[CLI_MAX_SPLIT_COLS];
     int count = 0;
 };
 
+// ---- Lines -------------------------------------------------------------
+
 // A cell's text, written as the text mode says.  Returns its measure.
 // The common text, which every mode writes as it is and measures a
 // column a byte, is decided on inline.
-[[gnu::always_inline]] inline size_t write_cell_text(HeldOutput *out, const char *text,
-                                                     size_t len)
+[[gnu::always_inline]] inline size_t write_cell_text(HeldOutput *out, std::string_view text)
 {
     int mode = settings().text;
-    if (!needs_text_mode(mode, text, len)) {
-        out->add(text, len);
-        return len;
+    if (!needs_text_mode(mode, text.data(), text.size())) {
+        out->add(text.data(), text.size());
+        return text.size();
     }
-    out->add_host_text(text, len);
-    return measure_in_text_mode(text, len, mode);
+    out->add_host_text(text.data(), text.size());
+    return measure_in_text_mode(text.data(), text.size(), mode);
+}
+
+// `n` spaces, copied from a block of them: a pad is mostly short, and a
+// copy of a known text is a few moves where a fill is a call.
+inline void add_spaces(HeldOutput *out, size_t n)
+{
+    static constexpr char kSpaces[] = "                                ";  // 32
+    constexpr size_t kBlock = sizeof kSpaces - 1;
+    for (; n > kBlock; n -= kBlock)
+        out->add(kSpaces, kBlock);
+    if (n > 0)
+        out->add(kSpaces, n);
 }
 
 // A cell and its padding: the gap after a text as wide as its column,
 // less after a wider one (64-bit: a width or a measure may reach the
 // limits of an int).
-[[gnu::always_inline]] inline void write_padded(HeldOutput *out, const char *text, size_t len,
-                                                int width)
+[[gnu::always_inline]] inline void write_padded(HeldOutput *out, std::string_view text, int width)
 {
-    auto measure = static_cast<int64_t>(write_cell_text(out, text, len));
+    auto measure = static_cast<int64_t>(write_cell_text(out, text));
     int64_t pad = int64_t{width} - measure + kColumnGap;
-    out->add_repeated(' ', pad > 0 ? static_cast<size_t>(pad) : 0);
+    add_spaces(out, pad > 0 ? static_cast<size_t>(pad) : 0);
 }
 
 // A rule of `width` dashes; none for a width below 0.
@@ -137,73 +230,184 @@ int padded_cells(int count, bool trim, int *last, NotEmpty not_empty)
     return std::max(*last, 0);
 }
 
-// One line of a segment, `text_of(col)` giving each cell's text.
-template <class Column, class TextOf>
-void write_cells(HeldOutput *out, const SegmentColumns<Column> &seg, bool trim, TextOf text_of)
+// One line of a segment, `text_of(i)` giving the text of its i-th column.
+template <class TextOf>
+void write_cells(HeldOutput *out, const SegmentColumns &seg, bool trim, TextOf text_of)
 {
     int last = -1;
-    int padded = padded_cells(seg.count, trim, &last,
-                              [&](int i) { return text_of(seg.col[i])[0] != '\0'; });
-    for (int i = 0; i < padded; i++) {
-        const char *text = text_of(seg.col[i]);
-        write_padded(out, text, std::strlen(text), seg.width[i]);
-    }
-    if (last >= 0) {
-        const char *text = text_of(seg.col[last]);
-        write_cell_text(out, text, std::strlen(text));
-    }
+    int padded = padded_cells(seg.count, trim, &last, [&](int i) { return !text_of(i).empty(); });
+    for (int i = 0; i < padded; i++)
+        write_padded(out, text_of(i), seg.width[i]);
+    if (last >= 0)
+        write_cell_text(out, text_of(last));
     out->add("\n", 1);
 }
 
+// Where a cell's next line ends: `len` bytes from where it starts are
+// written, and the line after starts at `next`.
+struct Piece {
+    size_t len;
+    size_t next;
+};
+
+// The bytes of one character at `i`, or of one maximal invalid subpart,
+// as the measures and safe text read them; a byte when neither the UTF-8
+// mode nor safe text is on.
+size_t character_length(std::string_view text, size_t i)
+{
+    auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80 || settings().text == CLI_TEXT_BYTES)
+        return 1;
+    int32_t cp = 0;
+    size_t bad = 0;
+    size_t len = decode_utf8(reinterpret_cast<const unsigned char *>(text.data()) + i,
+                             text.size() - i, &cp, &bad);
+    return len > 0 ? len : std::max<size_t>(bad, 1);
+}
+
+// The line of `text` that starts at `pos`, in a column `width` wide: up to
+// a newline (not written; safe text escapes it instead), else the
+// characters that fit, cut after the last space among them when the
+// text goes on; a space just past the end stays on the line, in the gap.
+// A character wider than the column goes alone on its line.
+Piece next_piece(std::string_view text, size_t pos, int width)
+{
+    bool newline_ends = !safe_text();
+    auto room = static_cast<size_t>(width);
+    size_t measure = 0;
+    size_t last_space = std::string_view::npos;
+    size_t i = pos;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '\n' && newline_ends)
+            return {i - pos, i + 1};
+        size_t len = 1;
+        size_t columns = 1;
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
+            len = character_length(text, i);
+            columns = text_measure(text.data() + i, len);
+        }
+        if (measure + columns > room) {
+            if (i == pos)
+                return {len, i + len};
+            if (c == ' ')
+                return {i + 1 - pos, i + 1};
+            if (last_space != std::string_view::npos)
+                return {last_space + 1 - pos, last_space + 1};
+            return {i - pos, i};
+        }
+        if (c == ' ')
+            last_space = i;
+        measure += columns;
+        i += len;
+    }
+    return {i - pos, i};
+}
+
+// One heading or row with wrapped cells: as many lines as its longest
+// text needs, each column's text cut into pieces that fit its width, the
+// columns whose text has ended empty.
+template <class TextOf>
+void write_wrapped_cells(HeldOutput *out, const SegmentColumns &seg, bool trim, TextOf text_of)
+{
+    std::string_view text[CLI_MAX_SPLIT_COLS];
+    size_t pos[CLI_MAX_SPLIT_COLS] = {};
+    for (int i = 0; i < seg.count; i++)
+        text[i] = text_of(i);
+    bool first = true;
+    bool more = true;
+    while (more) {
+        std::string_view piece[CLI_MAX_SPLIT_COLS];
+        more = false;
+        for (int i = 0; i < seg.count; i++) {
+            if (first || pos[i] < text[i].size()) {
+                Piece p = next_piece(text[i], pos[i], seg.width[i]);
+                piece[i] = text[i].substr(pos[i], p.len);
+                pos[i] = p.next;
+            }
+            more = more || pos[i] < text[i].size();
+        }
+        first = false;
+        write_cells(out, seg, trim, [&](int i) { return piece[i]; });
+    }
+}
+
+template <class TextOf>
+void write_row(HeldOutput *out, const SegmentColumns &seg, bool trim, bool wrap, TextOf text_of)
+{
+    if (wrap)
+        write_wrapped_cells(out, seg, trim, text_of);
+    else
+        write_cells(out, seg, trim, text_of);
+}
+
 // The rule line: each column's width in dashes, and the gap.
-template <class Column>
-void write_rule(HeldOutput *out, const SegmentColumns<Column> &seg, bool trim)
+void write_rule(HeldOutput *out, const SegmentColumns &seg, bool trim)
 {
     int last = -1;
     int padded = padded_cells(seg.count, trim, &last, [&](int i) { return seg.width[i] > 0; });
     for (int i = 0; i < padded; i++) {
         write_dashes(out, seg.width[i]);
-        out->add_repeated(' ', kColumnGap);
+        add_spaces(out, kColumnGap);
     }
     if (last >= 0)
         write_dashes(out, seg.width[last]);
     out->add("\n", 1);
 }
 
-template <class Column>
-void print_segment(const Column *cols, int ncols, int nrows, const table_split *split)
+void print_segment(const Laid &t, const table_split *split)
 {
-    SegmentColumns<Column> seg(cols, ncols, nrows, split);
+    SegmentColumns seg(t, split);
     bool trim = trimmed_lines();
     HeldOutput out;
-    write_cells(&out, seg, trim,
-                [](const Column *col) { return col->header ? col->header : ""; });
+    write_row(&out, seg, trim, t.wrap, [&](int i) { return heading_view(seg.col[i]); });
     write_rule(&out, seg, trim);
-    for (int row = 0; row < nrows; row++)
-        write_cells(&out, seg, trim, [row](const Column *col) { return cell_text(col, row); });
+    for (int r = 0; r < t.nrows; r++) {
+        int row = t.rows ? t.rows[r] : r;
+        write_row(&out, seg, trim, t.wrap, [&](int i) { return cell_view(seg.col[i], row); });
+    }
     out.add("\n", 1);
 }
 
 // Lays out and prints the columns from `next` on, one segment at a time.
-template <class Column>
-void print_segments_from(const Column *cols, int ncols, int nrows, int next)
+void print_segments_from(const Laid &t, int next)
 {
-    while (next > 0 && next < ncols) {
+    while (next > 0 && next < t.ncols) {
         table_split seg;
-        next = fill_segment(cols, ncols, next, &seg);
-        print_segment(cols, ncols, nrows, &seg);
+        next = fill_segment(t, next, &seg);
+        print_segment(t, &seg);
     }
 }
+
+// A record's table as laid out, without allocating: its columns in their
+// order, read through LaidColumns, their widths the host's.
+struct RecordLaid {
+    explicit RecordLaid(const disp_table *t)
+    {
+        int ncols = stored_cols(t);
+        for (int j = 0; j < ncols; j++) {
+            const table_col &col = t->cols[j];
+            cols[j] = LaidColumn{col.header, col.width, col.cells, nullptr, CLI_MAX_ROWS, true};
+        }
+        bool wrap = wrapped_cells();
+        lay_out_widths(cols, ncols, stored_rows(t), wrap, fit_widths, widths);
+        laid = Laid{cols, fit_widths, widths, ncols, nullptr, stored_rows(t), wrap};
+    }
+    LaidColumn cols[CLI_MAX_COLS] = {};
+    int fit_widths[CLI_MAX_COLS] = {};
+    int widths[CLI_MAX_COLS] = {};
+    Laid laid;
+};
 
 }  // namespace
 
 void print_segments(const disp_table *t)
 {
-    int ncols = stored_cols(t);
-    int nrows = stored_rows(t);
+    RecordLaid record(t);
+    const Laid &laid = record.laid;
     int nsplits = std::clamp(t->nsplits, 0, CLI_MAX_SPLITS);
     for (int s = 0; s < nsplits; s++)
-        print_segment(t->cols, ncols, nrows, &t->splits[s]);
+        print_segment(laid, &t->splits[s]);
     if (nsplits < CLI_MAX_SPLITS)
         return;
     // The stored segments are full: lay out and print the columns after
@@ -211,31 +415,34 @@ void print_segments(const disp_table *t)
     const table_split *last = &t->splits[CLI_MAX_SPLITS - 1];
     int last_ncols = std::clamp(last->ncols, 1, CLI_MAX_SPLIT_COLS);
     int last_col = last->cols[last_ncols - 1];
-    print_segments_from(t->cols, ncols, nrows, last_col < ncols ? last_col + 1 : ncols);
+    print_segments_from(laid, last_col < laid.ncols ? last_col + 1 : laid.ncols);
 }
 
 void split_into_segments(disp_table *t)
 {
     t->nsplits = 0;
-    int ncols = stored_cols(t);
-    if (ncols == 0)
+    RecordLaid record(t);
+    if (record.laid.ncols == 0)
         return;
     int next = 1;
     do {
-        next = fill_segment(t->cols, ncols, next, &t->splits[t->nsplits++]);
-    } while (next < ncols && t->nsplits < CLI_MAX_SPLITS);
+        next = fill_segment(record.laid, next, &t->splits[t->nsplits++]);
+    } while (next < record.laid.ncols && t->nsplits < CLI_MAX_SPLITS);
 }
 
-void print_columns(const GrowingColumn *cols, int ncols, int nrows)
+void print_columns(const PrintedTable &table, int *widths)
 {
-    if (ncols == 0)
+    if (table.ncols == 0)
         return;
+    bool wrap = wrapped_cells();
+    lay_out_widths(table.cols, table.ncols, table.nrows, wrap, widths, widths);
+    Laid laid{table.cols, widths, widths, table.ncols, table.rows, table.nrows, wrap};
     int next = 1;
     do {
         table_split seg;
-        next = fill_segment(cols, ncols, next, &seg);
-        print_segment(cols, ncols, nrows, &seg);
-    } while (next < ncols);
+        next = fill_segment(laid, next, &seg);
+        print_segment(laid, &seg);
+    } while (next < table.ncols);
 }
 
 }  // namespace libcliprn

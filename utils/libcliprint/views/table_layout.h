@@ -4,8 +4,12 @@
  *
  * split_into_segments and print_segments are the bodies of split_table
  * and print_table; print_columns lays out and prints the table driver's
- * own tables the same way, one segment at a time.  With CLI_TABLE_TRIM
- * every line ends with its last text that is not empty.
+ * own tables the same way, one segment at a time, with the columns and
+ * rows in the order the driver chose.  With CLI_TABLE_TRIM every line
+ * ends with its last text that is not empty; with CLI_TABLE_WRAP the
+ * columns are narrowed to fit the screen and long cells continue on the
+ * next lines of their row.  The layout knows one column type, LaidColumn,
+ * through which it reads the record's columns and the driver's.
  */
 #ifndef LIBCLIPRN_TABLE_LAYOUT_H
 #define LIBCLIPRN_TABLE_LAYOUT_H
@@ -13,15 +17,62 @@
 #include "cli_print.h"
 #include "views/table_model.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
 namespace libcliprn {
+
+// A column as the layout reads it, whoever holds it: its heading, its
+// width and its cells, each with its length (`lengths` null: each counted
+// when read).  A cell past `ncells` or null prints as the placeholder.
+struct LaidColumn {
+    const char *header;
+    int width;
+    char *const *cells;
+    const uint32_t *lengths;  // GrowingColumn::kLongCell: counted when read
+    size_t ncells;
+    bool host_width;  // a record's width, set by the host: printed within bounds
+};
+
+inline LaidColumn laid_column(const GrowingColumn &col)
+{
+    return LaidColumn{col.header, col.width, col.cells.data(), col.lengths.data(), col.cells.size(),
+                      false};
+}
+
+inline std::string_view heading_view(const LaidColumn *col)
+{
+    return col->header ? std::string_view(col->header) : std::string_view();
+}
+
+inline std::string_view cell_view(const LaidColumn *col, int row)
+{
+    auto at = static_cast<size_t>(row);
+    if (at >= col->ncells || !col->cells[at])
+        return CLI_PLACEHOLDER;
+    if (!col->lengths || col->lengths[at] == GrowingColumn::kLongCell)
+        return col->cells[at];
+    return std::string_view(col->cells[at], col->lengths[at]);
+}
+
+// The driver's table as printed: `ncols` columns in printing order (the
+// key column first) and `nrows` rows, row `rows[i]` printed i-th (rows in
+// order when `rows` is null).
+struct PrintedTable {
+    const LaidColumn *cols;
+    int ncols;
+    const int *rows;
+    int nrows;
+};
 
 // split_table: fills t->splits with the segments that fit the screen width.
 void split_into_segments(disp_table *t);
 // print_table: writes every segment.
 void print_segments(const disp_table *t);
-// Lays out and prints the first `nrows` rows of the `ncols` columns at
-// `cols` in segments, as split_table and print_table would.
-void print_columns(const GrowingColumn *cols, int ncols, int nrows);
+// Lays out and prints the driver's table in segments, as split_table and
+// print_table would.  `widths` has room for table.ncols widths.
+void print_columns(const PrintedTable &table, int *widths);
 
 }  // namespace libcliprn
 

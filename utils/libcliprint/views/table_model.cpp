@@ -33,6 +33,9 @@ struct HeapCells {
             record_failure(ENOMEM);
         return grown;
     }
+    void narrowed(table_col *col) { recount_width(col); }
+    static size_t length_of(const table_col *col, int row) { return std::strlen(col->cells[row]); }
+    static void set_length(table_col *, int, size_t) {}
 };
 
 }  // namespace
@@ -43,7 +46,7 @@ void add_column(disp_table *t, const attr_entry *ie, int row)
         return;
     HeapCells cells;
     table_col *col = &t->cols[t->ncols++];
-    fill_new_column(cells, col, stored_rows(t), ie, std::strlen(value_of(ie)), row);
+    fill_new_column(cells, col, stored_rows(t), source_of(ie), row);
 }
 
 void update_cell(disp_table *t, const attr_entry *ie, int col, int row)

@@ -3,10 +3,10 @@
  * Private to the library.
  *
  * Map:
- *   - stored_rows, stored_cols, cell_text: reading a table within its
- *     capacities.
+ *   - stored_rows, stored_cols: reading a table within its capacities.
  *   - GrowingColumn: a column of the table driver's own table, with as
- *     many cells as the table has rows.
+ *     many cells as the table has rows, and their lengths.
+ *   - CellSource: the attribute a column or cell is filled from.
  *   - the cell steps, for either kind of column (the record's table_col or
  *     a GrowingColumn) and either kind of cells (a Cells policy: the
  *     record's heap texts, HeapCells in table_model.cpp, or the table
@@ -18,7 +18,10 @@
  *     add_new_table_col, update_table_col and free_disp_table.
  *
  * A Cells policy gives copy(s, n), store(col, row, s, n),
- * store_placeholder(col, row) and grow(col, row, len, size).  A column
+ * store_placeholder(col, row), grow(col, row, len, size), length_of(col,
+ * row) and set_length(col, row, len) (the length of a cell's text, which
+ * the driver keeps and a record counts), and narrowed(col) (a cell's text
+ * became narrower than the column may be).  A column
  * gives header, path, is_key, width and cells[row] for every row in use.
  */
 #ifndef LIBCLIPRN_TABLE_MODEL_H
@@ -31,7 +34,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace libcliprn {
@@ -53,12 +58,20 @@ inline int stored_cols(const disp_table *t)
 // as many cells as the table has room for rows; out of memory a column
 // may have fewer, and the rows past them print the placeholder.
 struct GrowingColumn {
+    static constexpr uint32_t kLongCell = UINT32_MAX;  // a length not kept: counted when read
+
     char *header = nullptr;
     char *path = nullptr;
     int is_key = 0;
     int width = 0;
+    // The split of the path the column was last found by (CachedTokens::
+    // serial): an attribute with that split has the column's path, found
+    // without comparing texts.  0 when none.
+    uint64_t path_serial = 0;
     std::vector<char *> cells;
+    std::vector<uint32_t> lengths;  // of the cells, as stored (as many)
     std::vector<bool> on_heap;  // the cells that are heap texts of their own, when any
+    bool width_stale = false;  // a narrower text replaced one as wide as the column
 };
 
 template <class Column>
@@ -70,7 +83,10 @@ void widen_to(Column *col, size_t measure)
 inline constexpr size_t kPlaceholderMeasure = 1;  // "-" takes one column in every text mode
 
 // The width from scratch: the heading and every cell held.  Needed only
-// when a cell that counted as a placeholder now holds a narrower text.
+// when a cell that counted as a placeholder now holds a narrower text: the
+// record's cells recount at once (100 rows at most), the driver's once,
+// before the table is printed, so that a whole table stays linear
+// whatever its cells hold.
 template <class Column>
 void recount_width(Column *col)
 {
@@ -92,12 +108,29 @@ inline const char *value_of(const attr_entry *ie)
     return ie->value ? ie->value : CLI_PLACEHOLDER;
 }
 
+// The attribute a column or a cell is filled from: what a record
+// function's attr_entry holds, or what the driver read (its token list
+// borrowed from the path cache, not copied).
+struct CellSource {
+    const char *path;  // null reads as ""
+    const char *value;  // never null
+    size_t value_len;
+    int is_key;
+    const token_stack *ts;
+};
+
+inline CellSource source_of(const attr_entry *ie)
+{
+    const char *value = value_of(ie);
+    return CellSource{ie->path, value, std::strlen(value), ie->is_key, &ie->ts};
+}
+
 // Heading of a column: the attribute's last token with a lower-case first
 // letter raised; "" when the path has no token.
 template <class Cells>
-char *make_heading(Cells &cells, const attr_entry *ie)
+char *make_heading(Cells &cells, const CellSource &ie)
 {
-    const char *token = token_at(&ie->ts, ie->ts.end);
+    const char *token = token_at(ie.ts, ie.ts->end);
     char *header = cells.copy(token ? token : "", text_length(token));
     if (header && header[0] >= 'a' && header[0] <= 'z')
         header[0] = static_cast<char>(header[0] - 'a' + 'A');
@@ -127,7 +160,7 @@ void put_first_value(Cells &cells, Column *col, int row, const char *value, size
     size_t len = *cell ? value_len : 0;  // no copy when out of memory
     size_t measure = text_measure(value, len);
     if (counted_placeholder && measure < kPlaceholderMeasure)
-        recount_width(col);
+        cells.narrowed(col);  // the placeholder may have been the widest text
     else
         widen_to(col, measure);
     if (last)
@@ -143,7 +176,7 @@ void append_joined_value(Cells &cells, Column *col, int row, const char *value,
 {
     char **cell = &col->cells[row];
     bool known = last && last->text == *cell;
-    size_t old_len = known ? last->len : std::strlen(*cell);
+    size_t old_len = known ? last->len : cells.length_of(col, row);
     // The measure of a join is the sum of its parts: "," is one column and
     // joins no character of the one text with the other's.
     size_t old_measure = known ? last->measure : text_measure(*cell, old_len);
@@ -161,6 +194,7 @@ void append_joined_value(Cells &cells, Column *col, int row, const char *value,
     std::memcpy(joined + old_len + 1, value, value_len);
     joined[new_len] = '\0';
     *cell = joined;
+    cells.set_length(col, row, new_len);
     widen_to(col, new_measure);
     if (last)
         *last = LastJoin{joined, new_len, new_measure, room};
@@ -181,37 +215,21 @@ void join_cell(Cells &cells, Column *col, int row, const char *value, size_t val
         append_joined_value(cells, col, row, value, value_len, last);
 }
 
-// The cell as printed: a missing copy shows as the placeholder.
-template <class Column>
-const char *cell_text(const Column *col, int row)
-{
-    const char *cell = col->cells[row];
-    return cell ? cell : CLI_PLACEHOLDER;
-}
-
-// A driver's cell that could not be had prints as the placeholder too.
-inline const char *cell_text(const GrowingColumn *col, int row)
-{
-    auto at = static_cast<size_t>(row);
-    return at < col->cells.size() && col->cells[at] ? col->cells[at] : CLI_PLACEHOLDER;
-}
-
 // A new column's heading, path and key flag, from `ie`.
 template <class Cells, class Column>
-void name_column(Cells &cells, Column *col, const attr_entry *ie)
+void name_column(Cells &cells, Column *col, const CellSource &ie)
 {
     col->header = make_heading(cells, ie);
-    const char *path = ie->path ? ie->path : "";
+    const char *path = ie.path ? ie.path : "";
     col->path = cells.copy(path, std::strlen(path));
-    col->is_key = ie->is_key;
+    col->is_key = ie.is_key;
 }
 
 // add_new_table_col's steps on a column just taken, for either kind of
 // column and cells: its rows 0 to `nrows` - 1 other than `row` get the
 // placeholder, row `row` gets the value.
 template <class Cells, class Column>
-void fill_new_column(Cells &cells, Column *col, int nrows, const attr_entry *ie, size_t value_len,
-                     int row)
+void fill_new_column(Cells &cells, Column *col, int nrows, const CellSource &ie, int row)
 {
     col->width = 0;
     // Row `row` gets the value, not a placeholder the value then replaces:
@@ -220,9 +238,8 @@ void fill_new_column(Cells &cells, Column *col, int nrows, const attr_entry *ie,
         if (r != row)
             set_placeholder(cells, col, r);
     name_column(cells, col, ie);
-    const char *value = value_of(ie);
-    cells.store(col, row, value, value_len);
-    widen_to(col, col->cells[row] ? text_measure(value, value_len) : 0);
+    cells.store(col, row, ie.value, ie.value_len);
+    widen_to(col, col->cells[row] ? text_measure(ie.value, ie.value_len) : 0);
     widen_to(col, text_measure(col->header));
 }
 

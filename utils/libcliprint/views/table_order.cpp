@@ -1,0 +1,212 @@
+/*
+ * table_order.cpp - the columns chosen and the rows sorted (see
+ * table_order.h).
+ *
+ * Map:
+ *   - next_name: one name of a comma-separated list, blanks trimmed.
+ *   - read_number: whether a cell reads as a number (sign, digits, a
+ *     decimal part, a unit of 1000 or 1024) and its value.
+ *   - SortKey, sorted_before: what a row is sorted by, and the order.
+ */
+#include "views/table_order.h"
+
+#include "core/texts.h"
+#include "views/table_layout.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace libcliprn {
+namespace {
+
+char ascii_lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The name of `list` at `*pos`, up to the next comma, without the blanks
+// around it; *pos moves past the comma.
+std::string_view next_name(std::string_view list, size_t *pos)
+{
+    size_t end = list.find(',', *pos);
+    if (end == std::string_view::npos)
+        end = list.size();
+    size_t begin = *pos;
+    *pos = end + 1;
+    while (begin < end && is_blank(list[begin]))
+        begin++;
+    while (end > begin && is_blank(list[end - 1]))
+        end--;
+    return list.substr(begin, end - begin);
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The scale of a unit letter, or 0 for none.
+long double unit_scale(char letter, bool binary)
+{
+    long double base = binary ? 1024.0L : 1000.0L;
+    const char *units = "kmgtpe";
+    char lower = ascii_lower(letter);
+    long double scale = 1.0L;
+    for (const char *u = units; *u; u++) {
+        scale *= base;
+        if (*u == lower)
+            return scale;
+    }
+    return 0.0L;
+}
+
+// Whether `text` reads as a number: an optional sign, digits with an
+// optional decimal part (at least one digit), then an optional unit (K, M,
+// G, T, P, E in either case, times 1000, or 1024 with an "i" after it, and
+// an optional "B" or "b"; or a lone "B" or "b").  Its value in *value.
+bool read_number(std::string_view text, long double *value)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        i++;
+    }
+    long double number = 0.0L;
+    size_t digits = 0;
+    for (; i < text.size() && is_digit(text[i]); i++, digits++)
+        number = number * 10.0L + (text[i] - '0');
+    if (i < text.size() && text[i] == '.') {
+        long double place = 1.0L;
+        for (i++; i < text.size() && is_digit(text[i]); i++, digits++) {
+            place /= 10.0L;
+            number += place * (text[i] - '0');
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < text.size() && text[i] != 'B' && text[i] != 'b') {
+        bool binary = i + 1 < text.size() && text[i + 1] == 'i';
+        long double scale = unit_scale(text[i], binary);
+        if (scale == 0.0L)
+            return false;
+        number *= scale;
+        i += binary ? 2 : 1;
+    }
+    if (i < text.size() && (text[i] == 'B' || text[i] == 'b'))
+        i++;
+    if (i != text.size())
+        return false;
+    *value = negative ? -number : number;
+    return true;
+}
+
+// What a row is sorted by: its cell's class (a number, another text, the
+// placeholder), the number's value or the text.
+struct SortKey {
+    enum Class { kNumber, kText, kPlaceholder };
+    Class kind;
+    long double number;
+    std::string_view text;
+    int row;
+};
+
+SortKey sort_key(const LaidColumn &col, int row)
+{
+    std::string_view text = cell_view(&col, row);
+    SortKey key{SortKey::kText, 0.0L, text, row};
+    if (text == CLI_PLACEHOLDER)
+        key.kind = SortKey::kPlaceholder;
+    else if (read_number(text, &key.number))
+        key.kind = SortKey::kNumber;
+    return key;
+}
+
+// The order of the rows: numbers, then texts, then placeholders; within a
+// class ascending, or descending when asked.  A strict weak order, so that
+// equal keys keep their order in a stable sort.
+bool sorted_before(const SortKey &a, const SortKey &b, bool descending)
+{
+    if (a.kind != b.kind)
+        return a.kind < b.kind;
+    if (a.kind == SortKey::kPlaceholder)
+        return false;
+    const SortKey &first = descending ? b : a;
+    const SortKey &second = descending ? a : b;
+    if (a.kind == SortKey::kNumber)
+        return first.number < second.number;
+    return first.text < second.text;
+}
+
+}  // namespace
+
+bool same_heading(const char *heading, std::string_view name)
+{
+    std::string_view text = heading ? std::string_view(heading) : std::string_view();
+    if (text.size() != name.size())
+        return false;
+    for (size_t i = 0; i < text.size(); i++)
+        if (ascii_lower(text[i]) != ascii_lower(name[i]))
+            return false;
+    return true;
+}
+
+void choose_columns(const GrowingColumn *cols, int ncols, const char *names,
+                    std::vector<const GrowingColumn *> *chosen)
+{
+    chosen->clear();
+    if (ncols == 0)
+        return;
+    if (!names) {
+        for (int j = 0; j < ncols; j++)
+            chosen->push_back(&cols[j]);
+        return;
+    }
+    chosen->push_back(&cols[0]);
+    std::vector<bool> taken(static_cast<size_t>(ncols), false);
+    std::string_view list(names);
+    size_t pos = 0;
+    while (pos <= list.size()) {
+        std::string_view name = next_name(list, &pos);
+        if (name.empty())
+            continue;
+        for (int j = 1; j < ncols; j++) {
+            if (!taken[static_cast<size_t>(j)] && same_heading(cols[j].header, name)) {
+                taken[static_cast<size_t>(j)] = true;
+                chosen->push_back(&cols[j]);
+            }
+        }
+    }
+}
+
+void sort_rows(const GrowingColumn *cols, int ncols, int nrows, const char *name,
+               bool descending, std::vector<int> *rows)
+{
+    rows->clear();
+    if (!name)
+        return;
+    const GrowingColumn *by = nullptr;
+    for (int j = 0; j < ncols && !by; j++)
+        if (same_heading(cols[j].header, name))
+            by = &cols[j];
+    if (!by)
+        return;
+    std::vector<SortKey> keys;
+    keys.reserve(static_cast<size_t>(nrows));
+    LaidColumn cells = laid_column(*by);
+    for (int row = 0; row < nrows; row++)
+        keys.push_back(sort_key(cells, row));
+    std::stable_sort(keys.begin(), keys.end(), [descending](const SortKey &a, const SortKey &b) {
+        return sorted_before(a, b, descending);
+    });
+    rows->reserve(keys.size());
+    for (const SortKey &key : keys)
+        rows->push_back(key.row);
+}
+
+}  // namespace libcliprn

@@ -1,0 +1,41 @@
+/*
+ * table_order.h - the columns and rows the table driver prints, in the
+ * order it prints them (cli_print_set_columns, cli_print_set_sort).
+ * Private to the library.
+ *
+ * Map:
+ *   - same_heading: a column's name compared without regard to ASCII case.
+ *   - choose_columns: the key column, then the columns the list names.
+ *   - sort_rows: the rows in the order of one column's cells (numbers as
+ *     numbers, then texts by bytes, the placeholder last; stable).
+ */
+#ifndef LIBCLIPRN_TABLE_ORDER_H
+#define LIBCLIPRN_TABLE_ORDER_H
+
+#include "views/table_model.h"
+
+#include <string_view>
+#include <vector>
+
+namespace libcliprn {
+
+// Whether `heading` (null reads as "") is the column name `name`, ASCII
+// letters compared without case.
+bool same_heading(const char *heading, std::string_view name);
+
+// Fills `chosen` with the `ncols` columns at `cols` to print: all of them
+// in order when `names` is null, else column 0 and then, for each name
+// of the comma-separated list in order, the columns of that name not
+// taken yet.
+void choose_columns(const GrowingColumn *cols, int ncols, const char *names,
+                    std::vector<const GrowingColumn *> *chosen);
+
+// Fills `rows` with the first `nrows` rows in the order of the cells of
+// the first column named `name` (descending when asked).  Leaves it
+// empty, the rows in response order, when no column has that name.
+void sort_rows(const GrowingColumn *cols, int ncols, int nrows, const char *name,
+               bool descending, std::vector<int> *rows);
+
+}  // namespace libcliprn
+
+#endif
