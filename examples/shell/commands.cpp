@@ -104,11 +104,7 @@ const ModeWord kTextModes[] = {
     {"raw", 0, CLI_TEXT_SAFE, "Write control bytes as they are"},
 };
 
-#ifdef CLI_TABLE_WRAP
 const int kTableWrap = CLI_TABLE_WRAP;
-#else
-const int kTableWrap = 0;  // this library cannot wrap cells
-#endif
 
 const ModeWord kTableModes[] = {
     {"whole", CLI_TABLE_WHOLE, 0, "Keep every row and column of a table in one table"},
@@ -260,35 +256,25 @@ std::vector<std::string> command_words(const char *command, char *argv[], int ar
     return words;
 }
 
-// Sets the columns and the sort of a brief table for one call; a library
-// without those settings refuses them.
+// Sets the columns and the sort of a brief table for one call, or (`on`
+// false) clears them after it.
 bool apply_table_query(Session &session, const Query &query, bool on)
 {
     if (query.columns.empty() && query.sort.empty())
         return true;
-#ifdef CLI_LISTING_WHOLE
     cli_printer *printer = session.printer();
     if (!on) {
         cli_printer_set_columns(printer, nullptr);
         cli_printer_set_sort(printer, nullptr, 0);
         return true;
     }
-    if (!query.columns.empty() && cli_printer_set_columns(printer, query.columns.c_str()) != 0) {
-        session.report_error("columns '" + query.columns + "' refused");
-        return false;
-    }
-    if (!query.sort.empty() &&
+    if (cli_printer_set_columns(printer, query.columns.c_str()) != 0 ||
         cli_printer_set_sort(printer, query.sort.c_str(), query.descending) != 0) {
-        session.report_error("sort by '" + query.sort + "' refused");
         apply_table_query(session, query, false);
+        session.report_error("out of memory");
         return false;
     }
     return true;
-#else
-    if (on)
-        session.report_error("columns and sort are not supported by this library");
-    return false;
-#endif
 }
 
 int run_show(cli_def *cli, const char *command, char *argv[], int argc)
@@ -388,10 +374,6 @@ int run_terminal_table(cli_def *cli, const char *command, char *[], int)
 {
     return guarded(cli, [&](Session &session) {
         const ModeWord *mode = mode_word(command, kTableModes);
-        if (std::string(mode->word) == "wrap" && kTableWrap == 0) {
-            session.report_error("terminal table wrap is not supported by this library");
-            return CLI_ERROR;
-        }
         int flags = (session.table_flags & ~mode->clear) | mode->set;
         if (cli_printer_set_table(session.printer(), flags) != 0) {
             session.report_error(std::string("terminal table ") + mode->word +

@@ -19,6 +19,7 @@ import os
 import pty
 import re
 import resource
+import select
 import shlex
 import shutil
 import signal
@@ -127,6 +128,23 @@ class CommandsOnStdin(unittest.TestCase):
                 self.assertRegex(output, rb"eth[01]|lo|::1")
                 if "--json" in options:
                     json.loads(output)
+
+    def test_columns_sort_and_wrapped_cells(self):
+        sorted_table = (b"Interface   Mtu     Admin   \n"
+                        b"---------   -----   -----   \n"
+                        b"lo          65536   up      \n"
+                        b"eth0        9000    up      \n"
+                        b"eth1        1500    down    \n"
+                        b"\n")
+        # The columns and the sort are the command's only.
+        self.assertEqual(run_shell(["show interfaces brief columns mtu,admin sort mtu desc",
+                                    "sh int br"], root=ROOT),
+                         sorted_table + expected_output("show interfaces brief"))
+        wrapped = run_shell(["terminal width 24", "terminal table wrap", "show interfaces brief"],
+                            root=ROOT)
+        self.assertEqual(max(map(len, wrapped.decode().splitlines())), 24)
+        for text in [b"52:54:00:", b"10000", b"Mbit/s", b"unknown"]:
+            self.assertIn(text, wrapped)
 
     def test_abbreviated_commands(self):
         for short, full in [("sh int br", "show interfaces brief"), ("sh ip ro", "show ip route"),
@@ -414,13 +432,19 @@ def connect_raw(port):
 class Terminal(unittest.TestCase):
     def start(self, root, rows=24, columns=60):
         pid, terminal = pty.fork()
-        if pid == 0:
+        if pid == 0:  # the size is set before the shell starts and reads it
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
             os.environ.pop("COLUMNS", None)
             os.environ["LC_ALL"] = "C.UTF-8"
             os.execvp(WRAPPER[0] if WRAPPER else SHELL, WRAPPER + [SHELL, "--root", root])
-        fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
         self.addCleanup(os.close, terminal)
-        session = CommandLine(lambda: os.read(terminal, 65536), lambda data: os.write(terminal, data))
+
+        def receive():
+            if not select.select([terminal], [], [], ANSWER_TIMEOUT * SLOWER)[0]:
+                raise AssertionError("no answer on the terminal after %r" % session.data[-300:])
+            return os.read(terminal, 65536)
+
+        session = CommandLine(receive, lambda data: os.write(terminal, data))
         return pid, terminal, session
 
     def end(self, pid, terminal):
@@ -450,13 +474,15 @@ class Terminal(unittest.TestCase):
         session.read_until(lambda data: data.endswith(session.prompt))
         session.take()
         session.command("terminal length 0")
-        os.write(terminal, b"show ip route | include nomatch\r")
-        time.sleep(0.05)
+        # ^C while the command runs (a ^C before it starts is the line
+        # editor's): the output stops, the prompt comes back.
+        os.write(terminal, b"show ip route\r")
+        session.read_until(lambda data: len(data) > 20000)
         asked = time.monotonic()
         os.write(terminal, b"\x03")
         session.read_until(lambda data: data.endswith(session.prompt))
         self.assertLess(time.monotonic() - asked, 0.5 * SLOWER)
-        session.take()
+        self.assertLess(len(session.take()), len(expected) // 2)
         self.assertIn(b"eth0", session.command("show interfaces brief"))
         self.end(pid, terminal)
 
