@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <getopt.h>
 #include <string>
@@ -122,11 +123,13 @@ int run_command_file(const Options &options)
         log_message("out of memory");
         return 1;
     }
-    bool ok;
-    {
+    bool ok = false;
+    try {
         Session session(cli, Client{STDOUT_FILENO, ClientKind::Pipe}, "standard input", options);
         setup_command_line(cli, session);
         ok = run_commands(session, stdin);
+    } catch (const std::exception &error) {
+        log_message(error.what());
     }
     cli_done(cli);
     return ok ? 0 : 1;
@@ -150,7 +153,7 @@ int run_terminal(const Options &options)
     tcsetattr(fd, TCSANOW, &raw);
     int status = 1;
     if (cli_def *cli = cli_init()) {
-        {
+        try {
             Session session(cli, Client{fd, ClientKind::Terminal}, "terminal", options);
             setup_command_line(cli, session);
             cli_telnet_protocol(cli, 0);
@@ -158,6 +161,8 @@ int run_terminal(const Options &options)
             if (loop_fd >= 0)
                 cli_loop(cli, loop_fd);  // closes loop_fd
             status = 0;
+        } catch (const std::exception &error) {
+            log_message(error.what());  // the terminal is restored below
         }
         cli_done(cli);
     }

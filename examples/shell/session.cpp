@@ -43,7 +43,7 @@ const char kMoreErase[] = "\r        \r";  // as wide as the prompt
 // session (the one of its process) reads or clears it.
 volatile sig_atomic_t g_interrupted = 0;
 
-extern "C" void note_interrupt(int) { g_interrupted = 1; }
+void note_interrupt(int) { g_interrupted = 1; }
 
 // Looks at the client once every this many questions of the reader.
 const unsigned kLookEvery = 4;

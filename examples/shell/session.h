@@ -105,7 +105,6 @@ public:
     ClientKind kind() const { return client_.kind; }
     bool client_gone() const { return client_error_ != 0; }
     bool failed() const { return failed_; }
-    bool command_running() const { return command_running_; }
 
     int page_length = 0;  // lines of a page; 0: no paging
     int text_mode = 0;    // what `terminal text` has chosen, as set on the printer
