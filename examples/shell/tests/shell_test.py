@@ -44,16 +44,17 @@ SHELL_ENV = {name: value for name, value in os.environ.items() if name != "COLUM
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def run_shell_process(commands, root=None, options=()):
-    """Runs the shell on `commands` (one per line)."""
-    args = WRAPPER + [SHELL, *options] + (["--root", root] if root else [])
+def run_shell_process(commands, root=None, options=(), wrapped=True):
+    """Runs the shell on `commands` (one per line), under SHELL_WRAPPER
+    unless not `wrapped`."""
+    args = (WRAPPER if wrapped else []) + [SHELL, *options] + (["--root", root] if root else [])
     return subprocess.run(args, input="".join(c + "\n" for c in commands).encode(),
                           capture_output=True, timeout=TIMEOUT, env=SHELL_ENV)
 
 
-def run_shell(commands, root=None):
+def run_shell(commands, root=None, wrapped=True):
     """The shell's stdout for `commands`, which must all succeed."""
-    done = run_shell_process(commands, root)
+    done = run_shell_process(commands, root, wrapped=wrapped)
     if done.returncode != 0 or done.stderr:
         raise AssertionError("shell status %d: %s" % (done.returncode, done.stderr.decode()))
     return done.stdout
@@ -67,8 +68,10 @@ def cliprn(response_file, *options):
 
 
 def expected_output(command, *options, root=None):
-    """cliprn's output for the shell's `debug response COMMAND`."""
-    response = run_shell(["debug response " + command], root=ROOT if root is None else root)
+    """cliprn's output for the shell's `debug response COMMAND` (the
+    reference: the shell is not run under the wrapper for it)."""
+    response = run_shell(["debug response " + command], root=ROOT if root is None else root,
+                         wrapped=False)
     return cliprn(response, *options)
 
 
