@@ -3,8 +3,8 @@
 //
 // The show commands are one table of subjects (`show interfaces`, `show ip
 // route`, `show ipv6 route`), each followed by the words of a query: the
-// object (an interface, a prefix), `brief` or `json`, and for the brief
-// interfaces the columns and the sort.  `debug response COMMAND` reads the
+// object (an interface, a prefix), `brief` or `json`, and for a brief
+// table the columns and the sort.  `debug response COMMAND` reads the
 // same words, so it writes exactly the response the command prints.
 #include "machine.h"
 #include "session.h"
@@ -33,8 +33,8 @@ struct Query {
     std::string object;  // an interface name, a prefix or address; empty: all
     bool brief = false;
     int view = CLI_VIEW_LISTING;
-    std::string columns;  // brief interfaces: the columns shown, "A,B"
-    std::string sort;     // brief interfaces: the column sorted by
+    std::string columns;  // brief: the columns shown, "A,B"
+    std::string sort;     // brief: the column sorted by
     bool descending = false;
 };
 
@@ -43,7 +43,6 @@ struct Subject {
     const char *help;
     bool (*make)(const std::string &root, const Query &query, const StopQuestion &stop,
                  Response &response, std::string &error);
-    bool takes_table_settings;  // columns and sort, with brief
 };
 
 bool interfaces(const std::string &root, const Query &query, const StopQuestion &,
@@ -65,9 +64,9 @@ bool ipv6_routes(const std::string &root, const Query &query, const StopQuestion
 }
 
 const Subject kSubjects[] = {
-    {"show interfaces", "Network interfaces: state, MTU, speed, addresses, counters", interfaces, true},
-    {"show ip route", "IPv4 routes", ipv4_routes, false},
-    {"show ipv6 route", "IPv6 routes", ipv6_routes, false},
+    {"show interfaces", "Network interfaces: state, MTU, speed, addresses, counters", interfaces},
+    {"show ip route", "IPv4 routes", ipv4_routes},
+    {"show ipv6 route", "IPv6 routes", ipv6_routes},
 };
 
 // The words registered under each subject, for help and completion; the
@@ -140,8 +139,8 @@ bool abbreviates(const std::string &typed, const char *word)
 
 // Reads the words after a subject into `query`; false with `error` set
 // when they do not make a query.
-bool parse_query(const Subject &subject, const std::vector<std::string> &words, size_t next,
-                 Query &query, std::string &error)
+bool parse_query(const std::vector<std::string> &words, size_t next, Query &query,
+                 std::string &error)
 {
     auto is_keyword = [&](const std::string &word) {
         for (const char *keyword : {"brief", "json", "columns", "sort"})
@@ -158,7 +157,7 @@ bool parse_query(const Subject &subject, const std::vector<std::string> &words, 
         query.brief = true;
         ++next;
     }
-    while (query.brief && subject.takes_table_settings && next + 1 < words.size()) {
+    while (query.brief && next + 1 < words.size()) {
         if (abbreviates(words[next], "columns") && query.columns.empty()) {
             query.columns = words[next + 1];
             next += 2;
@@ -216,7 +215,7 @@ bool make_response(Session &session, const std::vector<std::string> &words, Quer
         return false;
     }
     subject_words = subject->words;
-    return parse_query(*subject, words, length, query, error) &&
+    return parse_query(words, length, query, error) &&
            subject->make(session.options().root, query, session.stop_question(), response, error);
 }
 
@@ -342,7 +341,8 @@ int run_terminal_length(cli_def *cli, const char *, char *argv[], int argc)
     return guarded(cli, [&](Session &session) {
         long lines = 0;
         if (argc != 1 || !parse_number(argv[0], 0, kMaxPageLength, lines)) {
-            session.report_error("terminal length takes a number from 0 (no paging) to 512");
+            session.report_error("terminal length takes a number from 0 (no paging) to " +
+                                 std::to_string(kMaxPageLength));
             return CLI_ERROR;
         }
         session.page_length = static_cast<int>(lines);
