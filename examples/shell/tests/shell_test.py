@@ -427,9 +427,8 @@ def threads_of(uid):
 
 
 def connect_raw(port):
-    """A client that only connects: the first line the server sends, if any."""
-    sock = socket.create_connection(("127.0.0.1", port), timeout=ANSWER_TIMEOUT * SLOWER)
-    return sock
+    """A client that connects and sends nothing."""
+    return socket.create_connection(("127.0.0.1", port), timeout=ANSWER_TIMEOUT * SLOWER)
 
 
 class Terminal(unittest.TestCase):
