@@ -679,20 +679,21 @@ class Floods(unittest.TestCase):
         idle = [connect_raw(server.port) for _ in range(10)]
         stalled = Telnet(server.port, receive_buffer=4096)
         stalled.sock.sendall(b"show ip route\r\n")  # 4 MB that it never reads
-        started = time.monotonic()
-        server.wait_for(r"session \d+: idle for 1 s", count=10)
-        server.wait_for(r"client gone during 'show ip route' \(Connection timed out\)")
-        self.assertLess(time.monotonic() - started, 10 * SLOWER)
+        deadline = time.monotonic() + 10 * SLOWER
+        # The session in use goes on meanwhile, a command every 0.3 s.
+        while (server.count(r"session \d+: idle for 1 s") < 10 or
+               not server.count(r"client gone during 'show ip route' \(Connection timed out\)")):
+            self.assertLess(time.monotonic(), deadline, server.log)
+            self.assert_serves(in_use, root)
+            time.sleep(0.3)
         for client in idle:
             client.settimeout(ANSWER_TIMEOUT)
             data = b""
             while chunk := client.recv(4096):
                 data += chunk
             self.assertIn(b"% idle for 1 s: session ended\r\n", data)
-        # The session in use was idle too; a new one is served.
-        after = Telnet(server.port)
-        self.assert_serves(after, root)
-        after.quit()
+        self.assert_serves(in_use, root)
+        in_use.quit()
         server.stop()
 
 
