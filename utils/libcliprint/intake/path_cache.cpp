@@ -31,18 +31,40 @@ bool CachedPath::take(const char *path, size_t len)
         stored++;
         return token;
     });
+    keep_shown_head(text_ + 2 * len + 2);
     split_.plain = is_plain_text(path, len);
     split_.serial = ++g_last_split_serial;
     valid_ = true;
     return true;
 }
 
+// The token the listing shows of this path without the path context, as
+// its display rule chooses it (the last, or the one before when the last
+// repeats it), followed by " is ", at `head` (room for the path's length
+// and 4 bytes).
+void CachedPath::keep_shown_head(char *head)
+{
+    split_.shown_head = nullptr;
+    const token_stack &ts = split_.ts;
+    int shown = ts.end;
+    if (shown < 0 || shown >= ts.count)
+        return;
+    if (shown >= 1 && std::strcmp(ts.tokens[shown], ts.tokens[shown - 1]) == 0)
+        shown--;
+    size_t n = std::strlen(ts.tokens[shown]);
+    std::memcpy(head, ts.tokens[shown], n);
+    std::memcpy(head + n, " is ", 4);
+    split_.shown_head = head;
+    split_.shown_token = shown;
+    split_.shown_length = n;
+}
+
 bool CachedPath::resize(size_t len)
 {
     if (text_ && len == len_)
         return true;
-    char *text = len <= (SIZE_MAX - 2) / 2
-                     ? static_cast<char *>(std::realloc(text_, 2 * len + 2))
+    char *text = len <= (SIZE_MAX - 6) / 3
+                     ? static_cast<char *>(std::realloc(text_, 3 * len + 6))
                      : nullptr;  // no block of that size can exist
     if (!text) {
         record_failure(ENOMEM);
@@ -59,6 +81,7 @@ void DriverPathCache::split_without_copies(const char *path, CachedTokens *split
     for (uint8_t &length : split->lengths)
         length = 0;
     split->plain = true;  // no token to show
+    split->shown_head = nullptr;
     split->serial = 0;    // told by its text
 }
 

@@ -63,6 +63,14 @@ struct CachedTokens {
     uint8_t lengths[kKnownLengths];  // of tokens 0 to 5; 0 from ts.count on
     bool plain;          // the path is printable ASCII (is_plain_text), and so its tokens
     bool reached_limit;  // splitting it printed the limit message
+    // The line's head when the listing shows one token, the one it shows
+    // without the path context (the last, or the one before a repeated
+    // last): that token and " is " in one text, so that a line is composed
+    // from it and the value alone.  A key's line takes the token and its
+    // space, an item's all of it.  Null for a path without a copy.
+    const char *shown_head;
+    int shown_token;        // the index of that token
+    size_t shown_length;    // the token's length
 
     // No copy of the path could be had: its tokens are counted, all missing.
     bool lost() const { return ts.count > 0 && !ts.tokens[0]; }
@@ -107,10 +115,14 @@ public:
     const CachedTokens &tokens() const { return split_; }
 
 private:
-    // Makes the text block hold the two copies of a path of `len` bytes.
+    // Makes the text block hold the two copies of a path of `len` bytes
+    // and its shown head.
     bool resize(size_t len);
+    void keep_shown_head(char *head);
 
-    char *text_ = nullptr;  // 2 * len_ + 2 bytes, when not null
+    // The host's text, the split copy and the shown head: 3 * len_ + 6
+    // bytes, when not null.
+    char *text_ = nullptr;
     size_t len_ = 0;
     bool valid_ = false;
     CachedTokens split_;

@@ -112,18 +112,35 @@ public:
 
     void add(const char *s, size_t n)
     {
-        if (n >= sizeof buf_) {  // a long text goes out as it is
+        if (n >= kCapacity) {  // a long text goes out as it is
             write_held();
             write_bytes(s, n);
             return;
         }
-        if (n > sizeof buf_ - len_) {
-            write_lines();
-            if (n > sizeof buf_ - len_)
-                write_held();
-        }
+        if (n > kCapacity - len_)
+            make_room(n);
         copy_bytes(buf_ + len_, s, n);
         len_ += n;
+    }
+
+    // Room for a text composed in place: reserve(n) gives the held text's
+    // end, with room for `n` bytes (at most kMaxReserve); commit(n) adds
+    // the first `n` of them.  Nothing else may be added in between.  The
+    // buffer keeps kMaxReserve bytes past its capacity, so that a reserve
+    // writes nothing: a commit writes what add would have written for the
+    // same text, and the output is handed on in the same pieces.
+    static constexpr size_t kMaxReserve = 1088;
+    char *reserve(size_t n)
+    {
+        (void)n;  // always there: len_ stays within kCapacity
+        return buf_ + len_;
+    }
+    void commit(size_t n)
+    {
+        if (n > kCapacity - len_)
+            commit_past_capacity(n);
+        else
+            len_ += n;
     }
     // A text from the host: escaped with safe text.
     void add_host_text(const char *s, size_t n)
@@ -137,9 +154,9 @@ public:
     void add_repeated(char c, size_t n)
     {
         while (n > 0) {
-            if (len_ == sizeof buf_)
+            if (len_ == kCapacity)
                 write_lines();
-            size_t chunk = std::min(n, sizeof buf_ - len_);
+            size_t chunk = std::min(n, kCapacity - len_);
             std::memset(buf_ + len_, c, chunk);
             len_ += chunk;
             n -= chunk;
@@ -204,10 +221,31 @@ private:
     friend void write_held_output();
     static void write_held_from(HeldOutput *out);
 
+    static constexpr size_t kCapacity = 4096;  // held before it is written
+
+    // Room for a text of `n` bytes (less than kCapacity): the whole lines
+    // held are written, and everything when that is not enough.
+    void make_room(size_t n)
+    {
+        write_lines();
+        if (n > kCapacity - len_)
+            write_held();
+    }
+    // A committed text that does not fit: what is held before it is
+    // written as add would, and the text moves to the new end.  Out of
+    // line: once per 4 KiB.
+    [[gnu::noinline]] void commit_past_capacity(size_t n)
+    {
+        size_t at = len_;
+        make_room(n);
+        std::memmove(buf_ + len_, buf_ + at, n);
+        len_ += n;
+    }
+
     static inline thread_local HeldOutput *innermost_ = nullptr;
     HeldOutput *outer_;
     bool shows_lines_;  // what stream_shows_lines() said last
-    char buf_[4096];
+    char buf_[kCapacity + kMaxReserve];
     size_t len_ = 0;
 };
 

@@ -99,6 +99,14 @@ struct DisplayedTokens {
         int known = known_length(i);
         return known >= 0 ? static_cast<size_t>(known) : std::strlen(token);
     }
+    // The cached head of the line (CachedTokens::shown_head) when the
+    // range is the one token it holds, else null.
+    const char *shown_head() const
+    {
+        return split && split->shown_head && start == end && start == split->shown_token
+                   ? split->shown_head
+                   : nullptr;
+    }
 };
 
 // The attribute the listing lays out: its tokens and its value.
@@ -336,18 +344,24 @@ token_stack copy_token_stack(const token_stack *ts)
 
 /* ==== 3. Lines ============================================================= */
 
-// A composed listing line, cut at kLineCapacity characters.  The buffer
-// keeps room before the text for what is written ahead of it (a line break
-// and an indentation, or the ", " of a join) and after it for a newline,
-// so that a line goes to the listing's output in one piece.  It is not
-// cleared: only the bytes written into it are ever read.  With kWhole
-// (CLI_LISTING_WHOLE) a longer line is not cut: the text moves to the
-// call's `whole` text and grows there, the head room still in the buffer.
-// The listing is made once for each, so that the default pays nothing.
+// A composed listing line, cut at kLineCapacity characters, composed in
+// place at the end of the listing's held output (HeldOutput::reserve), so
+// that its bytes are copied once.  What goes before the text (a line break
+// and an indentation, or the ", " of a join) is known only once the line
+// is measured: the text is composed `head_guess` bytes into the reserved
+// room, where the caller expects it, and moved when the head turns out
+// longer or shorter.  The reserved room is not cleared: only the bytes
+// written into it are ever read.  With kWhole (CLI_LISTING_WHOLE) a longer
+// line is not cut: the text moves to the call's `whole` text and grows
+// there.  The listing is made once for each, so that the default pays
+// nothing.
 template <bool kWhole>
 class LineText {
 public:
-    explicit LineText(std::string *whole) : whole_(whole) {}
+    LineText(HeldOutput *out, size_t head_guess, std::string *whole)
+        : text_(out->reserve(kReserved) + head_guess), at_(head_guess), whole_(whole)
+    {
+    }
 
     void append(const char *s, size_t n)
     {
@@ -358,7 +372,7 @@ public:
         }
         // Apart from the cut, so that the short texts are copied without
         // a call.
-        copy_bytes(buf_ + kHeadRoom + len_, s, n);
+        copy_bytes(text_ + len_, s, n);
         len_ += n;
     }
     // Appends `n` bytes and tells whether they are all known to pass the
@@ -372,7 +386,7 @@ public:
             append_cut(s, n, capacity_ - len_);
             return false;
         }
-        uint64_t seen = copy_and_fold(buf_ + kHeadRoom + len_, s, n, fold);
+        uint64_t seen = copy_and_fold(text_ + len_, s, n, fold);
         len_ += n;
         return (seen & kHighBits) == 0;
     }
@@ -388,47 +402,50 @@ public:
     {
         if (kWhole && spilled_)
             return plain_ ? whole_->size() : text_measure(whole_->data(), whole_->size());
-        return plain_ ? len_ : text_measure(buf_ + kHeadRoom, len_);
+        return plain_ ? len_ : text_measure(text_, len_);
     }
 
-    // Puts `n` bytes before the text; the caller checked the room.
+    // Puts `n` bytes before the text (at most the head room, with the
+    // rest of the head).
     void prepend(const char *s, size_t n)
     {
         // One or two bytes (a separator, line breaks): a loop, not a call.
         for (size_t i = n; i > 0; i--)
-            buf_[--head_] = s[i - 1];
+            head_[--head_at_] = s[i - 1];
     }
 
-    // Puts `n` spaces (at most the room, which the caller checked) before
-    // the text.
+    // Puts `n` spaces (at most the head room, with the rest of the head)
+    // before the text.
     void prepend_spaces(size_t n)
     {
         static_assert(kIndentRun >= kHeadRoom, "one run of spaces fills the room");
-        head_ -= n;
-        copy_bytes(buf_ + head_, kIndentSpaces, n);
+        head_at_ -= n;
+        copy_bytes(head_ + head_at_, kIndentSpaces, n);
     }
-    void end_with_newline()
+    void end_with_newline() { tail_ = 1; }
+
+    // Adds the line, its head and its newline to `out`, the output it was
+    // composed in.
+    void write(HeldOutput *out)
     {
-        if (!(kWhole && spilled_))
-            buf_[kHeadRoom + len_] = '\n';
-        tail_ = 1;
-    }
-    void write(HeldOutput *out) const
-    {
-        if (kWhole && spilled_) {
-            write_whole(out);
+        if ((kWhole && spilled_) || !(plain_ || !safe_text())) {
+            write_apart(out);
             return;
         }
-        if (plain_ || !safe_text()) {
-            out->add(buf_ + head_, kHeadRoom - head_ + len_ + tail_);
-            return;
-        }
-        // The composed text is the host's (tokens and value); what is put
-        // around it is the listing's own line breaks and separators.
-        out->add(buf_ + head_, kHeadRoom - head_);
-        out->add_host_text(buf_ + kHeadRoom, len_);
-        out->add(buf_ + kHeadRoom + len_, tail_);
+        size_t head = kHeadRoom - head_at_;
+        char *start = text_ - at_;
+        if (head != at_)
+            std::memmove(start + head, text_, len_);
+        copy_bytes(start, head_ + head_at_, head);
+        start[head + len_] = '\n';  // kept only with the tail
+        out->commit(head + len_ + tail_);
     }
+
+    // The room a line takes at most: the longest head, the text and a
+    // newline.
+    static constexpr size_t kHeadRoom = 2 * CLI_MAX_KEY_LEVELS + 4;
+    static constexpr size_t kReserved = kHeadRoom + kLineCapacity + 1;
+    static_assert(kReserved <= HeldOutput::kMaxReserve, "a line fits the held output's reserve");
 
 private:
     // The line is cut (in the UTF-8 mode a few bytes short of the
@@ -439,7 +456,7 @@ private:
         if (kWhole && append_whole(s, n))
             return;
         n = line_cut(s, n, room);
-        std::memcpy(buf_ + kHeadRoom + len_, s, n);
+        std::memcpy(text_ + len_, s, n);
         len_ += n;
         capacity_ = len_;
     }
@@ -450,7 +467,7 @@ private:
     {
         try {
             if (!spilled_) {
-                whole_->assign(buf_ + kHeadRoom, len_);
+                whole_->assign(text_, len_);
                 spilled_ = true;
                 capacity_ = len_;  // every later append comes here
             }
@@ -464,24 +481,35 @@ private:
         }
     }
 
-    void write_whole(HeldOutput *out) const
+    // A line not written in place: one kept whole, or one whose host text
+    // safe text escapes.  The text composed in the output's reserved room
+    // is copied out first, since adding to the output writes there.  The
+    // composed text is the host's (tokens and value); what is put around it
+    // is the listing's own line breaks and separators.
+    [[gnu::noinline]] void write_apart(HeldOutput *out)
     {
-        out->add(buf_ + head_, kHeadRoom - head_);
+        char copy[kLineCapacity];
+        const char *text = copy;
+        size_t len = len_;
+        if (kWhole && spilled_) {
+            text = whole_->data();
+            len = whole_->size();
+        } else {
+            std::memcpy(copy, text_, len_);
+        }
+        out->add(head_ + head_at_, kHeadRoom - head_at_);
         if (plain_ || !safe_text())
-            out->add(whole_->data(), whole_->size());
+            out->add(text, len);
         else
-            out->add_host_text(whole_->data(), whole_->size());
+            out->add_host_text(text, len);
         if (tail_)
             out->add("\n", 1);
     }
 
-    // A line break and the deepest indentation: an item one level below
-    // the deepest open key level, at most CLI_MAX_KEY_LEVELS - 1 levels of
-    // two spaces.
-    static constexpr size_t kHeadRoom = 2 * CLI_MAX_KEY_LEVELS + 4;
-    static_assert(kHeadRoom >= 2 + 2 * CLI_MAX_KEY_LEVELS, "room for a break and any indentation");
-    char buf_[kHeadRoom + kLineCapacity + 1];
-    size_t head_ = kHeadRoom;
+    char *text_;  // in the output's reserved room, `at_` bytes in
+    size_t at_;
+    char head_[kHeadRoom];  // the head, at its end
+    size_t head_at_ = kHeadRoom;
     size_t len_ = 0;
     size_t tail_ = 0;
     size_t capacity_ = kLineCapacity;
@@ -490,28 +518,40 @@ private:
     bool spilled_ = false;  // the text is in *whole_
 };
 
+// The bytes of the cached head a line takes: a key's the token and its
+// space, an item's the token and " is ".
+[[gnu::always_inline]] inline size_t shown_head_length(const ListedAttribute &a)
+{
+    return a.tokens.split->shown_length + (a.is_key ? 1 : 4);
+}
+
 // The line of one attribute: a key's indentation, the displayed tokens each
 // followed by a space, then the value (of `value_len` bytes), after "is "
 // for an item that shows a name.  Always inline: the driver's loop is its
 // one caller, and out of line it costs a call per attribute.
 template <class Line>
-[[gnu::always_inline]] inline void compose_line(const ListedAttribute &a, size_t value_len,
-                                                const prn_state *ps, Line *line)
+[[gnu::always_inline]] inline void compose_line(const ListedAttribute &a, const char *head,
+                                                size_t value_len, const prn_state *ps,
+                                                Line *line)
 {
     if (a.is_key)
         line->append_indent(ps->indent);
     const DisplayedTokens &tokens = a.tokens;
-    bool named = false;
-    int last = std::min(tokens.end, tokens.stored - 1);
-    for (int i = std::max(tokens.start, 0); i <= last; i++) {
-        const char *token = tokens.list->tokens[i];
-        if (token)
-            line->append(token, tokens.length(i, token));
-        line->append(" ", 1);
-        named = true;
+    if (head) {
+        line->append(head, shown_head_length(a));
+    } else {
+        bool named = false;
+        int last = std::min(tokens.end, tokens.stored - 1);
+        for (int i = std::max(tokens.start, 0); i <= last; i++) {
+            const char *token = tokens.list->tokens[i];
+            if (token)
+                line->append(token, tokens.length(i, token));
+            line->append(" ", 1);
+            named = true;
+        }
+        if (named && !a.is_key)
+            line->append("is ", 3);
     }
-    if (named && !a.is_key)
-        line->append("is ", 3);
     // The tokens are known: of the line, the modes need test only the
     // value, as it is copied.  Safe text would read the whole line twice,
     // to measure it and to escape it; the UTF-8 mode measures an item's
@@ -579,6 +619,46 @@ template <class Line>
     if (breaks)
         out->end_line();
     ps->line_len = eff;
+}
+
+// The length of a line's text as compose_line makes it, from the known
+// lengths: its measure when the text is plain.
+[[gnu::always_inline]] inline size_t expected_length(const ListedAttribute &a, const char *head,
+                                                     size_t value_len)
+{
+    const DisplayedTokens &tokens = a.tokens;
+    if (head)
+        return std::min(shown_head_length(a) + value_len, kLineCapacity);
+    size_t len = value_len;
+    int last = std::min(tokens.end, tokens.stored - 1);
+    int first = std::max(tokens.start, 0);
+    for (int i = first; i <= last; i++) {
+        const char *token = tokens.list->tokens[i];
+        len += (token ? tokens.length(i, token) : 0) + 1;
+    }
+    if (first <= last)
+        len += 3;  // "is "
+    return std::min(len, kLineCapacity);
+}
+
+// The head the line of `a` is expected to take (what write_key_line and
+// write_item put before the text), so that it is composed where it stays.
+// An item's join is decided from the known lengths, as if its text were
+// plain; when it is not, the line only moves.
+[[gnu::always_inline]] inline size_t expected_head(const ListedAttribute &a, const char *head,
+                                                   size_t value_len, const prn_state *ps,
+                                                   bool auto_layout)
+{
+    if (a.is_key)
+        return (ps->line_len > 0 ? 1 : 0) + (ps->indent == 0 ? 1 : 0);
+    if (!auto_layout)
+        return 0;
+    if (ps->line_len == 0)
+        return indent_width(ps->indent);
+    int eff = last_row_measure(expected_length(a, head, value_len));
+    if (eff + ps->line_len <= screen_width() - kJoinMargin)
+        return 2;
+    return 1 + indent_width(ps->indent);
 }
 
 /* ==== 4. The driver ======================================================== */
@@ -760,8 +840,11 @@ template <bool kWhole>
 {
     int start_before = a->tokens.start;
     display_tokens(a, ps, *prev, modes.path_context != 0, StateOwner::driver);
-    LineText<kWhole> line(whole);
-    compose_line(*a, value_len, ps, &line);
+    // The cached head, when the line shows the one token it holds.
+    const char *head = a->tokens.shown_head();
+    LineText<kWhole> line(out, expected_head(*a, head, value_len, ps, modes.auto_layout != 0),
+                          whole);
+    compose_line(*a, head, value_len, ps, &line);
     if (a->is_key)
         write_key_line(ps, line, out);
     else
