@@ -143,11 +143,39 @@ int last_open_key_pos(const prn_state *ps)
     return levels > 0 ? std::clamp(ps->key_pos[levels - 1], -1, CLI_MAX_KEY_LEVELS - 1) : -1;
 }
 
+// The driver's note of where each key slot's text came from: the serial
+// of the cached split (CachedTokens::serial) whose token at that index the
+// slot is known to equal, 0 when not known.  A key of the same path then
+// keeps its level without comparing texts.  A host's record has none.
+using KeySources = uint64_t[CLI_MAX_KEY_LEVELS];
+
+// Whether key slot k is known to hold token k of `tokens`.
+bool known_same_key(const uint64_t *sources, const DisplayedTokens &tokens, int k)
+{
+    return sources && tokens.split && tokens.split->serial != 0 &&
+           sources[k] == tokens.split->serial;
+}
+
+// Whether key slot k (`stored`, the driver's) holds token k of `tokens`
+// (`token`, not lost): known from its source, or else compared, and
+// noted for the next key of the same path.
+bool same_key(uint64_t *sources, const DisplayedTokens &tokens, int k, const char *stored,
+              const char *token)
+{
+    if (known_same_key(sources, tokens, k))
+        return true;
+    if (!same_text(stored, token))
+        return false;
+    if (sources && tokens.split)
+        sources[k] = tokens.split->serial;
+    return true;
+}
+
 // The level at which a key prefix ending at token `last_key_token` leaves
 // the stored nesting: the first level holding a token that differs from the prefix or
 // holding the prefix's last token; `levels` when the prefix runs past them.
 int find_diverging_level(const DisplayedTokens &tokens, const prn_state *ps, int last_key_token,
-                         StateOwner owner)
+                         StateOwner owner, uint64_t *sources)
 {
     if (last_key_token < 0)
         return 0;
@@ -159,7 +187,8 @@ int find_diverging_level(const DisplayedTokens &tokens, const prn_state *ps, int
             const char *token = tokens.at(k);
             bool differs;
             if (owner == StateOwner::driver) {
-                differs = stored && token && !is_lost(token) && !same_text(stored, token);
+                differs = stored && token && !is_lost(token) &&
+                          !same_key(sources, tokens, k, stored, token);
             } else {
                 if (!stored)
                     report_failed_check("ps->keys[j]", "get_display_tokens", __LINE__);
@@ -185,14 +214,15 @@ void close_levels_from(prn_state *ps, int c)
 // Whether open level `c` ends at the prefix's last token and holds the
 // prefix's very tokens (none lost or missing): then the key only closes the
 // levels after it, and the level keeps its copies.
-bool reopens_level(const DisplayedTokens &tokens, const prn_state *ps, int c, int last_key_token)
+bool reopens_level(const DisplayedTokens &tokens, const prn_state *ps, int c, int last_key_token,
+                   uint64_t *sources)
 {
     if (c >= open_levels(ps) || ps->key_pos[c] != last_key_token)
         return false;
     for (int k = std::max(first_of_level(ps, c), 0); k <= last_key_token; k++) {
         const char *stored = ps->keys[k];
         const char *token = tokens.at(k);
-        if (!stored || !token || is_lost(token) || !same_text(stored, token))
+        if (!stored || !token || is_lost(token) || !same_key(sources, tokens, k, stored, token))
             return false;
     }
     return true;
@@ -209,8 +239,10 @@ char *copy_key_token(const char *token, StateOwner owner)
 }
 
 // A key: find where its prefix leaves the open levels, close the rest and
-// open a level for the remainder of the prefix.
-void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated, StateOwner owner)
+// open a level for the remainder of the prefix.  `sources` is the
+// driver's KeySources, null for a host's record.
+void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated, StateOwner owner,
+              uint64_t *sources)
 {
     ps->in_entry = 1;
     bool prefix_has_name = !a.value || same_text(a.value, CLI_KEYWORD_VALUE) || repeated;
@@ -221,8 +253,8 @@ void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated, StateOwner
     int end = std::clamp(tokens.end, -1, tokens.stored);
     int last_key_token = std::min(prefix_has_name ? end : end - 1, tokens.stored - 1);
 
-    int c = find_diverging_level(tokens, ps, last_key_token, owner);
-    if (owner == StateOwner::driver && reopens_level(tokens, ps, c, last_key_token)) {
+    int c = find_diverging_level(tokens, ps, last_key_token, owner, sources);
+    if (owner == StateOwner::driver && reopens_level(tokens, ps, c, last_key_token, sources)) {
         // A sibling key: its level holds these very tokens, copied once.
         close_levels_from(ps, c + 1);
         ps->indent = ps->levels - 1;
@@ -236,8 +268,11 @@ void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated, StateOwner
             std::snprintf(levels, sizeof levels, "%d", c + 1);
             report_limit("Too many levels of keys (", levels, ")\n");
         } else {
-            for (int k = first; k <= last_key_token; k++)
+            for (int k = first; k <= last_key_token; k++) {
                 ps->keys[k] = copy_key_token(tokens.at(k), owner);
+                if (sources)
+                    sources[k] = ps->keys[k] && tokens.split ? tokens.split->serial : 0;
+            }
             ps->key_pos[c] = last_key_token;
             ps->levels = c + 1;
         }
@@ -313,11 +348,12 @@ token_stack copy_token_stack(const token_stack *ts)
 // narrows a.tokens to the displayed range and keeps the key nesting in ps
 // (when given).  `prev` is the previous attribute's tokens; what becomes of
 // them is the caller's choice; `path_context` is the call's value of
-// g_path_context and `owner` says whose `ps` is.  Always inline: the
-// listing runs it for every attribute.
+// g_path_context and `owner` says whose `ps` is (`sources`: the driver's
+// KeySources, else null).  Always inline: the listing runs it for every
+// attribute.
 [[gnu::always_inline]] inline void display_tokens(ListedAttribute *a, prn_state *ps,
                                                 const DisplayedTokens &prev, bool path_context,
-                                                StateOwner owner)
+                                                StateOwner owner, uint64_t *sources)
 {
     DisplayedTokens *tokens = &a->tokens;
     if (a->not_config && tokens->end > 1 && !tokens->at(tokens->end))
@@ -337,7 +373,7 @@ token_stack copy_token_stack(const token_stack *ts)
             ps->in_entry = 0;
         }
         if (a->is_key)
-            nest_key(*a, ps, repeated, owner);
+            nest_key(*a, ps, repeated, owner, sources);
     }
     tokens->start = choose_start(*a, ps, prev, path_context);
 }
@@ -718,7 +754,8 @@ void choose_display_tokens(attr_entry *ie, prn_state *ps)
                       false};
     const token_stack none{};
     bool path_context = __atomic_load_n(&g_path_context, __ATOMIC_RELAXED) != 0;
-    display_tokens(&a, ps, range_of(ps ? &ps->prev_ts : &none), path_context, StateOwner::host);
+    display_tokens(&a, ps, range_of(ps ? &ps->prev_ts : &none), path_context, StateOwner::host,
+                   nullptr);
     int start_before = ie->ts.start;
     ie->ts.start = a.tokens.start;
     ie->ts.end = a.tokens.end;
@@ -834,12 +871,12 @@ bool chooses_tables(const ListedAttribute &a, const char *host_path)
 // for each kind of host, and the inliner would otherwise call them.
 template <bool kWhole>
 [[gnu::always_inline]] inline void list_attribute(ListedAttribute *a, size_t value_len,
-                                                  prn_state *ps, DisplayedTokens *prev,
-                                                  const CallModes &modes, HeldOutput *out,
-                                                  std::string *whole)
+                                                  prn_state *ps, uint64_t *sources,
+                                                  DisplayedTokens *prev, const CallModes &modes,
+                                                  HeldOutput *out, std::string *whole)
 {
     int start_before = a->tokens.start;
-    display_tokens(a, ps, *prev, modes.path_context != 0, StateOwner::driver);
+    display_tokens(a, ps, *prev, modes.path_context != 0, StateOwner::driver, sources);
     // The cached head, when the line shows the one token it holds.
     const char *head = a->tokens.shown_head();
     LineText<kWhole> line(out, expected_head(*a, head, value_len, ps, modes.auto_layout != 0),
@@ -863,6 +900,7 @@ void list_response(const Host &r, ModeFlags flags)
     CallModes modes(flags);  // written back on every way out
     DriverPathCache paths;  // `prev` borrows the previous attribute's tokens here
     prn_state ps{};
+    KeySources key_sources{};
     ListingStateGuard release_state{&ps};
     // Before the first attribute: no token, and an end of 0 as in a fresh
     // prn_state.
@@ -891,7 +929,7 @@ void list_response(const Host &r, ModeFlags flags)
             return;
         }
         first = false;
-        list_attribute<kWhole>(&a, host.value_len, &ps, &prev, modes, &out, whole);
+        list_attribute<kWhole>(&a, host.value_len, &ps, key_sources, &prev, modes, &out, whole);
     }
     if (!output_failed())  // else the rest would be lost
         out.add("\n\n", 2);
