@@ -67,9 +67,10 @@ struct CachedTokens {
     // without the path context (the last, or the one before a repeated
     // last): that token and " is " in one text, so that a line is composed
     // from it and the value alone.  A key's line takes the token and its
-    // space, an item's all of it.  Null for a path without a copy.
+    // space, an item's all of it.  Null for a path without a copy, or
+    // without a token at ts.end.
     const char *shown_head;
-    int shown_token;        // the index of that token
+    int shown_token;        // the index of that token: ts.end, less 1 when it repeats
     size_t shown_length;    // the token's length
 
     // No copy of the path could be had: its tokens are counted, all missing.

@@ -361,8 +361,13 @@ token_stack copy_token_stack(const token_stack *ts)
 
     bool repeated = false;
     int last = tokens->end;
-    if (last >= 1 &&
-        same_token(*tokens, last, tokens->at(last), *tokens, last - 1, tokens->at(last - 1))) {
+    const CachedTokens *split = tokens->split;
+    if (split && split->shown_head && last == split->ts.end) {
+        // The cached path has applied the rule below when it was split.
+        repeated = split->shown_token != last;
+        tokens->end = split->shown_token;
+    } else if (last >= 1 && same_token(*tokens, last, tokens->at(last), *tokens, last - 1,
+                                       tokens->at(last - 1))) {
         tokens->end--;
         repeated = true;
     }
