@@ -146,20 +146,27 @@ int last_open_key_pos(const prn_state *ps)
 // The driver's note of where each key slot's text came from: the serial
 // of the cached split (CachedTokens::serial) whose token at that index the
 // slot is known to equal, 0 when not known.  A key of the same path then
-// keeps its level without comparing texts.  A host's record has none.
-using KeySources = uint64_t[CLI_MAX_KEY_LEVELS];
+// keeps its level without comparing texts.  And the last key's split, when
+// its level stands as it left it (opened or kept, every token copied): a
+// next key of that split with the same kind of prefix is its sibling, and
+// keeps the levels as they are.  A host's record has none.
+struct KeySources {
+    uint64_t slot[CLI_MAX_KEY_LEVELS];
+    uint64_t sibling;     // 0 when none
+    bool sibling_named;   // the sibling's prefix took the last token
+};
 
 // Whether key slot k is known to hold token k of `tokens`.
-bool known_same_key(const uint64_t *sources, const DisplayedTokens &tokens, int k)
+bool known_same_key(const KeySources *sources, const DisplayedTokens &tokens, int k)
 {
     return sources && tokens.split && tokens.split->serial != 0 &&
-           sources[k] == tokens.split->serial;
+           sources->slot[k] == tokens.split->serial;
 }
 
 // Whether key slot k (`stored`, the driver's) holds token k of `tokens`
 // (`token`, not lost): known from its source, or else compared, and
 // noted for the next key of the same path.
-bool same_key(uint64_t *sources, const DisplayedTokens &tokens, int k, const char *stored,
+bool same_key(KeySources *sources, const DisplayedTokens &tokens, int k, const char *stored,
               const char *token)
 {
     if (known_same_key(sources, tokens, k))
@@ -167,7 +174,7 @@ bool same_key(uint64_t *sources, const DisplayedTokens &tokens, int k, const cha
     if (!same_text(stored, token))
         return false;
     if (sources && tokens.split)
-        sources[k] = tokens.split->serial;
+        sources->slot[k] = tokens.split->serial;
     return true;
 }
 
@@ -175,7 +182,7 @@ bool same_key(uint64_t *sources, const DisplayedTokens &tokens, int k, const cha
 // the stored nesting: the first level holding a token that differs from the prefix or
 // holding the prefix's last token; `levels` when the prefix runs past them.
 int find_diverging_level(const DisplayedTokens &tokens, const prn_state *ps, int last_key_token,
-                         StateOwner owner, uint64_t *sources)
+                         StateOwner owner, KeySources *sources)
 {
     if (last_key_token < 0)
         return 0;
@@ -215,7 +222,7 @@ void close_levels_from(prn_state *ps, int c)
 // prefix's very tokens (none lost or missing): then the key only closes the
 // levels after it, and the level keeps its copies.
 bool reopens_level(const DisplayedTokens &tokens, const prn_state *ps, int c, int last_key_token,
-                   uint64_t *sources)
+                   KeySources *sources)
 {
     if (c >= open_levels(ps) || ps->key_pos[c] != last_key_token)
         return false;
@@ -238,14 +245,32 @@ char *copy_key_token(const char *token, StateOwner owner)
     return copy_text(token);  // which records a failed copy
 }
 
+// Notes the key of split `serial` as the one whose levels stand.
+void note_sibling(KeySources *sources, uint64_t serial, bool prefix_has_name)
+{
+    if (!sources)
+        return;
+    sources->sibling = serial;
+    sources->sibling_named = prefix_has_name;
+}
+
 // A key: find where its prefix leaves the open levels, close the rest and
 // open a level for the remainder of the prefix.  `sources` is the
 // driver's KeySources, null for a host's record.
 void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated, StateOwner owner,
-              uint64_t *sources)
+              KeySources *sources)
 {
     ps->in_entry = 1;
     bool prefix_has_name = !a.value || same_text(a.value, CLI_KEYWORD_VALUE) || repeated;
+    uint64_t serial = sources && a.tokens.split ? a.tokens.split->serial : 0;
+    if (serial != 0 && serial == sources->sibling && prefix_has_name == sources->sibling_named) {
+        // The levels hold this very prefix, its last level last: the
+        // steps below would keep them as they are.
+        ps->indent = ps->levels - 1;
+        return;
+    }
+    if (sources)
+        sources->sibling = 0;
     // The prefix holds stored tokens only, however far a caller's `end` runs
     // (either way: the clamp keeps the arithmetic within an int and changes
     // no prefix).
@@ -258,6 +283,7 @@ void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated, StateOwner
         // A sibling key: its level holds these very tokens, copied once.
         close_levels_from(ps, c + 1);
         ps->indent = ps->levels - 1;
+        note_sibling(sources, serial, prefix_has_name);
         return;
     }
     close_levels_from(ps, c);
@@ -268,13 +294,19 @@ void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated, StateOwner
             std::snprintf(levels, sizeof levels, "%d", c + 1);
             report_limit("Too many levels of keys (", levels, ")\n");
         } else {
+            bool copied = true;
             for (int k = first; k <= last_key_token; k++) {
                 ps->keys[k] = copy_key_token(tokens.at(k), owner);
+                copied = copied && ps->keys[k];
                 if (sources)
-                    sources[k] = ps->keys[k] && tokens.split ? tokens.split->serial : 0;
+                    sources->slot[k] = ps->keys[k] ? serial : 0;
             }
             ps->key_pos[c] = last_key_token;
             ps->levels = c + 1;
+            // Every token of the prefix is copied (those of the levels
+            // kept were compared): a sibling reopens this level.
+            if (copied && reopens_level(tokens, ps, c, last_key_token, sources))
+                note_sibling(sources, serial, prefix_has_name);
         }
     }
     ps->indent = ps->levels - 1;
@@ -353,7 +385,7 @@ token_stack copy_token_stack(const token_stack *ts)
 // attribute.
 [[gnu::always_inline]] inline void display_tokens(ListedAttribute *a, prn_state *ps,
                                                 const DisplayedTokens &prev, bool path_context,
-                                                StateOwner owner, uint64_t *sources)
+                                                StateOwner owner, KeySources *sources)
 {
     DisplayedTokens *tokens = &a->tokens;
     if (a->not_config && tokens->end > 1 && !tokens->at(tokens->end))
@@ -876,7 +908,7 @@ bool chooses_tables(const ListedAttribute &a, const char *host_path)
 // for each kind of host, and the inliner would otherwise call them.
 template <bool kWhole>
 [[gnu::always_inline]] inline void list_attribute(ListedAttribute *a, size_t value_len,
-                                                  prn_state *ps, uint64_t *sources,
+                                                  prn_state *ps, KeySources *sources,
                                                   DisplayedTokens *prev, const CallModes &modes,
                                                   HeldOutput *out, std::string *whole)
 {
@@ -934,7 +966,7 @@ void list_response(const Host &r, ModeFlags flags)
             return;
         }
         first = false;
-        list_attribute<kWhole>(&a, host.value_len, &ps, key_sources, &prev, modes, &out, whole);
+        list_attribute<kWhole>(&a, host.value_len, &ps, &key_sources, &prev, modes, &out, whole);
     }
     if (!output_failed())  // else the rest would be lost
         out.add("\n\n", 2);
