@@ -2,19 +2,21 @@
 // responses.
 //
 // /proc/net/route prints each IPv4 address as the hexadecimal of the
-// 32-bit word in the machine's byte order; /proc/net/ipv6_route prints the
-// 16 bytes of each address in order.
+// 32-bit word in the machine's byte order; /proc/net/ipv6_route and
+// /proc/net/if_inet6 print the 16 bytes of each address in order.
 #include "machine.h"
-
-#include "cli_print.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <bitset>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <ifaddrs.h>
+#include <map>
+#include <net/if.h>
 #include <sstream>
 #include <vector>
 
@@ -22,7 +24,6 @@ namespace shell {
 namespace {
 
 const char kInterface[] = "/show/interfaces/interface";
-const char kRoute[] = "/show/ip/routes/route";
 
 // The route flags of <linux/route.h> that the listing shows, as letters.
 const struct {
@@ -56,11 +57,115 @@ std::vector<std::string> directory_names(const std::string &path)
     return names;
 }
 
-void add_file_attr(Response &response, const std::string &attr_path, const std::string &file)
+uint32_t hex_word(const std::string &text)
+{
+    return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
+}
+
+// The first `count` fields of a line separated by white space, into
+// `fields`; false when the line has fewer.  A route table can hold a
+// hundred thousand lines: this costs less than a stream per line.
+bool split_fields(const std::string &line, size_t count, std::vector<std::string> &fields)
+{
+    fields.resize(count);
+    size_t at = 0;
+    for (size_t i = 0; i < count; ++i) {
+        at = line.find_first_not_of(" \t", at);
+        if (at == std::string::npos)
+            return false;
+        size_t end = line.find_first_of(" \t", at);
+        fields[i].assign(line, at, end == std::string::npos ? std::string::npos : end - at);
+        at = end;
+    }
+    return true;
+}
+
+// How many lines or entries go between two questions whether to stop.
+const unsigned kStopQuestionEvery = 1024;
+
+bool stop_now(const StopQuestion &stop, unsigned &count)
+{
+    return ++count % kStopQuestionEvery == 0 && stop();
+}
+
+bool parse_hex_address(const std::string &hex, unsigned char (&address)[16])
+{
+    if (hex.size() != 32)
+        return false;
+    for (int i = 0; i < 16; ++i)
+        address[i] = static_cast<unsigned char>(std::strtoul(hex.substr(2 * i, 2).c_str(), nullptr, 16));
+    return true;
+}
+
+std::string address_text(int family, const void *address)
+{
+    char text[INET6_ADDRSTRLEN] = "";
+    inet_ntop(family, address, text, sizeof text);
+    return text;
+}
+
+// ---- Interfaces ----------------------------------------------------------------
+
+// The addresses of each interface by its name, as "ADDRESS/LENGTH".
+using Addresses = std::map<std::string, std::vector<std::string>>;
+
+int prefix_length_of(const sockaddr *mask, int family)
+{
+    if (mask == nullptr)
+        return family == AF_INET ? 32 : 128;
+    const auto *bytes = family == AF_INET
+                            ? reinterpret_cast<const unsigned char *>(
+                                  &reinterpret_cast<const sockaddr_in *>(mask)->sin_addr)
+                            : reinterpret_cast<const unsigned char *>(
+                                  &reinterpret_cast<const sockaddr_in6 *>(mask)->sin6_addr);
+    int length = 0;
+    for (int i = 0; i < (family == AF_INET ? 4 : 16); ++i)
+        length += static_cast<int>(std::bitset<8>(bytes[i]).count());
+    return length;
+}
+
+// The live machine's IPv4 addresses, in the kernel's order.
+Addresses ipv4_addresses()
+{
+    Addresses addresses;
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return addresses;
+    for (ifaddrs *entry = list; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET)
+            continue;
+        const auto *address = reinterpret_cast<const sockaddr_in *>(entry->ifa_addr);
+        addresses[entry->ifa_name].push_back(address_text(AF_INET, &address->sin_addr) + "/" +
+                                             std::to_string(prefix_length_of(entry->ifa_netmask, AF_INET)));
+    }
+    freeifaddrs(list);
+    return addresses;
+}
+
+// /proc/net/if_inet6: address, interface index, prefix length (hex), scope,
+// flags, name.
+Addresses ipv6_addresses(const std::string &file)
+{
+    Addresses addresses;
+    std::ifstream lines(file);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string hex, index, length, scope, flags, name;
+        unsigned char address[16];
+        if (fields >> hex >> index >> length >> scope >> flags >> name && parse_hex_address(hex, address))
+            addresses[name].push_back(address_text(AF_INET6, address) + "/" +
+                                      std::to_string(hex_word(length)));
+    }
+    return addresses;
+}
+
+void add_file_attr(Response &response, const std::string &attr_path, const std::string &file,
+                   int type = CLI_VALUE_STRING)
 {
     std::string value;
     if (read_first_line(file, value))
-        response.attr(attr_path, value);
+        response.attr(attr_path, value, type);
 }
 
 // The speed file holds Mbit/s, or -1 when the driver does not know it.
@@ -71,20 +176,59 @@ void add_speed(Response &response, const std::string &dir)
         response.attr(std::string(kInterface) + "/speed", speed + " Mbit/s");
 }
 
-void add_interface(Response &response, const std::string &net, const std::string &name, bool brief)
+// The flags file holds the interface's flags in hexadecimal; IFF_UP is
+// what the administrator set.
+void add_admin_status(Response &response, const std::string &attr_path, const std::string &dir)
 {
-    std::string dir = net + "/" + name;
+    std::string flags;
+    if (read_first_line(dir + "/flags", flags))
+        response.attr(attr_path, hex_word(flags) & IFF_UP ? "up" : "down");
+}
+
+struct InterfaceSources {
+    std::string net;
+    Addresses ipv4, ipv6;
+};
+
+void add_interface(Response &response, const InterfaceSources &sources, const std::string &name,
+                   bool brief)
+{
+    std::string dir = sources.net + "/" + name;
     std::string attr = std::string(kInterface) + "/";
     response.key(kInterface, name);
-    add_file_attr(response, attr + "oper-status", dir + "/operstate");
-    add_file_attr(response, attr + "mtu", dir + "/mtu");
+    // The brief table's headings are short, so that its six columns fit
+    // 78 columns.
+    add_admin_status(response, attr + (brief ? "admin" : "admin-status"), dir);
+    add_file_attr(response, attr + (brief ? "oper" : "oper-status"), dir + "/operstate");
+    add_file_attr(response, attr + "mtu", dir + "/mtu", CLI_VALUE_NUMBER);
     add_speed(response, dir);
     add_file_attr(response, attr + "mac-address", dir + "/address");
     if (brief)
         return;
+    for (const auto *family : {&sources.ipv4, &sources.ipv6}) {
+        auto found = family->find(name);
+        if (found != family->end())
+            for (const std::string &address : found->second)
+                response.attr(attr + (family == &sources.ipv4 ? "ipv4-address" : "ipv6-address"), address);
+    }
     for (const std::string &counter : directory_names(dir + "/statistics"))
-        add_file_attr(response, attr + "statistics/" + counter, dir + "/statistics/" + counter);
+        add_file_attr(response, attr + "statistics/" + counter, dir + "/statistics/" + counter,
+                      CLI_VALUE_NUMBER);
 }
+
+// ---- Routes ------------------------------------------------------------------
+
+struct Route {
+    int family;
+    unsigned char destination[16];  // the network, 4 or 16 bytes used
+    int length;                     // of its prefix
+    std::string gateway;            // empty unless it is a gateway route
+    std::string interface;
+    unsigned long metric;
+    unsigned flags;
+};
+
+int address_bytes(int family) { return family == AF_INET ? 4 : 16; }
 
 std::string flag_letters(unsigned flags)
 {
@@ -95,131 +239,194 @@ std::string flag_letters(unsigned flags)
     return letters;
 }
 
-std::string prefix_text(int family, const void *address, int prefix_length)
+std::string destination_text(const Route &route)
 {
-    if (prefix_length == 0)
+    if (route.length == 0)
         return "default";
-    char text[INET6_ADDRSTRLEN];
-    inet_ntop(family, address, text, sizeof text);
-    return std::string(text) + "/" + std::to_string(prefix_length);
-}
-
-// One route as both files give it, the addresses already as text.
-struct Route {
-    std::string destination;  // "default" or ADDRESS/LENGTH
-    const char *family;
-    std::string gateway;  // empty unless it is a gateway route
-    std::string interface;
-    unsigned long metric;
-    unsigned flags;
-};
-
-void add_route(Response &response, const Route &route)
-{
-    std::string attr = std::string(kRoute) + "/";
-    response.key(kRoute, route.destination);
-    response.attr(attr + "family", route.family);
-    if (!route.gateway.empty())
-        response.attr(attr + "gateway", route.gateway);
-    response.attr(attr + "interface", route.interface);
-    response.attr(attr + "metric", std::to_string(route.metric));
-    response.attr(attr + "flags", flag_letters(route.flags));
-}
-
-uint32_t hex_word(const std::string &text)
-{
-    return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
-}
-
-std::string ipv4_text(uint32_t word)
-{
-    in_addr address{};
-    address.s_addr = word;
-    char text[INET_ADDRSTRLEN];
-    inet_ntop(AF_INET, &address, text, sizeof text);
-    return text;
+    return address_text(route.family, route.destination) + "/" + std::to_string(route.length);
 }
 
 // Iface Destination Gateway Flags RefCnt Use Metric Mask MTU Window IRTT,
-// after a heading line.
-void add_ipv4_routes(Response &response, const std::string &file)
+// after a heading line.  Reading stops when `stop` says so.
+std::vector<Route> ipv4_routes(const std::string &file, const StopQuestion &stop)
 {
+    std::vector<Route> found;
     std::ifstream routes(file);
     std::string line;
+    std::vector<std::string> f;
     std::getline(routes, line);
-    while (std::getline(routes, line)) {
-        std::istringstream fields(line);
-        std::string interface, destination, gateway, flags, refcnt, use, metric, mask;
-        if (!(fields >> interface >> destination >> gateway >> flags >> refcnt >> use >> metric >> mask))
+    for (unsigned count = 0; std::getline(routes, line) && !stop_now(stop, count);) {
+        // 0 interface, 1 destination, 2 gateway, 3 flags, 6 metric, 7 mask
+        if (!split_fields(line, 8, f))
             continue;
-        in_addr address{};
-        address.s_addr = hex_word(destination);
-        int prefix_length = static_cast<int>(std::bitset<32>(hex_word(mask)).count());
-        unsigned route_flags = hex_word(flags);
-        std::string via = route_flags & kRouteGateway ? ipv4_text(hex_word(gateway)) : "";
-        add_route(response, {prefix_text(AF_INET, &address, prefix_length), "inet", via, interface,
-                             std::strtoul(metric.c_str(), nullptr, 10), route_flags});
+        Route route{AF_INET, {}, static_cast<int>(std::bitset<32>(hex_word(f[7])).count()), "",
+                    f[0], std::strtoul(f[6].c_str(), nullptr, 10), hex_word(f[3])};
+        uint32_t network = hex_word(f[1]);
+        std::memcpy(route.destination, &network, 4);
+        if (route.flags & kRouteGateway) {
+            uint32_t via = hex_word(f[2]);
+            route.gateway = address_text(AF_INET, &via);
+        }
+        found.push_back(route);
     }
-}
-
-bool parse_ipv6(const std::string &hex, in6_addr &address)
-{
-    if (hex.size() != 32)
-        return false;
-    for (int i = 0; i < 16; ++i)
-        address.s6_addr[i] = static_cast<uint8_t>(std::strtoul(hex.substr(2 * i, 2).c_str(), nullptr, 16));
-    return true;
+    return found;
 }
 
 // Destination, prefix length, source, source prefix length, next hop,
 // metric, reference count, use count, flags, interface; no heading.
-void add_ipv6_routes(Response &response, const std::string &file)
+std::vector<Route> ipv6_routes(const std::string &file, const StopQuestion &stop)
 {
+    std::vector<Route> found;
     std::ifstream routes(file);
     std::string line;
-    while (std::getline(routes, line)) {
-        std::istringstream fields(line);
-        std::string destination, prefix_length, source, source_length, next_hop, metric, refcnt,
-            use, flags, interface;
-        if (!(fields >> destination >> prefix_length >> source >> source_length >> next_hop >>
-              metric >> refcnt >> use >> flags >> interface))
+    std::vector<std::string> f;
+    for (unsigned count = 0; std::getline(routes, line) && !stop_now(stop, count);) {
+        if (!split_fields(line, 10, f))
             continue;
-        in6_addr address{}, gateway{};
-        if (!parse_ipv6(destination, address) || !parse_ipv6(next_hop, gateway))
+        Route route{AF_INET6, {}, static_cast<int>(hex_word(f[1])), "", f[9], hex_word(f[5]),
+                    hex_word(f[8])};
+        unsigned char via[16];
+        if (!parse_hex_address(f[0], route.destination) || !parse_hex_address(f[4], via))
             continue;
-        unsigned route_flags = hex_word(flags);
-        std::string via;
-        if (route_flags & kRouteGateway) {
-            char text[INET6_ADDRSTRLEN];
-            via = inet_ntop(AF_INET6, &gateway, text, sizeof text);
-        }
-        int length = static_cast<int>(hex_word(prefix_length));
-        add_route(response, {prefix_text(AF_INET6, &address, length), "inet6", via, interface,
-                             hex_word(metric), route_flags});
+        if (route.flags & kRouteGateway)
+            route.gateway = address_text(AF_INET6, via);
+        found.push_back(route);
     }
+    return found;
+}
+
+// Whether the first `length` bits of two addresses are the same.
+bool same_prefix(const unsigned char *a, const unsigned char *b, int length)
+{
+    int whole = length / 8, rest = length % 8;
+    if (std::memcmp(a, b, static_cast<size_t>(whole)) != 0)
+        return false;
+    unsigned mask = (0xffu << (8 - rest)) & 0xffu;
+    return rest == 0 || ((a[whole] ^ b[whole]) & mask) == 0;
+}
+
+// A selector: "default", ADDRESS/LENGTH (a prefix) or ADDRESS.
+struct Selector {
+    unsigned char address[16] = {};
+    int length = -1;  // -1: an address
+};
+
+bool parse_selector(int family, const std::string &text, Selector &selector)
+{
+    if (text == "default") {
+        selector.length = 0;
+        return true;
+    }
+    size_t slash = text.find('/');
+    std::string address = text.substr(0, slash);
+    if (inet_pton(family, address.c_str(), selector.address) != 1)
+        return false;
+    if (slash == std::string::npos)
+        return true;
+    std::string length = text.substr(slash + 1);
+    char *end = nullptr;
+    long value = std::strtol(length.c_str(), &end, 10);
+    if (length.empty() || *end != '\0' || value < 0 || value > address_bytes(family) * 8)
+        return false;
+    selector.length = static_cast<int>(value);
+    return true;
+}
+
+// The routes of the prefix, or those of the longest prefixes that hold the
+// address.
+std::vector<Route> select_routes(const std::vector<Route> &routes, const Selector &selector)
+{
+    std::vector<Route> chosen;
+    if (selector.length >= 0) {
+        for (const Route &route : routes)
+            if (route.length == selector.length &&
+                same_prefix(route.destination, selector.address, route.length))
+                chosen.push_back(route);
+        return chosen;
+    }
+    int longest = -1;
+    for (const Route &route : routes)
+        if (same_prefix(route.destination, selector.address, route.length))
+            longest = std::max(longest, route.length);
+    for (const Route &route : routes)
+        if (route.length == longest && same_prefix(route.destination, selector.address, route.length))
+            chosen.push_back(route);
+    return chosen;
+}
+
+void add_route(Response &response, const std::string &path, const Route &route)
+{
+    std::string attr = path + "/";
+    response.key(path, destination_text(route));
+    if (!route.gateway.empty())
+        response.attr(attr + "gateway", route.gateway);
+    response.attr(attr + "interface", route.interface);
+    response.attr(attr + "metric", std::to_string(route.metric), CLI_VALUE_NUMBER);
+    response.attr(attr + "flags", flag_letters(route.flags));
 }
 
 }  // namespace
 
-Response interfaces_response(const std::string &root, bool brief)
+bool interfaces_response(const std::string &root, const std::string &name, bool brief,
+                         Response &response, std::string &error)
 {
-    Response response;
+    InterfaceSources sources{root + "/sys/class/net", {}, {}};
+    std::vector<std::string> names = directory_names(sources.net);
+    if (!name.empty()) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) {
+            error = "no interface '" + name + "'";
+            return false;
+        }
+        names = {name};
+    }
+    if (!brief) {
+        if (root.empty())
+            sources.ipv4 = ipv4_addresses();
+        sources.ipv6 = ipv6_addresses(root + "/proc/net/if_inet6");
+    }
     if (brief)
         response.attr("/show/interfaces/brief", CLI_KEYWORD_VALUE);
-    std::string net = root + "/sys/class/net";
-    for (const std::string &name : directory_names(net))
-        add_interface(response, net, name, brief);
-    return response;
+    // With the path context on, a counter reads "statistics rx_bytes is
+    // 1204455012, rx_errors is 0": the response turns it on for its
+    // entries and off again, as the mode lasts for the printer's next call.
+    if (!brief)
+        response.marker(CLI_ATTR_TOGGLE_CONTEXT);
+    for (const std::string &each : names)
+        add_interface(response, sources, each, brief);
+    if (!brief)
+        response.marker(CLI_ATTR_TOGGLE_CONTEXT);
+    return true;
 }
 
-Response routes_response(const std::string &root, bool brief)
+bool routes_response(const std::string &root, int family, const std::string &selector, bool brief,
+                     const StopQuestion &stop, Response &response, std::string &error)
 {
-    Response response;
+    bool ipv4 = family == AF_INET;
+    std::vector<Route> routes = ipv4 ? ipv4_routes(root + "/proc/net/route", stop)
+                                     : ipv6_routes(root + "/proc/net/ipv6_route", stop);
+    if (!selector.empty()) {
+        Selector chosen;
+        if (!parse_selector(family, selector, chosen)) {
+            error = "'" + selector + "' is not an " + (ipv4 ? "IPv4" : "IPv6") + " address or prefix";
+            return false;
+        }
+        routes = select_routes(routes, chosen);
+        if (routes.empty()) {
+            error = "no route matches " + selector;
+            return false;
+        }
+    }
+    std::string base = ipv4 ? "/show/ip/routes" : "/show/ipv6/routes";
     if (brief)
-        response.attr("/show/ip/routes/brief", CLI_KEYWORD_VALUE);
-    add_ipv4_routes(response, root + "/proc/net/route");
-    add_ipv6_routes(response, root + "/proc/net/ipv6_route");
-    return response;
+        response.attr(base + "/brief", CLI_KEYWORD_VALUE);
+    response.attributes.reserve(routes.size() * 5 + 1);
+    unsigned count = 0;
+    for (const Route &route : routes) {
+        if (stop_now(stop, count))
+            return false;
+        add_route(response, base + "/route", route);
+    }
+    return !stop();
 }
 
 }  // namespace shell

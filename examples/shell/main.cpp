@@ -1,95 +1,143 @@
 // main.cpp - cliprn-shell: a command-line shell built on libcli that prints
 // the machine's interfaces and routes with libcliprn.
 //
-//   cliprn-shell [--root DIR]                       one session on the terminal,
-//                                                   or the commands of stdin
-//   cliprn-shell --port N [--sessions K] [--root DIR]
-//                                                   telnet sessions on 127.0.0.1
+//   cliprn-shell [options]             one session on the terminal, or the
+//                                      commands of standard input
+//   cliprn-shell --port N [options]    telnet sessions on 127.0.0.1
 //
-// With --port, each connection is a session in a thread of its own; port 0
-// takes a free port, and the port taken is logged on standard error.
-// --sessions K ends the shell once K sessions have ended (for tests).
-// --root DIR reads DIR/sys/class/net and DIR/proc/net instead of the
-// machine's own.
-#include "line_stream.h"
+// The options are those of usage() below; docs/shell.md describes them.
+#include "server.h"
 #include "session.h"
 
 #include <libcli.h>
 
-#include <atomic>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
-#include <netinet/in.h>
+#include <getopt.h>
 #include <string>
-#include <sys/socket.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
+
+#ifndef CLIPRN_VERSION
+#error "CLIPRN_VERSION must be defined by the build"
+#endif
 
 namespace shell {
 namespace {
 
-const char kUsage[] = "usage: cliprn-shell [--port N [--sessions K]] [--root DIR]\n";
+const char kUsage[] =
+    "usage: cliprn-shell [options]\n"
+    "       cliprn-shell --port N [options]\n"
+    "\n"
+    "A shell that prints this machine's interfaces and routes with libcliprn: one\n"
+    "session on the terminal, the commands of standard input, or telnet sessions.\n"
+    "\n"
+    "  -p, --port N              serve telnet sessions on 127.0.0.1 port N (0: any)\n"
+    "      --sessions K          with --port: end once K sessions have ended\n"
+    "      --max-sessions N      with --port: sessions at once, 1 to 65535 (default 64)\n"
+    "      --idle-timeout S      end a session idle, or not reading, for S seconds\n"
+    "                            (default 600; 0: never)\n"
+    "      --stop-on-error       commands from a pipe: stop at the first that fails\n"
+    "  -r, --root DIR            read DIR/sys and DIR/proc instead of the machine's\n"
+    "  -h, --help                print this help and exit\n"
+    "  -V, --version             print the version and exit\n";
 
-bool parse_count(const char *text, int &count)
+enum LongOnly { kSessions = 256, kMaxSessions, kIdleTimeout, kStopOnError };
+
+bool parse_number(const char *text, long low, long high, int &number)
 {
     char *end = nullptr;
     errno = 0;
     long value = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || end == text || value < 0 || value > 65535)
+    if (errno != 0 || end == text || *end != '\0' || value < low || value > high)
         return false;
-    count = static_cast<int>(value);
+    number = static_cast<int>(value);
     return true;
 }
 
-bool parse_options(int argc, char **argv, Options &options)
+const char *long_name(const option *options, int c)
 {
-    for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        bool has_value = i + 1 < argc;
-        if (option == "--root" && has_value)
-            options.root = argv[++i];
-        else if (option == "--port" && has_value && parse_count(argv[i + 1], options.port))
-            ++i;
-        else if (option == "--sessions" && has_value && parse_count(argv[i + 1], options.sessions))
-            ++i;
-        else
-            return false;
-    }
-    return true;
+    for (; options->name != nullptr; ++options)
+        if (options->val == c)
+            return options->name;
+    return "?";
 }
 
-// Commands from a pipe or a file: libcli runs each line, without prompt or
-// echo; lines end with "\n".  libcli writes a few things (the total of
-// `| count`) to its client stream itself: that stream goes to the same
-// place, its "\r\n" made "\n".
+// Parses the command line into `options`.  Returns -1 to go on, or the
+// exit status (0 after --help or --version, 2 after a wrong option).
+int parse_options(int argc, char **argv, Options &options)
+{
+    static const option kOptions[] = {
+        {"port", required_argument, nullptr, 'p'},
+        {"sessions", required_argument, nullptr, kSessions},
+        {"max-sessions", required_argument, nullptr, kMaxSessions},
+        {"idle-timeout", required_argument, nullptr, kIdleTimeout},
+        {"stop-on-error", no_argument, nullptr, kStopOnError},
+        {"root", required_argument, nullptr, 'r'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    for (int c; (c = getopt_long(argc, argv, "p:r:hV", kOptions, nullptr)) != -1;) {
+        bool valid = true;
+        switch (c) {
+        case 'p': valid = parse_number(optarg, 0, 65535, options.port); break;
+        case kSessions: valid = parse_number(optarg, 0, 1000000, options.sessions); break;
+        case kMaxSessions: valid = parse_number(optarg, 1, 65535, options.max_sessions); break;
+        case kIdleTimeout: valid = parse_number(optarg, 0, 86400, options.idle_timeout); break;
+        case kStopOnError: options.stop_on_error = true; break;
+        case 'r': options.root = optarg; break;
+        case 'h': std::fputs(kUsage, stdout); return 0;
+        case 'V': std::fputs("cliprn-shell " CLIPRN_VERSION "\n", stdout); return 0;
+        default: valid = false; break;
+        }
+        if (!valid) {
+            if (c != '?')
+                std::fprintf(stderr, "cliprn-shell: invalid value '%s' for --%s\n", optarg,
+                             long_name(kOptions, c));
+            std::fputs("Try 'cliprn-shell --help' for more information.\n", stderr);
+            return 2;
+        }
+    }
+    if (optind < argc) {
+        std::fprintf(stderr, "cliprn-shell: unexpected argument '%s'\n", argv[optind]);
+        std::fputs("Try 'cliprn-shell --help' for more information.\n", stderr);
+        return 2;
+    }
+    return -1;
+}
+
+// Commands from a pipe or a file, each line a command run without prompt
+// or echo; lines end with "\n".  A command that fails has its message on
+// standard error; the status is then 1, as when standard output could not
+// be written.
 int run_command_file(const Options &options)
 {
     cli_def *cli = cli_init();
-    Session session(cli, Client{STDOUT_FILENO, false, "\n"}, "standard output", options);
-    setup_command_line(cli, session);
-    FILE *client = open_line_stream(
-        [](void *context, const char *line) { return static_cast<Session *>(context)->send_line(line); },
-        &session, true);
-    int status = 1;
-    if (client != nullptr) {
-        setvbuf(client, nullptr, _IONBF, 0);
-        cli->client = client;
-        cli_file(cli, stdin, PRIVILEGE_UNPRIVILEGED, MODE_EXEC);
-        cli->client = nullptr;
-        status = session.client_gone() ? 1 : 0;
-        fclose(client);
+    if (cli == nullptr) {
+        log_message("out of memory");
+        return 1;
+    }
+    bool ok = false;
+    try {
+        Session session(cli, Client{STDOUT_FILENO, ClientKind::Pipe}, "standard input", options);
+        setup_command_line(cli, session);
+        ok = run_commands(session, stdin);
+    } catch (const std::exception &error) {
+        log_message(error.what());
     }
     cli_done(cli);
-    return status;
+    return ok ? 0 : 1;
 }
 
 // An interactive session on the terminal: libcli edits the line, so the
-// terminal is raw while it runs; no telnet negotiation.
+// terminal is raw while it runs (the session turns signals back on while
+// a command runs, for ^C); no telnet negotiation.
 int run_terminal(const Options &options)
 {
     int fd = open("/dev/tty", O_RDWR | O_CLOEXEC);
@@ -103,85 +151,24 @@ int run_terminal(const Options &options)
     termios raw = saved;
     cfmakeraw(&raw);
     tcsetattr(fd, TCSANOW, &raw);
-    cli_def *cli = cli_init();
-    Session session(cli, Client{fd, false, "\r\n"}, "terminal", options);
-    setup_command_line(cli, session);
-    cli_telnet_protocol(cli, 0);
-    int loop_fd = dup(fd);
-    if (loop_fd >= 0)
-        cli_loop(cli, loop_fd);  // closes loop_fd
+    int status = 1;
+    if (cli_def *cli = cli_init()) {
+        try {
+            Session session(cli, Client{fd, ClientKind::Terminal}, "terminal", options);
+            setup_command_line(cli, session);
+            cli_telnet_protocol(cli, 0);
+            int loop_fd = dup(fd);
+            if (loop_fd >= 0)
+                cli_loop(cli, loop_fd);  // closes loop_fd
+            status = 0;
+        } catch (const std::exception &error) {
+            log_message(error.what());  // the terminal is restored below
+        }
+        cli_done(cli);
+    }
     tcsetattr(fd, TCSANOW, &saved);
     close(fd);
-    cli_done(cli);
-    return 0;
-}
-
-void serve_client(int fd, int number, const Options &options)
-{
-    std::string name = "session " + std::to_string(number);
-    log_message(name + ": connected");
-    cli_def *cli = cli_init();
-    Session session(cli, Client{fd, true, "\r\n"}, name, options);
-    setup_command_line(cli, session);
-    cli_loop(cli, fd);  // closes fd
-    cli_done(cli);
-    log_message(name + ": ended");
-}
-
-int listen_on(int port)
-{
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        log_message(std::string("cannot listen: ") + std::strerror(errno));
-        return -1;
-    }
-    int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        listen(fd, 16) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        log_message(std::string("cannot listen: ") + std::strerror(errno));
-        close(fd);
-        return -1;
-    }
-    log_message("listening on 127.0.0.1 port " + std::to_string(ntohs(address.sin_port)));
-    return fd;
-}
-
-// Telnet sessions, each in its own thread.  With a number of sessions, the
-// shell accepts that many and ends when they have ended; without, it runs
-// until it is stopped and lets each thread go when its session ends.
-int run_server(const Options &options)
-{
-    int listener = listen_on(options.port);
-    if (listener < 0)
-        return 1;
-    std::vector<std::thread> sessions;
-    for (int number = 1; options.sessions == 0 || number <= options.sessions; ++number) {
-        int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0 && errno == EINTR) {
-            --number;
-            continue;
-        }
-        if (fd < 0) {
-            log_message(std::string("accept: ") + std::strerror(errno));
-            break;
-        }
-        std::thread session(serve_client, fd, number, std::cref(options));
-        if (options.sessions == 0)
-            session.detach();
-        else
-            sessions.push_back(std::move(session));
-    }
-    close(listener);
-    for (std::thread &session : sessions)
-        session.join();
-    return 0;
+    return status;
 }
 
 }  // namespace
@@ -189,12 +176,13 @@ int run_server(const Options &options)
 
 int main(int argc, char **argv)
 {
-    // Static: detached session threads use the options until the end.
+    // Static: the session threads use the options until the end.
     static shell::Options options;
-    if (!shell::parse_options(argc, argv, options)) {
-        fputs(shell::kUsage, stderr);
-        return 2;
-    }
+    int status = shell::parse_options(argc, argv, options);
+    if (status >= 0)
+        return status;
+    // The terminal's locale says whether it shows UTF-8.
+    std::setlocale(LC_CTYPE, "");
     // A client that has gone must fail a write, not end the shell.
     std::signal(SIGPIPE, SIG_IGN);
     if (options.port >= 0)

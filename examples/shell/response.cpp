@@ -1,31 +1,58 @@
-// response.cpp - serves a Response through the host functions, and writes
+// response.cpp - serves a Response through a struct cli_host, and writes
 // it as a response file.
 //
 // Attribute ids are the attributes' indexes and the handle stored with an
-// id is the id again.  cmd_path_get and cmd_attr_2str are given only the
-// id, not the response, so the response being served is remembered per
-// thread: sessions in other threads serve their own responses at the same
-// time.
+// id is the id again.  Every function is given the reader, so sessions in
+// many threads serve their own responses at the same time.
 #include "response.h"
 
-#include "cli_host.h"
-#include "cli_print.h"
+#include <cstdio>
 
 namespace shell {
 namespace {
 
-struct Cursor {
-    Response *response;
-    size_t next;
-};
+// How often the reader asks whether to stop: a question costs a system
+// call now and then, and 64 attributes take microseconds.
+const size_t kStopQuestionEvery = 64;
 
-thread_local Response *t_served = nullptr;
-
-Attribute *served_attribute(int id)
+const Attribute *attribute_of(void *context, int id)
 {
-    if (t_served == nullptr || id < 0 || static_cast<size_t>(id) >= t_served->attributes.size())
+    const Response &response = *static_cast<ResponseReader *>(context)->response;
+    if (id < 0 || static_cast<size_t>(id) >= response.attributes.size())
         return nullptr;
-    return &t_served->attributes[static_cast<size_t>(id)];
+    return &response.attributes[static_cast<size_t>(id)];
+}
+
+int next_attribute(void *, void *rsp, int *handle)
+{
+    auto &reader = *static_cast<ResponseReader *>(rsp);
+    if (reader.next % kStopQuestionEvery == 0 && reader.should_stop())
+        return CLI_ATTR_CANCEL;
+    if (reader.next >= reader.response->attributes.size())
+        return CLI_ATTR_END;
+    int id = static_cast<int>(reader.next++);
+    *handle = id;
+    int marker = reader.response->attributes[static_cast<size_t>(id)].marker;
+    return marker != 0 ? marker : id;
+}
+
+const char *attribute_path(void *context, int id, int *is_key)
+{
+    const Attribute *attribute = attribute_of(context, id);
+    *is_key = attribute != nullptr && attribute->is_key;
+    return attribute != nullptr ? attribute->path->c_str() : nullptr;
+}
+
+const char *attribute_value(void *context, int id, int)
+{
+    const Attribute *attribute = attribute_of(context, id);
+    return attribute != nullptr ? attribute->value.c_str() : nullptr;
+}
+
+int attribute_type(void *context, int id, int)
+{
+    const Attribute *attribute = attribute_of(context, id);
+    return attribute != nullptr ? attribute->type : CLI_VALUE_STRING;
 }
 
 // A value the response file format takes unquoted: not empty, no space at
@@ -40,82 +67,73 @@ bool is_plain_value(const std::string &value)
     return true;
 }
 
-void write_quoted(const std::string &value, FILE *out)
+void append_quoted(std::string &text, const std::string &value)
 {
-    fputc('"', out);
+    text += '"';
     for (unsigned char c : value) {
         if (c == '"' || c == '\\') {
-            fputc('\\', out);
-            fputc(c, out);
+            text += '\\';
+            text += static_cast<char>(c);
         } else if (c == '\n') {
-            fputs("\\n", out);
+            text += "\\n";
         } else if (c == '\t') {
-            fputs("\\t", out);
+            text += "\\t";
         } else if (c < 0x20 || c == 0x7f) {
-            fprintf(out, "\\x%02x", c);
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            text += escape;
         } else {
-            fputc(c, out);
+            text += static_cast<char>(c);
         }
     }
-    fputc('"', out);
+    text += '"';
+}
+
+// A value that is not a string says its type after its kind: "attr:number".
+const char *type_suffix(int type)
+{
+    switch (type) {
+    case CLI_VALUE_NUMBER: return ":number";
+    case CLI_VALUE_BOOLEAN: return ":boolean";
+    case CLI_VALUE_NULL: return ":null";
+    default: return "";
+    }
+}
+
+const char *marker_word(int marker)
+{
+    switch (marker) {
+    case CLI_ATTR_NEWLINE: return "newline";
+    case CLI_ATTR_TOGGLE_CONTEXT: return "toggle-context";
+    default: return "toggle-layout";
+    }
 }
 
 }  // namespace
 
-void print_response(Response &response, View view)
-{
-    Cursor cursor{&response, 0};
-    t_served = &response;
-    if (view == View::Json)
-        cli_generic_show_json(&cursor);
-    else
-        cli_generic_show_plain(&cursor);
-    t_served = nullptr;
-}
+const cli_host kResponseHost = {next_attribute, attribute_path, attribute_value, attribute_type};
 
-void write_response_file(const Response &response, const std::string &command, FILE *out)
+std::string response_file_text(const Response &response, const std::string &command)
 {
-    fputs("# ", out);
-    fputs(command.c_str(), out);
-    fputc('\n', out);
+    std::string text = "# " + command + "\n";
     for (const Attribute &attribute : response.attributes) {
-        fputs(attribute.is_key ? "key " : "attr ", out);
-        fputs(attribute.path.c_str(), out);
-        fputc(' ', out);
+        if (attribute.marker != 0) {
+            text += marker_word(attribute.marker);
+            text += '\n';
+            continue;
+        }
+        text += attribute.is_key ? "key" : "attr";
+        text += type_suffix(attribute.type);
+        text += ' ';
+        text += *attribute.path;
+        text += ' ';
         if (is_plain_value(attribute.value))
-            fputs(attribute.value.c_str(), out);
+            text += attribute.value;
         else
-            write_quoted(attribute.value, out);
-        fputc('\n', out);
+            append_quoted(text, attribute.value);
+        text += '\n';
     }
+    return text;
 }
 
 }  // namespace shell
-
-using shell::Attribute;
-using shell::Cursor;
-
-extern "C" int cmd_rsp_attr_getnext(void *rsp, int *handle, int *aux)
-{
-    auto *cursor = static_cast<Cursor *>(rsp);
-    if (cursor->next >= cursor->response->attributes.size())
-        return CLI_ATTR_END;
-    int id = static_cast<int>(cursor->next++);
-    *handle = id;
-    *aux = 0;
-    return id;
-}
-
-extern "C" char *cmd_path_get(int, int id, int *is_key)
-{
-    static char no_path[] = "";
-    Attribute *attribute = shell::served_attribute(id);
-    *is_key = attribute != nullptr && attribute->is_key;
-    return attribute != nullptr ? attribute->path.data() : no_path;
-}
-
-extern "C" char *cmd_attr_2str(int id, int)
-{
-    Attribute *attribute = shell::served_attribute(id);
-    return attribute != nullptr ? attribute->value.data() : nullptr;
-}

@@ -1,20 +1,26 @@
 // session.h - one session of the shell: a libcli command line, the client
-// it talks to, and the library's output settings it has chosen.
+// it talks to, and the session's own printer of the library.
 //
-// A show command's response goes from the library into a session stream
-// (a line stream, see line_stream.h, made for the call), which hands each
-// line to cli_print;
-// libcli's filters act on it and pass what is left to send_line, which
-// writes it to the client.  When a write to the client fails (the client
-// has gone), the session stream fails from then on, the call ends, and the
-// command ends the session.
+// A show command's response goes from the session's printer to its writer
+// (Session::write_text), which cuts the text into lines and hands each to
+// cli_print; libcli's filters act on it and pass what is left to
+// send_line, which pages it and writes it to the client.  The session ends
+// the printer's call as soon as its client has gone, ^C is read or the
+// pager is quit, even while the filter prints nothing: the response's
+// reader asks should_stop() between attributes.
 #ifndef CLIPRN_SHELL_SESSION_H
 #define CLIPRN_SHELL_SESSION_H
 
+#include "filters.h"
 #include "response.h"
 
+#include "cli_printer.h"
+
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 struct cli_def;
 
@@ -22,72 +28,138 @@ namespace shell {
 
 // What the shell was started with.
 struct Options {
-    std::string root;  // prefix of /sys and /proc; empty on a live machine
-    int port = -1;     // telnet sessions on this port; -1: one session on stdin
-    int sessions = 0;  // with a port: exit after this many sessions; 0: never
+    std::string root;        // prefix of /sys and /proc; empty on a live machine
+    int port = -1;           // telnet sessions on this port; -1: one session on stdin
+    int sessions = 0;        // with a port: exit after this many sessions; 0: never
+    int max_sessions = 64;   // with a port: sessions at once
+    int idle_timeout = 600;  // seconds a session may be idle or not read; 0: no limit
+    bool stop_on_error = false;  // commands from a pipe: stop at the first that fails
 };
 
-// The library's output settings of one session; 0 is the library's default.
-struct Settings {
-    int width = 0;
-    int text = 0;
-    int table = 0;
-};
+// Where the session's lines go: standard output (commands from a pipe, lines
+// end with "\n"), a raw terminal or a telnet client ("\r\n").
+enum class ClientKind { Pipe, Terminal, Telnet };
 
-// Where the session's lines go: a socket, a terminal or standard output,
-// and the line end it needs ("\r\n" for telnet and a raw terminal).
 struct Client {
     int fd;
-    bool is_socket;
-    const char *line_end;
+    ClientKind kind;
 };
+
+// Why the running command stops before its end.
+enum class Stop { None, ClientGone, Interrupted, PagerQuit };
 
 class Session {
 public:
-    // `name` says in log lines which session it is ("session 3").
+    // `name` says in log lines which session it is ("session 3").  Throws
+    // std::bad_alloc when the printer cannot be made.
     Session(cli_def *cli, Client client, std::string name, const Options &options);
+    ~Session();
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
-    // Prints `response` with one driver call and the session's settings.
-    // Returns false when the client has gone (logged): the command should
-    // then end the session.
-    bool show(Response &response, View view, const char *command);
+    // Prints `response` in `view` with the session's printer.  Returns
+    // false when the client has gone (logged): the command should then end
+    // the session.
+    bool show(const Response &response, int view, const std::string &command);
 
-    // Prints `response` as a response file, through the same stream.
+    // Prints `response` as a response file, through the same way out.
     bool show_response_file(const Response &response, const std::string &words,
-                            const char *command);
+                            const std::string &command);
 
-    // Writes one line and its line end to the client; false (errno set)
-    // once a write has failed.
+    // The steps around every command of the shell: the pager starts a page,
+    // a terminal lets ^C through as a signal.
+    void begin_command();
+    void end_command();
+
+    // Writes one line and its line end to the client, paging it while a
+    // command runs; false (errno set) once a write has failed.  Lines are
+    // dropped once the command has been stopped.
     bool send_line(const char *line);
 
+    // Reports a failed command: on standard error in pipe mode (which then
+    // exits with status 1), else to the client.
+    void report_error(const std::string &message);
+
+    // True when the running call should end: the client has gone, ^C was
+    // read or the pager was quit.  Cheap; it looks at the client now and
+    // then only.
+    bool should_stop();
+    StopQuestion stop_question();
+    Stop stopped() const { return stop_; }
+
+    // A command stopped before its call: as show() after a stopped call.
+    bool finish_stopped(const std::string &command) { return finish_call(ECANCELED, command); }
+
     // The width `terminal width auto` gives: the terminal's, else $COLUMNS
-    // for a local session, else 0 (the library's 78).
+    // in pipe mode, else 0 (the library's 78).
     int auto_width() const;
+    // The terminal's height in lines, or 0.
+    int auto_height() const;
+
+    // libcli's idle timeout has come: logged and told; the session ends.
+    void idle_timeout_reached();
 
     cli_def *cli() const { return cli_; }
+    cli_printer *printer() const { return printer_; }
     const Options &options() const { return options_; }
+    ClientKind kind() const { return client_.kind; }
     bool client_gone() const { return client_error_ != 0; }
-    Settings settings;
+    bool failed() const { return failed_; }
+
+    int page_length = 0;  // lines of a page; 0: no paging
+    int text_mode = 0;    // what `terminal text` has chosen, as set on the printer
+    int table_flags = 0;  // what `terminal table` has chosen, as set on the printer
+
+    // Text that libcli printed outside the shell's commands (its own
+    // messages) while lines are kept back: in pipe mode they go to stderr
+    // when the command line failed.
+    std::vector<std::string> held_messages;
+    bool hold_messages = false;
+    int line_number = 0;  // pipe mode: the line of the command that runs
+
+    // The state of the filters of the running command line (filters.cpp),
+    // owned here so that none outlives the session.
+    std::vector<std::unique_ptr<FilterState>> filters;
 
 private:
-    // The steps around a call: the session stream, set as the output with
-    // the session's settings (null, reported, when it cannot be made); and
-    // false when the client has gone.
-    FILE *begin_call();
-    bool finish_call(FILE *stream, const char *command);
+    static int write_text(void *context, const char *text, size_t length);
+    int write_lines(const char *text, size_t length);
+    bool deliver_line(const std::string &line);
+    int call_status() const;
+    bool finish_call(int error, const std::string &command);
+
+    bool write_raw(const char *bytes, size_t length);
+    void page_prompt();
+    int read_key();
+    void look_at_client();
+    bool interrupted() const;
+    void take_line_end();
+    void set_terminal_signals(bool on);
 
     cli_def *cli_;
     Client client_;
     std::string name_;
     const Options &options_;
-    int client_error_ = 0;    // errno of the first failed write to the client
+    cli_printer *printer_;
+    const char *line_end_;
+    std::string pending_;       // the start of a line whose '\n' has not come yet
+    int client_error_ = 0;      // errno of the first failed write to the client
+    bool failed_ = false;       // a command has failed (pipe mode's status)
+    bool command_running_ = false;
+    Stop stop_ = Stop::None;
+    int page_lines_ = 0;        // lines shown since the last --More--
+    int page_room_ = 0;         // lines the page holds before the next --More--
+    unsigned stop_checks_ = 0;  // calls of should_stop since the client was looked at
+    bool probed_ = false;       // a probe was sent after the client's end of input
 };
 
-// Makes `cli` a session's command line: the shell's commands, the prompt,
-// and send_line as the way out for every line libcli prints.
+// Makes `cli` a session's command line: the shell's commands and filters,
+// the prompt, and send_line as the way out for every line libcli prints.
 void setup_command_line(cli_def *cli, Session &session);
+
+// Runs the commands of `in`, one a line, for a session in pipe mode; false
+// when one failed or standard output could not be written.
+bool run_commands(Session &session, FILE *in);
 
 // Writes "cliprn-shell: " and the message to standard error.
 void log_message(const std::string &message);

@@ -1,24 +1,28 @@
 #!/usr/bin/env python3
 """cliprn-shell through its real binary.
 
-Commands go to the shell on standard input, or over telnet sessions for the
-server.  Each show command's output is compared byte for byte with what
-cliprn prints for the shell's own `debug response` of the same command, so
-the shell must hand the library's lines to the client unchanged; the data
-comes from a fixed tree of /sys and /proc files (root/), except in the test
-of the live machine.
+Commands go to the shell on standard input, on a pseudo-terminal, or over
+telnet sessions for the server.  Each show command's output is compared byte
+for byte with what cliprn prints for the shell's own `debug response` of the
+same command, so the shell must hand the library's lines to the client
+unchanged; the data comes from a fixed tree of /sys and /proc files (root/),
+except in the test of the live machine.
 
 usage: shell_test.py SHELL CLIPRN ROOT [unittest arguments]
 The environment variable SHELL_WRAPPER (words) runs the shell under a tool
-such as valgrind.
+such as valgrind; SHELL_SANITIZED=1 says the shell is built with a sanitizer
+(it runs slower).
 """
 import fcntl
 import json
 import os
 import pty
 import re
+import resource
+import select
 import shlex
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -31,17 +35,26 @@ import unittest
 
 SHELL = CLIPRN = ROOT = None
 WRAPPER = shlex.split(os.environ.get("SHELL_WRAPPER", ""))
+SANITIZED = os.environ.get("SHELL_SANITIZED") == "1"
+SLOWER = 10 if SANITIZED or WRAPPER else 1  # time bounds scale with the build
 TIMEOUT = 60
 ANSWER_TIMEOUT = 10  # for a prompt that does not come
 # "terminal width auto" falls back to $COLUMNS: the shell must not see the caller's.
 SHELL_ENV = {name: value for name, value in os.environ.items() if name != "COLUMNS"}
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def run_shell(commands, root=None):
-    """Runs the shell on `commands` (one per line); returns its stdout."""
-    args = WRAPPER + [SHELL] + (["--root", root] if root else [])
-    done = subprocess.run(args, input="".join(c + "\n" for c in commands).encode(),
+def run_shell_process(commands, root=None, options=(), wrapped=True):
+    """Runs the shell on `commands` (one per line), under SHELL_WRAPPER
+    unless not `wrapped`."""
+    args = (WRAPPER if wrapped else []) + [SHELL, *options] + (["--root", root] if root else [])
+    return subprocess.run(args, input="".join(c + "\n" for c in commands).encode(),
                           capture_output=True, timeout=TIMEOUT, env=SHELL_ENV)
+
+
+def run_shell(commands, root=None, wrapped=True):
+    """The shell's stdout for `commands`, which must all succeed."""
+    done = run_shell_process(commands, root, wrapped=wrapped)
     if done.returncode != 0 or done.stderr:
         raise AssertionError("shell status %d: %s" % (done.returncode, done.stderr.decode()))
     return done.stdout
@@ -55,9 +68,27 @@ def cliprn(response_file, *options):
 
 
 def expected_output(command, *options, root=None):
-    """cliprn's output for the shell's `debug response COMMAND`."""
-    response = run_shell(["debug response " + command], root=ROOT if root is None else root)
+    """cliprn's output for the shell's `debug response COMMAND` (the
+    reference: the shell is not run under the wrapper for it)."""
+    response = run_shell(["debug response " + command], root=ROOT if root is None else root,
+                         wrapped=False)
     return cliprn(response, *options)
+
+
+def big_route_tree(test, routes=33334):
+    """A scratch copy of the fixed tree with `routes` IPv4 routes (three
+    listing lines each) and no IPv6 route."""
+    scratch = tempfile.TemporaryDirectory()
+    test.addCleanup(scratch.cleanup)
+    root = scratch.name
+    shutil.copytree(os.path.join(ROOT, "sys"), os.path.join(root, "sys"))
+    os.makedirs(os.path.join(root, "proc", "net"))
+    with open(os.path.join(root, "proc", "net", "route"), "w") as table:
+        table.write("Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\n")
+        for n in range(routes):  # 10.n.n.0/24, bytes in memory order
+            table.write("eth0\t%08X\t00000000\t0001\t0\t0\t0\t00FFFFFF\n" % (0x0A | (n & 0xFFFF) << 8))
+    open(os.path.join(root, "proc", "net", "ipv6_route"), "w").close()
+    return root
 
 
 class CommandsOnStdin(unittest.TestCase):
@@ -66,17 +97,30 @@ class CommandsOnStdin(unittest.TestCase):
         ([], "show interfaces", []),
         ([], "show interfaces brief", []),
         ([], "show interfaces json", ["--json"]),
+        ([], "show interfaces eth0", []),
+        ([], "show interfaces lo brief", []),
+        ([], "show interfaces eth1 json", ["--json"]),
         ([], "show ip route", []),
         ([], "show ip route brief", []),
         ([], "show ip route json", ["--json"]),
+        ([], "show ip route 192.0.2.0/24", []),
+        ([], "show ip route 192.0.2.77 brief", []),  # the longest prefix that holds it
+        ([], "show ip route default json", ["--json"]),
+        ([], "show ipv6 route", []),
+        ([], "show ipv6 route brief", []),
+        ([], "show ipv6 route json", ["--json"]),
+        ([], "show ipv6 route 2001:db8:0:10::5", []),
         (["terminal width 40"], "show interfaces", ["--width", "40"]),
         (["terminal width 40"], "show ip route brief", ["--width", "40"]),
         (["terminal width 132", "terminal text utf8"], "show interfaces", ["--width", "132", "--utf8"]),
+        (["terminal text safe", "terminal text utf8", "terminal text raw"], "show interfaces",
+         ["--utf8"]),
         (["terminal width 40", "terminal width auto"], "show interfaces", []),
         (["terminal table trim"], "show interfaces brief", ["--trim"]),
         (["terminal table whole", "terminal table trim"], "show ip route brief",
          ["--whole-tables", "--trim"]),
         (["terminal table trim", "terminal table default"], "show interfaces brief", []),
+        (["terminal length 3"], "show interfaces", []),  # no paging in pipe mode
     ]
 
     def test_each_command_prints_what_cliprn_prints_of_its_response(self):
@@ -84,69 +128,177 @@ class CommandsOnStdin(unittest.TestCase):
             with self.subTest(setup=setup, command=command):
                 output = run_shell(setup + [command], root=ROOT)
                 self.assertEqual(output, expected_output(command, *options))
-                self.assertIn(b"eth0", output)
+                self.assertRegex(output, rb"eth[01]|lo|::1")
                 if "--json" in options:
                     json.loads(output)
 
+    def test_columns_sort_and_wrapped_cells(self):
+        sorted_table = (b"Interface   Mtu     Admin   \n"
+                        b"---------   -----   -----   \n"
+                        b"lo          65536   up      \n"
+                        b"eth0        9000    up      \n"
+                        b"eth1        1500    down    \n"
+                        b"\n")
+        # The columns and the sort are the command's only.
+        self.assertEqual(run_shell(["show interfaces brief columns mtu,admin sort mtu desc",
+                                    "sh int br"], root=ROOT),
+                         sorted_table + expected_output("show interfaces brief"))
+        wrapped = run_shell(["terminal width 24", "terminal table wrap", "show interfaces brief"],
+                            root=ROOT)
+        self.assertEqual(max(map(len, wrapped.decode().splitlines())), 24)
+        for text in [b"52:54:00:", b"10000", b"Mbit/s", b"unknown"]:
+            self.assertIn(text, wrapped)
+
     def test_abbreviated_commands(self):
-        self.assertEqual(run_shell(["sh int br"], root=ROOT), expected_output("show interfaces brief"))
+        for short, full in [("sh int br", "show interfaces brief"), ("sh ip ro", "show ip route"),
+                            ("sh ipv ro b", "show ipv6 route brief"), ("sh int eth0 b", "show interfaces eth0 brief")]:
+            with self.subTest(short=short):
+                self.assertEqual(run_shell([short], root=ROOT), run_shell([full], root=ROOT))
         self.assertEqual(run_shell(["debug resp sh ip ro"], root=ROOT),
                          run_shell(["debug response show ip route"], root=ROOT))
 
     def test_the_data_read_from_sys_and_proc(self):
-        here = os.path.dirname(os.path.abspath(__file__))
         for command, kept in [("debug response show interfaces", "interfaces.rsp"),
-                              ("show ip route brief", "routes-brief.out")]:
-            with self.subTest(command=command), open(os.path.join(here, kept), "rb") as file:
+                              ("show ip route brief", "routes-brief.out"),
+                              ("show ipv6 route brief", "ipv6-routes-brief.out")]:
+            with self.subTest(command=command), open(os.path.join(HERE, kept), "rb") as file:
                 self.assertEqual(run_shell([command], root=ROOT), file.read())
 
-    def test_errors_leave_the_settings_as_they_were(self):
-        output = run_shell(["terminal width 5", "terminal width 40x", "show interfaces brief",
-                            "debug response show nothing", "show interfaces extra"], root=ROOT)
-        width_error = b"% terminal width takes a number from 20 to 1000, or auto\n"
-        self.assertEqual(output, width_error * 2 + expected_output("show interfaces brief") +
-                         b"% debug response needs one of the show commands\n"
-                         b"% unexpected 'extra'\n")
+    def test_values_keep_their_types_in_json(self):
+        document = json.loads(run_shell(["show interfaces eth0 json"], root=ROOT))
+        eth0 = document["interfaces"]["interface"][0]
+        self.assertEqual((eth0["mtu"], eth0["statistics"]["rx_errors"], eth0["speed"]),
+                         (9000, 0, "10000 Mbit/s"))
+        self.assertIn(b"attr:number /show/interfaces/interface/mtu 9000\n",
+                      run_shell(["debug response show interfaces eth0"], root=ROOT))
 
     def test_the_live_machine(self):
-        for command in ["show interfaces brief", "show ip route brief"]:
+        for command in ["show interfaces brief", "show ip route brief", "show ipv6 route brief"]:
             with self.subTest(command=command):
                 output = run_shell([command])
                 self.assertEqual(output, expected_output(command, root=""))
-                self.assertIn(b"lo ", output)  # every Linux machine has a loopback
+        self.assertIn(b"lo ", run_shell(["show interfaces brief"]))  # every Linux machine has one
+        self.assertIn(b"ipv4-address is 127.0.0.1/8", run_shell(["show interfaces lo"]))
+
+
+class PipeMode(unittest.TestCase):
+    def test_a_failing_command_goes_to_stderr_and_the_status_is_1(self):
+        brief = expected_output("show interfaces brief")
+        cases = [
+            # (commands, options, stdout, stderr)
+            (["show interfaces brief", "bogus", "show interfaces brief"], [], brief * 2,
+             'cliprn-shell: line 2: Invalid command "bogus"\n'),
+            (["terminal width 5", "show interfaces brief"], [], brief,
+             "cliprn-shell: line 1: terminal width takes a number from 20 to 1000, or auto\n"),
+            (["show interfaces eth9", "# a comment", "show ip route 10.9.9.9/32"], [], b"",
+             "cliprn-shell: line 1: no interface 'eth9'\n"
+             "cliprn-shell: line 3: no route matches 10.9.9.9/32\n"),
+            (["show ip route nonsense"], [], b"",
+             "cliprn-shell: line 1: 'nonsense' is not an IPv4 address or prefix\n"),
+            (["show interfaces extra words"], [], b"", "cliprn-shell: line 1: unexpected 'words'\n"),
+            (["debug response show nothing"], [], b"",
+             "cliprn-shell: line 1: debug response needs one of the show commands\n"),
+            (["bogus", "show interfaces brief"], ["--stop-on-error"], b"",
+             'cliprn-shell: line 1: Invalid command "bogus"\n'),
+            (["show interfaces | include"], [], b"", "cliprn-shell: line 1: include needs a text\n"),
+        ]
+        for commands, options, stdout, stderr in cases:
+            with self.subTest(commands=commands):
+                done = run_shell_process(commands, ROOT, options)
+                self.assertEqual((done.returncode, done.stdout, done.stderr.decode()), (1, stdout, stderr))
+
+    def test_settings_a_library_may_lack_are_refused_or_applied(self):
+        """The operator-table settings need a library that has them; without,
+        each is refused with one message and changes nothing."""
+        for command, refusal in [
+                ("show interfaces brief columns Interface,Mtu sort Mtu desc",
+                 "columns and sort are not supported by this library"),
+                ("terminal table wrap", "terminal table wrap is not supported by this library"),
+                ("terminal listing whole", "terminal listing whole is not supported by this library")]:
+            with self.subTest(command=command):
+                done = run_shell_process([command, "show interfaces brief"], ROOT)
+                if done.returncode == 0:
+                    self.assertEqual(done.stderr, b"")
+                    self.assertIn(b"eth0", done.stdout)
+                else:
+                    self.assertEqual(done.stderr.decode(), "cliprn-shell: line 1: %s\n" % refusal)
+                    self.assertEqual(done.stdout, expected_output("show interfaces brief"))
+
+    def test_options(self):
+        for options, status, start in [(["--version"], 0, b"cliprn-shell "), (["-V"], 0, b"cliprn-shell "),
+                                       (["--help"], 0, b"usage: cliprn-shell")]:
+            with self.subTest(options=options):
+                done = run_shell_process([], options=options)
+                self.assertEqual(done.returncode, status)
+                self.assertTrue(done.stdout.startswith(start), done.stdout)
+        for options in [["--bogus"], ["--port", "x"], ["--max-sessions", "0"], ["extra"]]:
+            with self.subTest(options=options):
+                done = run_shell_process([], options=options)
+                self.assertEqual((done.returncode, done.stdout), (2, b""))
+                self.assertIn(b"Try 'cliprn-shell --help'", done.stderr)
+
+    def test_a_closed_standard_output_gives_status_1(self):
+        args = WRAPPER + [SHELL, "--root", ROOT]
+        reader, writer = os.pipe()
+        os.close(reader)
+        done = subprocess.run(args, input=b"show interfaces\n", stdout=writer, stderr=subprocess.PIPE,
+                              timeout=TIMEOUT, env=SHELL_ENV)
+        os.close(writer)
+        self.assertEqual(done.returncode, 1)
 
 
 class Filters(unittest.TestCase):
     def lines(self, command):
         return expected_output(command).decode().splitlines(keepends=True)
 
-    def test_libcli_filters_act_on_the_librarys_lines(self):
+    def test_filters_act_on_the_librarys_lines(self):
         interfaces = self.lines("show interfaces")
-        routes = self.lines("show ip route")
+        routes = self.lines("show ipv6 route")
         first_default = next(i for i, line in enumerate(routes) if "default" in line)
         cases = [
             ("show interfaces | include mtu", [l for l in interfaces if "mtu" in l]),
             ("show interfaces | exclude rx_", [l for l in interfaces if "rx_" not in l]),
-            # libcli's count leaves out empty lines
+            # empty lines are not counted
             ("show interfaces | count", ["%d\n" % sum(l != "\n" for l in interfaces)]),
-            ("show ip route | begin default", routes[first_default:]),
-            ("show ip route | include inet6 | count", ["%d\n" % sum("inet6" in l for l in routes)]),
+            ("show ipv6 route | begin default", routes[first_default:]),
+            ("show ipv6 route | include eth0 | count", ["%d\n" % sum("eth0" in l for l in routes)]),
+            ("show interfaces | grep -v -i MTU", [l for l in interfaces if "mtu" not in l]),
+            ("show interfaces | egrep \"tx_(bytes|errors)\"",
+             [l for l in interfaces if re.search("tx_(bytes|errors)", l)]),
         ]
         for command, expected in cases:
             with self.subTest(command=command):
                 self.assertGreater(len(expected), 0)
                 self.assertEqual(run_shell([command], root=ROOT).decode(), "".join(expected))
 
+    def test_abbreviated_filters_are_the_filters(self):
+        for short, full in [("in mtu", "include mtu"), ("i mtu", "include mtu"), ("ex rx_", "exclude rx_"),
+                            ("gr -v mtu", "grep -v mtu"), ("eg r.?x_b", "egrep r.?x_b"), ("co", "count"),
+                            ("beg eth1", "begin eth1")]:
+            with self.subTest(short=short):
+                output = run_shell(["show interfaces | " + short], root=ROOT)
+                self.assertGreater(len(output), 0)
+                self.assertEqual(output, run_shell(["show interfaces | " + full], root=ROOT))
+
 
 class Server:
     """The shell serving telnet sessions on a port of its choice; its log
     lines are kept with the time each arrived."""
 
-    def __init__(self, test, sessions, root):
+    def __init__(self, test, root, *options, limits=None):
+        def limit():
+            if resource.RLIMIT_NPROC in (limits or {}):
+                # The limit of threads binds no root: the shell runs as nobody.
+                os.setgroups([])
+                os.setgid(NOBODY)
+                os.setuid(NOBODY)
+            for which, value in (limits or {}).items():
+                resource.setrlimit(which, (value, value))
+
         self.process = subprocess.Popen(
-            WRAPPER + [SHELL, "--port", "0", "--sessions", str(sessions), "--root", root],
+            WRAPPER + [SHELL, "--port", "0", "--root", root, *options],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-            env=SHELL_ENV)
+            env=SHELL_ENV, preexec_fn=limit)
         test.addCleanup(self.process.kill)  # a failed test leaves no server behind
         self.log = []
         self.changed = threading.Condition()
@@ -161,11 +313,12 @@ class Server:
                 self.log.append((time.monotonic(), line.decode()))
                 self.changed.notify_all()
 
-    def wait_for(self, pattern, timeout=TIMEOUT):
-        """The first log line matching `pattern`, and when it came."""
+    def wait_for(self, pattern, timeout=TIMEOUT, count=1):
+        """The first log line matching `pattern` once `count` have come."""
         with self.changed:
             found = self.changed.wait_for(
-                lambda: [entry for entry in self.log if re.search(pattern, entry[1])], timeout)
+                lambda: len([e for e in self.log if re.search(pattern, e[1])]) >= count and
+                [e for e in self.log if re.search(pattern, e[1])], timeout)
         if not found:
             raise AssertionError("no log line %r in %r" % (pattern, self.log))
         return found[0][1]
@@ -174,8 +327,23 @@ class Server:
         self.wait_for(pattern)
         return next(t for t, line in self.log if re.search(pattern, line))
 
+    def count(self, pattern):
+        with self.changed:
+            return len([e for e in self.log if re.search(pattern, e[1])])
+
     def finish(self):
+        """Waits for the shell to end (after its --sessions): status 0 and
+        no sanitizer report."""
         status = self.process.wait(timeout=TIMEOUT)
+        self.check_log(status)
+
+    def stop(self):
+        """Stops a server that runs until stopped."""
+        self.process.send_signal(signal.SIGINT)
+        status = self.process.wait(timeout=TIMEOUT)
+        self.check_log(0 if status == -signal.SIGINT else status)
+
+    def check_log(self, status):
         self.reader.join(TIMEOUT)
         self.process.stderr.close()
         text = "".join(line for _, line in self.log)
@@ -188,7 +356,7 @@ class CommandLine:
     the next prompt.  It answers no telnet negotiation: libcli then keeps
     echoing and ends a line at "\\r"."""
 
-    NEGOTIATION = re.compile(rb"\xff[\xfb-\xfe].|\xff\xfa.*?\xff\xf0", re.S)
+    NEGOTIATION = re.compile(rb"\xff[\xfb-\xfe].|\xff[\xf1-\xf9]|\xff\xfa.*?\xff\xf0", re.S)
 
     def __init__(self, receive, send):
         self.receive, self.send = receive, send
@@ -204,115 +372,329 @@ class CommandLine:
                 raise AssertionError("session closed after %r" % self.data[-200:])
             self.data = self.NEGOTIATION.sub(b"", self.data + chunk)
 
+    def take(self):
+        data, self.data = self.data, b""
+        return data
+
     def command(self, text):
         """The command's output, its "\\r\\n" line ends made "\\n"."""
         self.send(text.encode() + b"\r\n")
         end = b"\r\n" + self.prompt
         self.read_until(lambda data: data.endswith(end))
         echo = text.encode() + b"\r\n"
-        output, self.data = self.data, b""
+        output = self.take()
         assert output.startswith(echo), output[:200]
         return output[len(echo):-len(end)].replace(b"\r\n", b"\n")
 
 
 class Telnet(CommandLine):
-    def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=ANSWER_TIMEOUT)
+    def __init__(self, port, length=0, receive_buffer=None):
+        self.sock = socket.socket()
+        if receive_buffer:  # before connecting, so that the window stays that small
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+        self.sock.settimeout(ANSWER_TIMEOUT * SLOWER)
+        self.sock.connect(("127.0.0.1", port))
         super().__init__(lambda: self.sock.recv(65536), self.sock.sendall)
+        if length is not None:
+            self.command("terminal length %d" % length)
 
     def quit(self):
         self.sock.sendall(b"quit\r\n")
         self.sock.close()
 
+    def reset(self):
+        """Closes the connection with a reset, as a client that has gone."""
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.sock.close()
+        return time.monotonic()
+
+
+NOBODY = 65534
+
+
+def threads_of(uid):
+    """The threads that run as `uid`: the limit of threads counts them all."""
+    count = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/status" % pid) as status:
+                fields = dict(line.split(":", 1) for line in status if ":" in line)
+        except OSError:
+            continue
+        if int(fields["Uid"].split()[0]) == uid:
+            count += int(fields["Threads"])
+    return count
+
+
+def connect_raw(port):
+    """A client that connects and sends nothing."""
+    return socket.create_connection(("127.0.0.1", port), timeout=ANSWER_TIMEOUT * SLOWER)
+
 
 class Terminal(unittest.TestCase):
-    def test_a_session_on_a_terminal_of_60_columns(self):
+    def start(self, root, rows=24, columns=60):
         pid, terminal = pty.fork()
-        if pid == 0:
-            os.execvp(WRAPPER[0] if WRAPPER else SHELL, WRAPPER + [SHELL, "--root", ROOT])
-        fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 60, 0, 0))
-        session = CommandLine(lambda: os.read(terminal, 65536), lambda data: os.write(terminal, data))
-        self.assertEqual(session.command("show interfaces brief"), expected_output("show interfaces brief"))
-        session.command("terminal width auto")
-        self.assertEqual(session.command("show ip route brief"),
-                         expected_output("show ip route brief", "--width", "60"))
+        if pid == 0:  # the size is set before the shell starts and reads it
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+            os.environ.pop("COLUMNS", None)
+            os.environ["LC_ALL"] = "C.UTF-8"
+            os.execvp(WRAPPER[0] if WRAPPER else SHELL, WRAPPER + [SHELL, "--root", root])
+        self.addCleanup(os.close, terminal)
+
+        def receive():
+            if not select.select([terminal], [], [], ANSWER_TIMEOUT * SLOWER)[0]:
+                raise AssertionError("no answer on the terminal after %r" % session.data[-300:])
+            return os.read(terminal, 65536)
+
+        session = CommandLine(receive, lambda data: os.write(terminal, data))
+        return pid, terminal, session
+
+    def end(self, pid, terminal):
         os.write(terminal, b"quit\r")
         self.assertEqual(os.waitpid(pid, 0)[1], 0)
-        os.close(terminal)
+
+    def test_a_terminal_has_cliprns_terminal_defaults(self):
+        pid, terminal, session = self.start(ROOT)
+        terminal_options = ["--width", "60", "--utf8", "--safe", "--trim"]
+        self.assertEqual(session.command("show interfaces brief"),
+                         expected_output("show interfaces brief", *terminal_options))
+        session.command("terminal width 100")
+        session.command("terminal width auto")
+        self.assertEqual(session.command("show ip route brief"),
+                         expected_output("show ip route brief", *terminal_options))
+        self.end(pid, terminal)
+
+    def test_interrupt_and_pages_on_a_terminal(self):
+        root = big_route_tree(self)
+        pid, terminal, session = self.start(root, rows=10)
+        # A page is the terminal's height less the --More-- line.
+        os.write(terminal, b"show ip route\r")
+        session.read_until(lambda data: b"--More--" in data)
+        expected = expected_output("show ip route", "--width", "60", "--safe", "--utf8", root=root)
+        self.assertEqual(session.take().split(b"\r\n")[1:], expected.split(b"\n")[:9] + [b"--More--"])
+        os.write(terminal, b"q")
+        session.read_until(lambda data: data.endswith(session.prompt))
+        session.take()
+        session.command("terminal length 0")
+        # ^C while the command runs (a ^C before it starts is the line
+        # editor's): the output stops, the prompt comes back.
+        os.write(terminal, b"show ip route\r")
+        session.read_until(lambda data: len(data) > 20000)
+        asked = time.monotonic()
+        os.write(terminal, b"\x03")
+        session.read_until(lambda data: data.endswith(session.prompt))
+        self.assertLess(time.monotonic() - asked, 0.5 * SLOWER)
+        self.assertLess(len(session.take()), len(expected) // 2)
+        self.assertIn(b"eth0", session.command("show interfaces brief"))
+        self.end(pid, terminal)
 
 
 class TelnetSessions(unittest.TestCase):
-    def test_two_sessions_at_once_each_with_its_width(self):
-        server = Server(self, 2, ROOT)
-        plans = [(Telnet(server.port), 40, "show interfaces"),
-                 (Telnet(server.port), 100, "show ip route brief")]
+    def test_sessions_at_once_each_with_its_settings(self):
+        """Three sessions with different settings, one of them printing a
+        response that turns the path context on and off: each printer's
+        settings and modes are its own."""
+        server = Server(self, ROOT, "--sessions", "3")
+        plans = [(["terminal width 40"], "show interfaces", ["--width", "40"]),
+                 (["terminal width 100", "terminal table trim"], "show ip route brief",
+                  ["--width", "100", "--trim"]),
+                 (["terminal text utf8", "terminal text raw"], "show ipv6 route", ["--utf8"])]
+        clients = [Telnet(server.port) for _ in plans]
         results = {}
 
-        def run(client, width, command):
-            client.command("terminal width %d" % width)
-            results[width] = [client.command(command) for _ in range(50)]
+        def run(client, number, setup, command):
+            for line in setup:
+                client.command(line)
+            results[number] = [client.command(command) for _ in range(30)]
             client.quit()
 
-        threads = [threading.Thread(target=run, args=plan) for plan in plans]
+        threads = [threading.Thread(target=run, args=(client, n, *plan[:2]))
+                   for n, (client, plan) in enumerate(zip(clients, plans))]
         for thread in threads:
             thread.start()
         for thread in threads:
             thread.join(TIMEOUT)
         server.finish()
-        for _, width, command in plans:
-            expected = expected_output(command, "--width", str(width))
-            self.assertEqual(results[width], [expected] * 50, "width %d" % width)
+        for number, (_, command, options) in enumerate(plans):
+            expected = expected_output(command, *options)
+            self.assertEqual(results[number], [expected] * 30, command)
+
+    def test_telnet_defaults_and_a_crafted_name(self):
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        shutil.copytree(ROOT, scratch.name, dirs_exist_ok=True)
+        os.rename(os.path.join(scratch.name, "sys", "class", "net", "eth1"),
+                  os.path.join(scratch.name, "sys", "class", "net", "eth1\x1b[2J\nfake"))
+        server = Server(self, scratch.name, "--sessions", "1")
+        client = Telnet(server.port, length=None)
+        output = client.command("show interfaces brief")
+        self.assertIn(b"eth1\\x1b[2J\\x0afake", output)
+        self.assertNotIn(b"\x1b", output)
+        client.quit()
+        server.finish()
+
+
+class Paging(unittest.TestCase):
+    def test_more_space_return_and_q(self):
+        server = Server(self, ROOT, "--sessions", "1")
+        client = Telnet(server.port, length=None)  # 24 lines a page by default
+        lines = expected_output("show interfaces", "--safe").split(b"\n")
+        self.assertEqual(client.command("show interfaces | count"), b"%d\n" % sum(l != b"" for l in lines[:-1]))
+        client.command("terminal length 5")
+        client.sock.sendall(b"show interfaces\r\n")
+        client.read_until(lambda data: data.endswith(b"--More--"))
+        shown = client.take().split(b"\r\n")
+        self.assertEqual(shown[1:], lines[:5] + [b"--More--"])
+        client.sock.sendall(b" ")
+        client.read_until(lambda data: data.endswith(b"--More--"))
+        self.assertEqual(client.take(), b"\r        \r" + b"\r\n".join(lines[5:10]) + b"\r\n--More--")
+        client.sock.sendall(b"\r\n")
+        client.read_until(lambda data: data.endswith(b"--More--"))
+        self.assertEqual(client.take(), b"\r        \r" + lines[10] + b"\r\n--More--")
+        client.sock.sendall(b"q")
+        client.read_until(lambda data: data.endswith(client.prompt))
+        self.assertEqual(client.take(), b"\r        \r\r\n" + client.prompt)
+        # Quitting stopped the command only: the session goes on, filters page too.
+        self.assertEqual(client.command("show interfaces | include mtu"),
+                         b"".join(l + b"\n" for l in lines if b"mtu" in l))
+        client.quit()
+        server.finish()
 
 
 class ClientGone(unittest.TestCase):
-    """A client that closes its session during a 100,000-line response: the
-    call ends within a second, the session is logged and ends, and the
-    shell goes on serving."""
+    """A client that leaves during a 100,000-line response: its session ends
+    within 50 ms of the reset, whatever the filter (one that prints nothing
+    included), the session is logged, and the shell goes on serving."""
 
     def setUp(self):
-        scratch = tempfile.TemporaryDirectory()
-        self.addCleanup(scratch.cleanup)
-        root = scratch.name
-        shutil.copytree(os.path.join(ROOT, "sys"), os.path.join(root, "sys"))
-        os.makedirs(os.path.join(root, "proc", "net"))
-        with open(os.path.join(root, "proc", "net", "route"), "w") as routes:
-            routes.write("Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\n")
-            for n in range(33334):  # 10.n.n.0/24 (bytes in memory order), three lines each
-                routes.write("eth0\t%08X\t00000000\t0001\t0\t0\t0\t00FFFFFF\n"
-                             % (0x0A | (n & 0xFFFF) << 8))
-        open(os.path.join(root, "proc", "net", "ipv6_route"), "w").close()
-        self.expected = expected_output("show interfaces brief", root=root)
-        self.server = Server(self, 2, root)
+        self.root = big_route_tree(self)
+        self.expected = expected_output("show interfaces brief", "--safe", root=self.root)
 
-    def leave_during_show_ip_route(self):
-        leaving = Telnet(self.server.port)
-        leaving.sock.sendall(b"show ip route\r\n")
-        leaving.read_until(lambda data: len(data) > 200000)
-        leaving.sock.close()
-        return time.monotonic()
+    def leave_during(self, server, command, wait_for_output):
+        leaving = Telnet(server.port)
+        leaving.sock.sendall(command.encode() + b"\r\n")
+        if wait_for_output:
+            leaving.read_until(lambda data: len(data) > 200000)
+        else:
+            time.sleep(0.03)
+        return leaving.reset()
 
-    def assert_ended_promptly(self, session, closed):
-        gone = self.server.arrival(r"session %d: client gone during 'show ip route'" % session)
-        ended = self.server.arrival(r"session %d: ended" % session)
-        self.assertLess(ended - closed, 1.0, "the call went on after the client had gone")
+    def assert_ended_promptly(self, server, session, reset, bound):
+        gone = server.arrival(r"session %d: client gone during 'show ip route" % session)
+        ended = server.arrival(r"session %d: ended" % session)
+        self.assertLess(ended - reset, bound * SLOWER, "the call went on after the client had gone")
         self.assertLessEqual(gone, ended)
 
-    def test_the_next_session_is_served(self):
-        closed = self.leave_during_show_ip_route()
-        self.assert_ended_promptly(1, closed)
-        other = Telnet(self.server.port)
-        self.assertEqual(other.command("show interfaces brief"), self.expected)
-        other.quit()
-        self.server.finish()
+    def test_the_session_ends_within_50_ms_whatever_the_filter(self):
+        commands = ["show ip route", "show ip route | include nomatch", "show ip route | count",
+                    "show ip route json | begin nomatch"]
+        server = Server(self, self.root, "--sessions", str(len(commands)))
+        for session, command in enumerate(commands, 1):
+            with self.subTest(command=command):
+                reset = self.leave_during(server, command, command == "show ip route")
+                self.assert_ended_promptly(server, session, reset, 0.05)
+        server.finish()
 
     def test_the_other_session_goes_on_meanwhile(self):
-        other = Telnet(self.server.port)
-        closed = self.leave_during_show_ip_route()
+        server = Server(self, self.root, "--sessions", "3")
+        other = Telnet(server.port)
+        reset = self.leave_during(server, "show ip route", True)
         self.assertEqual(other.command("show interfaces brief"), self.expected)
-        self.assert_ended_promptly(2, closed)
+        self.assert_ended_promptly(server, 2, reset, 1.0)
         self.assertEqual(other.command("show interfaces brief"), self.expected)
         other.quit()
-        self.server.finish()
+        after = Telnet(server.port)
+        self.assertEqual(after.command("show interfaces brief"), self.expected)
+        after.quit()
+        server.finish()
+
+    def test_interrupt_stops_the_command_only(self):
+        server = Server(self, self.root, "--sessions", "1")
+        client = Telnet(server.port)
+        for interrupt in [b"\x03", b"\xff\xf4"]:  # ^C, telnet's Interrupt Process
+            with self.subTest(interrupt=interrupt):
+                client.sock.sendall(b"show ip route | include nomatch\r\n")
+                time.sleep(0.03)
+                asked = time.monotonic()
+                client.sock.sendall(interrupt)
+                client.read_until(lambda data: data.endswith(client.prompt))
+                self.assertLess(time.monotonic() - asked, 0.05 * SLOWER)
+                client.take()
+                self.assertEqual(client.command("show interfaces brief"), self.expected)
+        client.quit()
+        server.finish()
+
+
+class Floods(unittest.TestCase):
+    """Clients the server cannot take are refused with a line and closed; the
+    sessions in use go on, and the server serves new ones afterwards."""
+
+    def assert_serves(self, client, root=ROOT):
+        self.assertEqual(client.command("show interfaces brief"),
+                         expected_output("show interfaces brief", "--safe", root=root))
+
+    def flood(self, server, count, refusal):
+        clients = [connect_raw(server.port) for _ in range(count)]
+        server.wait_for("refused a client: " + refusal)
+        refused = 0
+        for client in clients:
+            client.settimeout(0.2 * SLOWER)
+            try:
+                first = client.recv(200)
+            except socket.timeout:
+                continue
+            if first.startswith(b"% "):
+                refused += 1
+                self.assertRegex(first, rb"^% .*\r\n$")
+        self.assertGreater(refused, 0)
+        return clients
+
+    def test_descriptors_threads_and_the_cap(self):
+        cases = [  # (refusal logged, server options, its limits)
+            ("no descriptor for a session", [], {resource.RLIMIT_NOFILE: 48}),
+            ("too many sessions \\(5 at most\\)", ["--max-sessions", "5"], {}),
+        ]
+        if os.getuid() == 0 and not threads_of(NOBODY):
+            cases.append(("cannot start a session", [], {resource.RLIMIT_NPROC: 12}))
+        for refusal, options, limits in cases:
+            with self.subTest(refusal=refusal):
+                server = Server(self, ROOT, *options, limits=limits)
+                in_use = Telnet(server.port)
+                clients = self.flood(server, 60, refusal)
+                for client in clients:
+                    client.close()
+                flooding = server.count(r"session \d+: connected") - 1
+                server.wait_for(r"session \d+: ended", count=flooding)
+                self.assert_serves(in_use)
+                in_use.quit()
+                after = Telnet(server.port)
+                self.assert_serves(after)
+                after.quit()
+                server.stop()
+
+    def test_idle_clients_and_a_reader_that_stalls_are_dropped(self):
+        root = big_route_tree(self)
+        server = Server(self, root, "--idle-timeout", "1")
+        in_use = Telnet(server.port)
+        idle = [connect_raw(server.port) for _ in range(10)]
+        stalled = Telnet(server.port, receive_buffer=4096)
+        stalled.sock.sendall(b"show ip route\r\n")  # 4 MB that it never reads
+        deadline = time.monotonic() + 10 * SLOWER
+        # The session in use goes on meanwhile, a command every 0.3 s.
+        while (server.count(r"session \d+: idle for 1 s") < 10 or
+               not server.count(r"client gone during 'show ip route' \(Connection timed out\)")):
+            self.assertLess(time.monotonic(), deadline, server.log)
+            self.assert_serves(in_use, root)
+            time.sleep(0.3)
+        for client in idle:
+            client.settimeout(ANSWER_TIMEOUT)
+            data = b""
+            while chunk := client.recv(4096):
+                data += chunk
+            self.assertIn(b"% idle for 1 s: session ended\r\n", data)
+        self.assert_serves(in_use, root)
+        in_use.quit()
+        server.stop()
 
 
 if __name__ == "__main__":

@@ -37,9 +37,8 @@
 #include "intake/path_split.h"
 #include "core/settings.h"
 #include "core/texts.h"
+#include "abi/table_records.h"
 #include "views/table_driver.h"
-#include "views/table_layout.h"
-#include "views/table_model.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,0 +1,183 @@
+// filters.cpp - the shell's output filters.  Each filter's state lives in
+// its session from the filter's start to the end of the output (the call
+// with no line), when it goes; a count prints its total then, unless the
+// command was stopped.
+#include "filters.h"
+
+#include "session.h"
+
+#include <libcli.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace shell {
+namespace {
+
+enum class Match { Include, Exclude, Grep, Egrep };
+
+void forget(Session &session, FilterState *state)
+{
+    auto &filters = session.filters;
+    filters.erase(std::remove_if(filters.begin(), filters.end(),
+                                 [state](const std::unique_ptr<FilterState> &owned) {
+                                     return owned.get() == state;
+                                 }),
+                  filters.end());
+}
+
+int filter_line(cli_def *, const char *line, void *data)
+{
+    auto *state = static_cast<FilterState *>(data);
+    if (line == nullptr) {
+        Session &session = *state->session;
+        if (state->kind == FilterState::Kind::Count && session.stopped() == Stop::None)
+            session.send_line(std::to_string(state->lines).c_str());
+        forget(session, state);
+        return CLI_OK;
+    }
+    bool found = false;
+    switch (state->kind) {
+    case FilterState::Kind::Count:
+        state->lines += line[0] != '\0';
+        return CLI_ERROR;
+    case FilterState::Kind::Substring:
+        found = std::strstr(line, state->text.c_str()) != nullptr;
+        break;
+    case FilterState::Kind::Pattern:
+        found = regexec(&state->pattern, line, 0, nullptr, 0) == 0;
+        break;
+    }
+    return found != state->invert ? CLI_OK : CLI_ERROR;
+}
+
+std::string joined(int first, int argc, char **argv)
+{
+    std::string text;
+    for (int i = first; i < argc; ++i)
+        text += (i == first ? "" : " ") + std::string(argv[i]);
+    return text;
+}
+
+// grep and egrep take -i (ignore case) and -v (invert) before the pattern;
+// -e ends the options.
+bool set_pattern(cli_def *cli, FilterState &state, Match match, int argc, char **argv)
+{
+    int flags = REG_NOSUB | (match == Match::Egrep ? REG_EXTENDED : 0);
+    int first = 1;
+    for (; first < argc && argv[first][0] == '-'; ++first) {
+        std::string option = argv[first];
+        if (option == "-i") {
+            flags |= REG_ICASE;
+        } else if (option == "-v") {
+            state.invert = true;
+        } else if (option == "-e") {
+            ++first;
+            break;
+        } else {
+            cli_error(cli, "%% %s takes -i, -v and -e, not '%s'", argv[0], argv[first]);
+            return false;
+        }
+    }
+    std::string pattern = joined(first, argc, argv);
+    if (pattern.empty()) {
+        cli_error(cli, "%% %s needs a pattern", argv[0]);
+        return false;
+    }
+    int error = regcomp(&state.pattern, pattern.c_str(), flags);
+    if (error != 0) {
+        char message[200];
+        regerror(error, &state.pattern, message, sizeof message);
+        cli_error(cli, "%% %s: %s", argv[0], message);
+        return false;
+    }
+    state.has_pattern = true;
+    state.kind = FilterState::Kind::Pattern;
+    return true;
+}
+
+int start_filter(cli_def *cli, int argc, char **argv, cli_filter *filter, FilterState::Kind kind,
+                 Match match)
+{
+    Session &session = *static_cast<Session *>(cli_get_context(cli));
+    try {
+        auto state = std::make_unique<FilterState>();
+        state->session = &session;
+        state->kind = kind;
+        if (kind == FilterState::Kind::Count) {
+            if (argc > 1) {
+                cli_error(cli, "%% count takes no pattern");
+                return CLI_ERROR;
+            }
+        } else if (match == Match::Grep || match == Match::Egrep) {
+            if (!set_pattern(cli, *state, match, argc, argv))
+                return CLI_ERROR;
+        } else {
+            state->text = joined(1, argc, argv);
+            state->invert = match == Match::Exclude;
+            if (state->text.empty()) {
+                cli_error(cli, "%% %s needs a text", argv[0]);
+                return CLI_ERROR;
+            }
+        }
+        filter->filter = filter_line;
+        filter->data = state.get();
+        session.filters.push_back(std::move(state));
+        return CLI_OK;
+    } catch (const std::bad_alloc &) {
+        cli_error(cli, "%% out of memory");
+        return CLI_ERROR;
+    }
+}
+
+int start_include(cli_def *cli, int argc, char **argv, cli_filter *filter)
+{
+    return start_filter(cli, argc, argv, filter, FilterState::Kind::Substring, Match::Include);
+}
+
+int start_exclude(cli_def *cli, int argc, char **argv, cli_filter *filter)
+{
+    return start_filter(cli, argc, argv, filter, FilterState::Kind::Substring, Match::Exclude);
+}
+
+int start_grep(cli_def *cli, int argc, char **argv, cli_filter *filter)
+{
+    return start_filter(cli, argc, argv, filter, FilterState::Kind::Pattern, Match::Grep);
+}
+
+int start_egrep(cli_def *cli, int argc, char **argv, cli_filter *filter)
+{
+    return start_filter(cli, argc, argv, filter, FilterState::Kind::Pattern, Match::Egrep);
+}
+
+int start_count(cli_def *cli, int argc, char **argv, cli_filter *filter)
+{
+    return start_filter(cli, argc, argv, filter, FilterState::Kind::Count, Match::Include);
+}
+
+const struct {
+    const char *name;
+    int (*start)(cli_def *, int, char **, cli_filter *);
+    const char *help;
+} kFilters[] = {
+    {"include", start_include, "Lines that hold the text"},
+    {"exclude", start_exclude, "Lines that do not hold the text"},
+    {"grep", start_grep, "Lines that match the pattern (-i: any case, -v: that do not)"},
+    {"egrep", start_egrep, "Lines that match the extended pattern (-i, -v)"},
+    {"count", start_count, "The number of lines that are not empty"},
+};
+
+}  // namespace
+
+void register_filters(cli_def *cli)
+{
+    for (const auto &filter : kFilters) {
+        cli_unregister_filter(cli, filter.name);
+        cli_register_filter(cli, filter.name, filter.start, filter_line, PRIVILEGE_UNPRIVILEGED,
+                            MODE_ANY, filter.help);
+    }
+}
+
+}  // namespace shell

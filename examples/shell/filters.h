@@ -1,0 +1,47 @@
+// filters.h - the output filters the shell gives libcli in place of its
+// own: `| include`, `| exclude`, `| grep`, `| egrep` and `| count`.
+//
+// libcli's matching filters ignore every line when their name is
+// abbreviated (`| in up`, `| ex up`), and its count writes its total past
+// the session's way out (and so past the pager and the send timeout).
+// These take abbreviations, as every word of the shell does, and print
+// through the session.  `| begin` and `| between` stay libcli's.
+#ifndef CLIPRN_SHELL_FILTERS_H
+#define CLIPRN_SHELL_FILTERS_H
+
+#include <regex.h>
+#include <string>
+
+struct cli_def;
+
+namespace shell {
+
+class Session;
+
+// One filter of a command line; the session owns it while it runs.
+struct FilterState {
+    enum class Kind { Substring, Pattern, Count };
+    Session *session = nullptr;
+    Kind kind = Kind::Substring;
+    bool invert = false;
+    std::string text;  // the substring
+    regex_t pattern{};
+    bool has_pattern = false;
+    long lines = 0;  // lines counted, empty ones left out
+
+    FilterState() = default;
+    FilterState(const FilterState &) = delete;
+    FilterState &operator=(const FilterState &) = delete;
+    ~FilterState()
+    {
+        if (has_pattern)
+            regfree(&pattern);
+    }
+};
+
+// Replaces libcli's filters of those names with the shell's.
+void register_filters(cli_def *cli);
+
+}  // namespace shell
+
+#endif
