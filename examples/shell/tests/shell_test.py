@@ -519,6 +519,20 @@ class TelnetSessions(unittest.TestCase):
             expected = expected_output(command, *options)
             self.assertEqual(results[number], [expected] * 30, command)
 
+    def test_a_command_answers_without_delay(self):
+        """No Nagle's algorithm: with it, every command of a scripted client
+        waited about 44 ms for the delayed acknowledgement."""
+        server = Server(self, ROOT, "--sessions", "1")
+        client = Telnet(server.port)
+        times = []
+        for _ in range(20):
+            started = time.monotonic()
+            client.command("show interfaces brief")
+            times.append(time.monotonic() - started)
+        client.quit()
+        server.finish()
+        self.assertLess(sorted(times)[10], 0.02 * SLOWER)
+
     def test_telnet_defaults_and_a_crafted_name(self):
         scratch = tempfile.TemporaryDirectory()
         self.addCleanup(scratch.cleanup)
