@@ -594,14 +594,14 @@ class ClientGone(unittest.TestCase):
         return leaving.reset()
 
     def assert_ended_promptly(self, server, session, reset, bound):
-        gone = server.arrival(r"session %d: client gone during 'show ip route" % session)
+        gone = server.arrival(r"session %d: client gone during '(show ip route|debug response)" % session)
         ended = server.arrival(r"session %d: ended" % session)
         self.assertLess(ended - reset, bound * SLOWER, "the call went on after the client had gone")
         self.assertLessEqual(gone, ended)
 
     def test_the_session_ends_within_50_ms_whatever_the_filter(self):
         commands = ["show ip route", "show ip route | include nomatch", "show ip route | count",
-                    "show ip route json | begin nomatch"]
+                    "show ip route json | begin nomatch", "debug response show ip route | count"]
         server = Server(self, self.root, "--sessions", str(len(commands)))
         for session, command in enumerate(commands, 1):
             with self.subTest(command=command):
