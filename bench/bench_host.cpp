@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "cli_host.h"
 #include "cli_print.h"
+#include "cli_printer.h"
 
 namespace benchhost {
 namespace {
@@ -15,20 +17,78 @@ namespace {
 // attribute id is its index, which never collides with -1 or a marker.
 const Response *g_rsp = nullptr;
 size_t g_next = 0;
+Serving g_serving;
 
-void run(const Response &rsp, void (*driver)(void *))
+// The reused buffer: a path at its start, a value at kValueAt.  Sized for
+// the workloads' texts (checked when a text is served).
+constexpr size_t kValueAt = 8192;
+char g_buffer[2 * kValueAt];
+
+const char *copy_to_buffer(const char *text, unsigned len, size_t at)
+{
+    if (len >= kValueAt)
+        std::abort();
+    std::memcpy(g_buffer + at, text, len + 1);
+    return g_buffer + at;
+}
+
+int next_attribute(int *handle)
+{
+    if (!g_rsp || g_next >= g_rsp->size())
+        return CLI_ATTR_END;
+    *handle = static_cast<int>(g_next);
+    return static_cast<int>(g_next++);
+}
+
+const char *path_of(int id, int *is_key)
+{
+    const Attribute &a = g_rsp->at(static_cast<size_t>(id));
+    *is_key = a.is_key;
+    if (g_serving.texts == Texts::kReused)
+        return copy_to_buffer(a.path, a.path_len, 0);
+    return a.path;
+}
+
+const char *value_of(int id)
+{
+    const Attribute &a = g_rsp->at(static_cast<size_t>(id));
+    if (g_serving.texts == Texts::kReused)
+        return copy_to_buffer(a.value, a.value_len, kValueAt);
+    return a.value;
+}
+
+// The printer's host: the same functions, with a context it ignores.
+int printer_next(void *, void *, int *handle) { return next_attribute(handle); }
+const char *printer_path(void *, int id, int *is_key) { return path_of(id, is_key); }
+const char *printer_value(void *, int id, int) { return value_of(id); }
+const cli_host kPrinterHost = {printer_next, printer_path, printer_value, nullptr};
+
+void run(const Response &rsp, void (*driver)(void *), int view)
 {
     g_rsp = &rsp;
     g_next = 0;
-    driver(const_cast<Response *>(&rsp));
+    if (!g_serving.printer) {
+        driver(const_cast<Response *>(&rsp));
+    } else {
+        cli_printer *p = cli_printer_new();
+        if (!p || cli_printer_set_width(p, g_serving.width) != 0 ||
+            cli_printer_set_text(p, g_serving.text) != 0 ||
+            cli_printer_set_table(p, g_serving.table) != 0 ||
+            cli_printer_set_output(p, stdout) != 0)
+            std::abort();
+        cli_printer_show(p, view, &kPrinterHost, nullptr, const_cast<Response *>(&rsp));
+        cli_printer_free(p);
+    }
     g_rsp = nullptr;
 }
 
 }  // namespace
 
-void show_plain(const Response &rsp) { run(rsp, cli_generic_show_plain); }
-void show_table(const Response &rsp) { run(rsp, cli_generic_show_table); }
-void show_json(const Response &rsp) { run(rsp, cli_generic_show_json); }
+void set_serving(const Serving &serving) { g_serving = serving; }
+
+void show_plain(const Response &rsp) { run(rsp, cli_generic_show_plain, CLI_VIEW_LISTING); }
+void show_table(const Response &rsp) { run(rsp, cli_generic_show_table, CLI_VIEW_TABLE); }
+void show_json(const Response &rsp) { run(rsp, cli_generic_show_json, CLI_VIEW_JSON); }
 
 std::string capture_stdout(const std::function<void()> &body)
 {
@@ -47,21 +107,15 @@ void send_stdout_to_null()
 
 extern "C" int cmd_rsp_attr_getnext(void *, int *handle, int *)
 {
-    using benchhost::g_next;
-    if (!benchhost::g_rsp || g_next >= benchhost::g_rsp->size())
-        return CLI_ATTR_END;
-    *handle = static_cast<int>(g_next);
-    return static_cast<int>(g_next++);
+    return benchhost::next_attribute(handle);
 }
 
 extern "C" char *cmd_path_get(int, int id, int *is_key)
 {
-    const benchhost::Attribute &a = benchhost::g_rsp->at(static_cast<size_t>(id));
-    *is_key = a.is_key;
-    return a.path;
+    return const_cast<char *>(benchhost::path_of(id, is_key));
 }
 
 extern "C" char *cmd_attr_2str(int id, int)
 {
-    return benchhost::g_rsp->at(static_cast<size_t>(id)).value;
+    return const_cast<char *>(benchhost::value_of(id));
 }

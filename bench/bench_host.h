@@ -5,6 +5,7 @@
 #define CLIPRN_BENCH_HOST_H
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,13 +18,17 @@ struct Attribute {
     char *path;
     char *value;
     int is_key;
+    unsigned path_len;   // for the reused-buffer host's copies
+    unsigned value_len;
 };
 
 class Response {
 public:
     void add(char *path, char *value, bool is_key)
     {
-        attributes_.push_back(Attribute{path, value, is_key ? 1 : 0});
+        attributes_.push_back(Attribute{path, value, is_key ? 1 : 0,
+                                        static_cast<unsigned>(std::strlen(path)),
+                                        static_cast<unsigned>(std::strlen(value))});
     }
     size_t size() const { return attributes_.size(); }
     const Attribute &at(size_t id) const { return attributes_[id]; }
@@ -31,6 +36,26 @@ public:
 private:
     std::vector<Attribute> attributes_;
 };
+
+// How the host serves its texts and which door of the library it calls.
+//   kStable   the texts where the response holds them: the same pointer
+//             for every attribute of one path (the original benchmarks);
+//   kReused   each path and value written into one buffer the host reuses
+//             for every attribute, as a host formatting from a data store
+//             does: no pointer is ever seen twice for the same text.
+// `printer`: through cli_printer_show (a printer made for the call with
+// the thread's settings of the workload, writing to the stream stdout
+// names), instead of the three exported host functions.
+enum class Texts { kStable, kReused };
+struct Serving {
+    Texts texts = Texts::kStable;
+    bool printer = false;
+    int width = 0;  // the printer's settings (the ABI door uses the thread's)
+    int text = 0;
+    int table = 0;
+};
+// The serving of every later run (bench::show sets it per workload).
+void set_serving(const Serving &serving);
 
 // Runs a driver over the whole response: cli_generic_show_plain,
 // cli_generic_show_table or cli_generic_show_json.

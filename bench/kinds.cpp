@@ -15,7 +15,10 @@ void show(const Kind &kind, const Workload &w)
     // The stream stdout names now: a capture's, or the benchmarks' null file.
     if (kind.host_stream)
         cli_print_set_output(stdout);
+    benchhost::set_serving(
+        benchhost::Serving{kind.texts, kind.printer, kind.width, kind.text, kind.table});
     w.show();
+    benchhost::set_serving(benchhost::Serving{});
     cli_print_set_output(nullptr);
     cli_print_set_table(0);
     cli_print_set_width(0);

@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "cli_print.h"
+#include "bench_host.h"
 #include "workloads.h"
 
 namespace bench {
@@ -21,7 +23,19 @@ struct Kind {
     int width = 0;              // the screen width (cli_print_set_width; 0: 78)
     bool host_stream = false;   // output through cli_print_set_output(stdout)
     int table = 0;              // the table flags (cli_print_set_table)
+    // How the host serves its texts, and whether through the printer API.
+    benchhost::Texts texts = benchhost::Texts::kStable;
+    bool printer = false;
 };
+
+// A workload of a shell's host on a data store: each path and value
+// written into one reused buffer; `printer`: through cli_printer_show.
+inline Kind reused(const char *name, std::unique_ptr<Workload> (*make)(size_t),
+                      std::vector<long> sizes, bool printer = false)
+{
+    return Kind{name, make, std::move(sizes), CLI_TEXT_BYTES, 0, false, 0,
+                benchhost::Texts::kReused, printer};
+}
 
 inline const Kind kKinds[] = {
     {"listing", make_listing, {1000, 10000, 100000, 1000000}},
@@ -53,6 +67,22 @@ inline const Kind kKinds[] = {
      false, CLI_TABLE_WHOLE},
     {"table_brief_trim", make_brief_table_trim, {1000, 10000, 100000}, CLI_TEXT_BYTES, 0, false,
      CLI_TABLE_TRIM},
+    // A shell's responses as its host serves them from a data store (each
+    // text in one reused buffer), entries of nine attributes with two key
+    // levels, against printf baselines of one call per line group (the
+    // listing), per row (the table) and per entry (JSON); then the same
+    // through the printer API, and the first listing and JSON workloads
+    // through the printer with their stable texts.
+    reused("shell_listing", make_shell_listing, {1000, 10000, 100000, 1000000}),
+    reused("shell_table", make_shell_table, {1000, 10000, 100000, 1000000}),
+    reused("shell_json", make_shell_json, {1000, 10000, 100000, 1000000}),
+    reused("shell_listing_printer", make_shell_listing, {1000, 10000, 100000, 1000000}, true),
+    reused("shell_table_printer", make_shell_table, {1000, 10000, 100000, 1000000}, true),
+    reused("shell_json_printer", make_shell_json, {1000, 10000, 100000, 1000000}, true),
+    {"listing_printer", make_listing, {1000, 10000, 100000}, CLI_TEXT_BYTES, 0, false, 0,
+     benchhost::Texts::kStable, true},
+    {"json_printer", make_json, {1000, 10000, 100000}, CLI_TEXT_BYTES, 0, false, 0,
+     benchhost::Texts::kStable, true},
 };
 
 // Prints the workload through the library with the kind's settings, then

@@ -88,6 +88,7 @@ struct Kind {
     const char *name;
     std::unique_ptr<bench::Workload> (*make)(size_t);
     int table = 0;  // the table flags the workload runs with
+    benchhost::Texts texts = benchhost::Texts::kStable;
 };
 
 }  // namespace
@@ -100,23 +101,28 @@ int main()
         {"table_wide", bench::make_wide_table},
         {"table_whole", bench::make_brief_table_whole, CLI_TABLE_WHOLE},
         {"json", bench::make_json},
+        {"shell_listing", bench::make_shell_listing, 0, benchhost::Texts::kReused},
+        {"shell_table", bench::make_shell_table, 0, benchhost::Texts::kReused},
+        {"shell_json", bench::make_shell_json, 0, benchhost::Texts::kReused},
     };
     const size_t sizes[] = {1000, 10000, 100000, 1000000};
     FILE *report = stdout;
     benchhost::send_stdout_to_null();
-    std::fprintf(report, "%-12s %10s %14s %16s %15s\n", "workload", "attributes", "allocs/attr",
+    std::fprintf(report, "%-14s %10s %14s %16s %15s\n", "workload", "attributes", "allocs/attr",
                 "peak heap bytes", "peak bytes/attr");
     for (const Kind &kind : kinds) {
         for (size_t size : sizes) {
             std::unique_ptr<bench::Workload> w = kind.make(size);
             cli_print_set_table(kind.table);
+            benchhost::set_serving(benchhost::Serving{kind.texts});
             w->show();  // once uncounted: stdout's buffer is made on first use
             g_allocations = g_live = g_peak = 0;
             g_counting = true;
             w->show();
             g_counting = false;
+            benchhost::set_serving(benchhost::Serving{});
             cli_print_set_table(0);
-            std::fprintf(report, "%-12s %10zu %14.2f %16zu %15.1f\n", kind.name, w->attributes(),
+            std::fprintf(report, "%-14s %10zu %14.2f %16zu %15.1f\n", kind.name, w->attributes(),
                          double(g_allocations) / double(w->attributes()), g_peak,
                          double(g_peak) / double(w->attributes()));
         }

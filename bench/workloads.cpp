@@ -602,7 +602,244 @@ private:
     std::vector<std::string> model_;
 };
 
+/* ---- a shell's responses on a data store ---------------------------------- */
+
+// BGP neighbors in routing instances: an instance key, then per neighbor a
+// key and eight attributes.  Every value but the last of an entry has a
+// fixed length, so every entry breaks into the same lines and a hand
+// prints each entry with one printf.
+constexpr size_t kNeighborsPerInstance = 20;
+constexpr size_t kNeighborFields = 9;
+constexpr size_t kInstanceAttributes = 1 + kNeighborsPerInstance * kNeighborFields;
+
+const char *const kNeighborPaths[kNeighborFields] = {
+    "/show/routing/instances/instance/neighbors/neighbor",
+    "/show/routing/instances/instance/neighbors/neighbor/peer-as",
+    "/show/routing/instances/instance/neighbors/neighbor/state",
+    "/show/routing/instances/instance/neighbors/neighbor/uptime",
+    "/show/routing/instances/instance/neighbors/neighbor/prefixes-received",
+    "/show/routing/instances/instance/neighbors/neighbor/prefixes-accepted",
+    "/show/routing/instances/instance/neighbors/neighbor/prefixes-sent",
+    "/show/routing/instances/instance/neighbors/neighbor/description",
+    "/show/routing/instances/instance/neighbors/neighbor/last-error",
+};
+
+class Neighbors : public Generated {
+public:
+    explicit Neighbors(size_t attributes)
+    {
+        size_t instance_path = add_path("/show/routing/instances/instance");
+        for (const char *path : kNeighborPaths)
+            add_path(path);
+        instances_ = std::max<size_t>(1, attributes / kInstanceAttributes);
+        attributes_ = instances_ * kInstanceAttributes;
+        values_.reserve(attributes_);
+        Sequence seq{23};
+        char buf[32];
+        for (size_t k = 0; k < instances_; k++) {
+            add(instance_path, "vrf-" + std::to_string(k), true);
+            for (size_t n = 0; n < kNeighborsPerInstance; n++) {
+                size_t i = k * kNeighborsPerInstance + n;
+                add(1, "10." + std::to_string(i >> 16) + "." + std::to_string((i >> 8) & 255) +
+                           "." + std::to_string(i & 255),
+                    true);
+                add(2, "65" + digits(seq.below(1000), 3), false);
+                add(3, seq.below(4) ? "established" : "openconfirm", false);
+                std::snprintf(buf, sizeof buf, "%02llud%02lluh%02llum", seq.below(100),
+                              seq.below(24), seq.below(60));
+                add(4, buf, false);
+                for (size_t f = 5; f <= 7; f++)
+                    add(f, std::to_string(100000 + seq.below(900000)), false);
+                add(8, sized("peer " + std::to_string(i) + " of vrf-" + std::to_string(k) + " ",
+                             30),
+                    false);
+                add(9, i % 7 == 3 ? kUnknown : seq.below(3) ? "none" : "hold-timer-expired",
+                    false);
+            }
+        }
+        link();
+    }
+
+protected:
+    // The values of neighbor n of instance k, and the instance's name.
+    const std::string *neighbor(size_t k, size_t n) const
+    {
+        return &values_[k * kInstanceAttributes + 1 + n * kNeighborFields];
+    }
+    const std::string &instance(size_t k) const { return values_[k * kInstanceAttributes]; }
+
+    size_t instances_ = 0;
+};
+
+class ShellListing : public Neighbors {
+public:
+    using Neighbors::Neighbors;
+
+    void show() const override { benchhost::show_plain(rsp_); }
+
+    void print_by_hand() const override
+    {
+        for (size_t k = 0; k < instances_; k++) {
+            std::printf(k == 0 ? "\ninstance %s\n" : "\n\ninstance %s\n", instance(k).c_str());
+            for (size_t n = 0; n < kNeighborsPerInstance; n++) {
+                const std::string *v = neighbor(k, n);
+                std::printf("%s  neighbor %s\n"
+                            "    peer-as is %s, state is %s, uptime is %s\n"
+                            "    prefixes-received is %s, prefixes-accepted is %s\n"
+                            "    prefixes-sent is %s, description is %s\n"
+                            "    last-error is %s",
+                            n == 0 ? "" : "\n", v[0].c_str(), v[1].c_str(), v[2].c_str(),
+                            v[3].c_str(), v[4].c_str(), v[5].c_str(), v[6].c_str(),
+                            v[7].c_str(), shown(v[8]));
+            }
+        }
+        std::printf("\n\n");
+    }
+};
+
+class ShellJson : public Neighbors {
+public:
+    using Neighbors::Neighbors;
+
+    void show() const override { benchhost::show_json(rsp_); }
+
+    void print_by_hand() const override
+    {
+        std::printf("{\n  \"routing\": {\n    \"instances\": {\n      \"instance\": [");
+        for (size_t k = 0; k < instances_; k++) {
+            std::printf("%s\n        {\n          \"instance\": \"%s\",\n"
+                        "          \"neighbors\": {\n            \"neighbor\": [",
+                        k == 0 ? "" : ",", instance(k).c_str());
+            for (size_t n = 0; n < kNeighborsPerInstance; n++) {
+                const std::string *v = neighbor(k, n);
+                bool null = v[8] == kUnknown;
+                std::printf(null ? kEntryNull : kEntry, n == 0 ? "" : ",", v[0].c_str(),
+                            v[1].c_str(), v[2].c_str(), v[3].c_str(), v[4].c_str(),
+                            v[5].c_str(), v[6].c_str(), v[7].c_str(), v[8].c_str());
+            }
+            std::printf("\n            ]\n          }\n        }");
+        }
+        std::printf("\n      ]\n    }\n  }\n}\n");
+    }
+
+private:
+#define CLIPRN_BENCH_NEIGHBOR_ENTRY(last_error)                                              \
+    "%s\n              {\n"                                                                  \
+    "                \"neighbor\": \"%s\",\n"                                                \
+    "                \"peer-as\": \"%s\",\n"                                                 \
+    "                \"state\": \"%s\",\n"                                                   \
+    "                \"uptime\": \"%s\",\n"                                                  \
+    "                \"prefixes-received\": \"%s\",\n"                                       \
+    "                \"prefixes-accepted\": \"%s\",\n"                                       \
+    "                \"prefixes-sent\": \"%s\",\n"                                           \
+    "                \"description\": \"%s\",\n"                                             \
+    "                \"last-error\": " last_error "\n"                                       \
+    "              }"
+    static constexpr const char *kEntry = CLIPRN_BENCH_NEIGHBOR_ENTRY("\"%s\"");
+    static constexpr const char *kEntryNull = CLIPRN_BENCH_NEIGHBOR_ENTRY("null%.0s");
+#undef CLIPRN_BENCH_NEIGHBOR_ENTRY
+};
+
+// The neighbors as a table of nine columns that fits one segment; a hand
+// computes each table's column widths, then prints each line with one
+// printf.
+const char *const kNeighborColumns[kNeighborFields] = {
+    "/show/bgp/neighbors/neighbor",        "/show/bgp/neighbors/neighbor/asn",
+    "/show/bgp/neighbors/neighbor/state",  "/show/bgp/neighbors/neighbor/uptime",
+    "/show/bgp/neighbors/neighbor/rx",     "/show/bgp/neighbors/neighbor/tx",
+    "/show/bgp/neighbors/neighbor/acc",    "/show/bgp/neighbors/neighbor/flaps",
+    "/show/bgp/neighbors/neighbor/vrf",
+};
+
+class ShellTable : public Table {
+public:
+    explicit ShellTable(size_t attributes)
+    {
+        for (const char *path : kNeighborColumns)
+            add_path(path);
+        headings_ = {"Neighbor", "Asn", "State", "Uptime", "Rx", "Tx", "Acc", "Flaps", "Vrf"};
+        rows_ = std::max<size_t>(1, attributes / kNeighborFields);
+        attributes_ = rows_ * kNeighborFields;
+        values_.reserve(attributes_);
+        Sequence seq{31};
+        char buf[32];
+        for (size_t i = 0; i < rows_; i++) {
+            add(0, "10.0." + std::to_string(seq.below(64)) + "." + std::to_string(seq.below(64)),
+                true);
+            add(1, "65" + digits(seq.below(1000), 3), false);
+            add(2, seq.below(5) == 0 ? "idle" : "up", false);
+            std::snprintf(buf, sizeof buf, "%02llud%02lluh", seq.below(100), seq.below(24));
+            add(3, buf, false);
+            for (size_t c = 4; c <= 6; c++)
+                add(c, std::to_string(1000 + seq.below(9000)), false);
+            add(7, i % 9 == 4 ? kUnknown : std::to_string(seq.below(1000)), false);
+            add(8, "vrf-" + std::to_string(i / 200), false);
+        }
+        link();
+    }
+
+    void show() const override { benchhost::show_table(rsp_); }
+
+    void print_by_hand() const override
+    {
+        static const char dashes[] = "----------------------------------------------------------------";
+        const std::string *cells = values_.data();
+        const char *text[kNeighborFields];
+        int w[kNeighborFields];
+        for (size_t first = 0; first < rows_; first += kTableRows) {
+            size_t last = std::min(rows_, first + kTableRows);
+            for (size_t c = 0; c < kNeighborFields; c++) {
+                size_t width = headings_[c].size();
+                for (size_t r = first; r < last; r++)
+                    width = std::max(width, std::strlen(shown(cells[r * kNeighborFields + c])));
+                w[c] = static_cast<int>(width);
+            }
+            if (first > 0)
+                std::printf("\n");
+            for (size_t c = 0; c < kNeighborFields; c++)
+                text[c] = headings_[c].c_str();
+            print_line(kLine, w, text);
+            for (size_t c = 0; c < kNeighborFields; c++)
+                text[c] = dashes;
+            print_line(kRule, w, text);
+            for (size_t r = first; r < last; r++) {
+                for (size_t c = 0; c < kNeighborFields; c++)
+                    text[c] = shown(cells[r * kNeighborFields + c]);
+                print_line(kLine, w, text);
+            }
+            std::printf("\n");
+        }
+    }
+
+private:
+    static constexpr const char *kLine =
+        "%-*s   %-*s   %-*s   %-*s   %-*s   %-*s   %-*s   %-*s   %-*s   \n";
+    static constexpr const char *kRule =
+        "%.*s   %.*s   %.*s   %.*s   %.*s   %.*s   %.*s   %.*s   %.*s   \n";
+
+    static void print_line(const char *format, const int *w, const char *const *t)
+    {
+        std::printf(format, w[0], t[0], w[1], t[1], w[2], t[2], w[3], t[3], w[4], t[4], w[5],
+                    t[5], w[6], t[6], w[7], t[7], w[8], t[8]);
+    }
+};
+
 }  // namespace
+
+std::unique_ptr<Workload> make_shell_listing(size_t attributes)
+{
+    return std::make_unique<ShellListing>(attributes);
+}
+
+std::unique_ptr<Workload> make_shell_json(size_t attributes)
+{
+    return std::make_unique<ShellJson>(attributes);
+}
+
+std::unique_ptr<Workload> make_shell_table(size_t attributes)
+{
+    return std::make_unique<ShellTable>(attributes);
+}
 
 std::unique_ptr<Workload> make_listing(size_t attributes)
 {

@@ -77,6 +77,14 @@ std::unique_ptr<Workload> make_joined_cell(size_t attributes);
 std::unique_ptr<Workload> make_listing_mixed(size_t attributes);
 std::unique_ptr<Workload> make_brief_table_mixed(size_t attributes);
 
+// A shell's response on a data store: BGP neighbors of 8 attributes under
+// their key, in routing instances of 20 neighbors (two key levels, paths
+// of five and six tokens): as a listing, as a JSON document, and as a
+// table of nine columns (one segment).
+std::unique_ptr<Workload> make_shell_listing(size_t attributes);
+std::unique_ptr<Workload> make_shell_json(size_t attributes);
+std::unique_ptr<Workload> make_shell_table(size_t attributes);
+
 }  // namespace bench
 
 #endif

@@ -36,8 +36,9 @@ public:
         cli_print_set_text(CLI_TEXT_BYTES);
     }
 
-    // The screen width in force.
+    // The screen width and the text mode in force.
     int columns() const { return columns_; }
+    int text() const { return text_; }
 
 private:
     int columns_ = 78;

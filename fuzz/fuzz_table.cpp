@@ -9,6 +9,7 @@
 // The driver runs with table flags from the input's last byte (whole
 // tables, trimmed lines, both or neither); the direct table, whose line
 // lengths are checked, with none.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -80,6 +81,12 @@ std::vector<int> widths_from(const uint8_t *data, size_t size)
     return widths;
 }
 
+// The width a column of this check's table is printed at: a width past
+// the screen's is printed as the screen's, the most its texts (a short
+// heading, an empty cell) need.  The segments are split by the widths
+// themselves.
+int printed(int width, int columns) { return std::min(width, columns); }
+
 // Splits and prints a table of one row whose columns carry the unique
 // headings c0, c1, ..., and checks the segments against the rule: each
 // repeats column 0 and then takes the next columns in order while the
@@ -132,13 +139,13 @@ void check_segments(const uint8_t *data, size_t size, int columns)
         require(cols.size() <= CLI_MAX_SPLIT_COLS, "a segment of more than 20 columns");
         require(cols.size() > 1 || widths.size() == 1, "a segment with column 0 alone");
         long running = widths[0] + kGap;
-        size_t line_len = static_cast<size_t>(running);
+        size_t line_len = static_cast<size_t>(printed(widths[0], columns) + kGap);
         for (size_t i = 1; i < cols.size(); i++) {
             require(cols[i] == next++, "a column out of order, lost or printed twice");
             int w = widths[cols[i]];
             require(i == 1 || running + w <= columns, "a column that does not fit");
             running += w + kGap;
-            line_len += static_cast<size_t>(w + kGap);
+            line_len += static_cast<size_t>(printed(w, columns) + kGap);
         }
         require(heading.size() == line_len && rule.size() == line_len &&
                     row.size() == line_len,

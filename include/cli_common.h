@@ -56,4 +56,8 @@
 #define CLI_TABLE_TRIM 2  /* no padding at the end of a table line */
 #define CLI_TABLE_WRAP 4  /* long cells continue on the next lines of their row */
 
+/* Listing flags, combined with `|`; 0 (the default) keeps the 999-byte cut
+ * of a listing line. */
+#define CLI_LISTING_WHOLE 1 /* listing lines are written whole, never cut */
+
 #endif /* CLI_COMMON_H */

@@ -224,6 +224,17 @@ CLI_PRINT_API int cli_print_set_sort(const char *name, int descending);
  * and the output goes on.  Per thread, as the other settings. */
 CLI_PRINT_API void cli_print_set_messages(FILE *stream);
 
+/* How the listing (cli_generic_show_plain) writes its lines.
+ * CLI_LISTING_WHOLE: no line is cut at 999 bytes: a key line or an item
+ *   longer than that is written whole, and the terminal folds it, as the
+ *   listing's measure of a long item (the last row of it folded at the
+ *   screen width) already assumes.  Out of memory a line is cut as
+ *   without the flag (and cli_print_last_error gives ENOMEM).
+ * The flags are the calling thread's setting and stay in force for its
+ * later calls.  Returns 0, or -1 for an unknown bit, which leaves the
+ * flags as they were. */
+CLI_PRINT_API int cli_print_set_listing(int flags);
+
 /* ---- Path tokens and attribute entries ---------------------------------- */
 
 /* The tokens of one path, in order; "show", "configure" and "__readonly__"
@@ -384,10 +395,20 @@ CLI_PRINT_API void cli_generic_show_table(void *rsp);
  * bidirectional controls CLI_TEXT_SAFE lists are written as \u escapes
  * (lower-case hex).  Written with two spaces of indentation a
  * level and a final newline; an empty response prints "{}".  The document
- * is built whole before it is written, so memory grows with the response;
- * all of it is released before the call returns.  When memory runs out the
- * response is still read to the end and nothing is printed: a document
- * cannot be printed in part. */
+ * is held whole while it takes at most about 1 MiB, so a later attribute
+ * may still add to any part of it.  A longer one is written as it is read:
+ * each time the document held has grown past that budget, the text is
+ * written up to the last closed entry of the outermost open list that has
+ * one (list entries never reopen; inside one open entry held past 4 MiB,
+ * of its innermost list), so memory stays within a few MiB however long
+ * the response; all of it is released before the call returns.  When memory runs out the response is still
+ * read to the end and nothing more is printed: nothing at all while the
+ * document was held whole; once part of it was written, the document is
+ * left unfinished (no closing brackets), so that no reader takes it for
+ * the whole, and cli_print_last_error gives ENOMEM.  The same happens,
+ * with EOVERFLOW, when an attribute would change a part already written
+ * (a name written before the list entries, given again after them), which
+ * only a response past the budget can meet. */
 CLI_PRINT_API void cli_generic_show_json(void *rsp);
 
 #ifdef __cplusplus

@@ -37,9 +37,10 @@
  * id, a marker (CLI_ATTR_NEWLINE, CLI_ATTR_TOGGLE_CONTEXT,
  * CLI_ATTR_TOGGLE_LAYOUT), CLI_ATTR_END at the end of the response, or
  * CLI_ATTR_CANCEL to stop the call at once: nothing more is written (the
- * JSON view writes no part of its document, the listing and tables
- * nothing of what they still held) and cli_printer_show returns
- * ECANCELED.  A shell whose client has gone, whose user pressed ^C or
+ * JSON view no more of its document: none of a document held whole, and
+ * one already written in part, past its budget, stays unfinished; the
+ * listing and tables nothing of what they still held) and
+ * cli_printer_show returns ECANCELED.  A shell whose client has gone, whose user pressed ^C or
  * quit a pager cancels so, even while its filter prints nothing.
  *
  * Threads: a printer is used by one thread at a time; any number of
@@ -149,6 +150,10 @@ CLI_PRINT_API int cli_printer_set_columns(cli_printer *p, const char *names);
  * As cli_print_set_sort; -1 also when out of memory. */
 CLI_PRINT_API int cli_printer_set_sort(cli_printer *p, const char *name, int descending);
 
+/* The listing flags, CLI_LISTING_WHOLE (lines written whole, never cut at
+ * 999 bytes), or 0.  As cli_print_set_listing. */
+CLI_PRINT_API int cli_printer_set_listing(cli_printer *p, int flags);
+
 /* The printer writes to `stream` from now on (and no longer to a writer);
  * it never flushes or closes it.  NULL: whatever `stdout` names at each
  * call.  The listing's and the JSON view's text goes out a line at a time
@@ -192,7 +197,9 @@ CLI_PRINT_API int cli_printer_set_messages(cli_printer *p, FILE *stream);
  * when the host cancelled; otherwise the errno of the call's first
  * failure: the writer's or the stream's error (the call stops at once),
  * or ENOMEM (a copy was lost and shown as "-"; the JSON view then prints
- * nothing).  EINVAL, with nothing read or written, for a NULL printer or
+ * nothing more of its document, see cli_generic_show_json), or EOVERFLOW
+ * (the JSON view: a change to a part of a long document already
+ * written).  EINVAL, with nothing read or written, for a NULL printer or
  * host, a host without `next`, `path` or `value`, or an unknown view.
  * Limit messages and check lines are part of the output, as with the
  * drivers of cli_print.h, unless cli_printer_set_messages sent them

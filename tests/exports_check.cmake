@@ -14,6 +14,7 @@ set(public_api
   cli_printer_set_table cli_printer_set_output cli_printer_set_writer cli_printer_show
   cli_print_set_columns cli_print_set_sort cli_printer_set_columns cli_printer_set_sort
   cli_print_set_messages cli_printer_set_messages
+  cli_print_set_listing cli_printer_set_listing
   g_auto_layout g_path_context)
 set(host_functions cmd_rsp_attr_getnext cmd_path_get cmd_attr_2str)
 set(soname libcliprn.so.1)

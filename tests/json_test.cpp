@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -369,17 +370,22 @@ TEST_F(Json, ModeFlagsStayAsTheyAre)
 // Large containers: 20k names in one object (found through the shared
 // hash table, which grows many times) and a list of 20k entries.  Read back
 // whole.
+// Containers far larger than the document the view holds at once (about
+// 1 MiB): the entries of a list are written as they close, and everything
+// else still comes out in its place.
 TEST_F(Json, LargeContainers)
 {
     Response rsp;
     const int n = 20000;
     for (int i = 0; i < n; i++)
         rsp.item("/show/names/n" + std::to_string(i), std::to_string(i));
+    rsp.item("/show/names/n7", "again");  // the document is still held whole
     for (int i = 0; i < n; i++)
         rsp.key("/show/list/entry", std::to_string(i)).item("/show/list/entry/v", "x");
-    rsp.item("/show/names/n7", "again");
+    rsp.item("/show/list/total", std::to_string(n));
     std::string out = testhost::show_json(rsp);
     EXPECT_TRUE(testhost::violations().empty());
+    EXPECT_EQ(cli_print_last_error(), 0);
     nlohmann::json doc = nlohmann::json::parse(out);
     ASSERT_EQ(doc["names"].size(), static_cast<size_t>(n));
     EXPECT_EQ(doc["names"]["n19999"], "19999");
@@ -387,6 +393,107 @@ TEST_F(Json, LargeContainers)
     ASSERT_EQ(doc["list"]["entry"].size(), static_cast<size_t>(n));
     EXPECT_EQ(doc["list"]["entry"][n - 1]["entry"], std::to_string(n - 1));
     EXPECT_EQ(doc["list"]["entry"][n - 1]["v"], "x");
+    EXPECT_EQ(doc["list"]["total"], std::to_string(n));
+}
+
+// A long response of nested lists, written in parts as it is read, prints
+// exactly the document it would print held whole: the same members in the
+// same order, a name given twice inside an entry an array, a member added
+// to an open entry after its inner list, members after the lists.
+TEST_F(Json, LongResponsesPrintAsIfHeldWhole)
+{
+    Response rsp;
+    nlohmann::ordered_json doc;
+    doc["routing"]["version"] = "1";
+    rsp.item("/show/routing/version", "1");
+    nlohmann::ordered_json instances = nlohmann::ordered_json::array();
+    for (int k = 0; k < 40; k++) {
+        const std::string vrf = "vrf-" + std::to_string(k);
+        rsp.key("/show/routing/instances/instance", vrf);
+        nlohmann::ordered_json instance;
+        instance["instance"] = vrf;
+        nlohmann::ordered_json neighbors = nlohmann::ordered_json::array();
+        for (int i = 0; i < 500; i++) {
+            const std::string peer = "10." + std::to_string(k) + "." + std::to_string(i);
+            const std::string base = "/show/routing/instances/instance/neighbors/neighbor";
+            rsp.key(base, peer)
+                .item(base + "/state", i % 3 ? "established" : "idle")
+                .item(base + "/flags", "a")
+                .item(base + "/flags", "b");
+            nlohmann::ordered_json entry;
+            entry["neighbor"] = peer;
+            entry["state"] = i % 3 ? "established" : "idle";
+            entry["flags"] = {"a", "b"};
+            neighbors.push_back(entry);
+        }
+        instance["neighbors"]["neighbor"] = neighbors;
+        rsp.item("/show/routing/instances/instance/count", "500");
+        instance["count"] = "500";
+        instances.push_back(instance);
+    }
+    doc["routing"]["instances"]["instance"] = instances;
+    rsp.item("/show/routing/total", "20000");
+    doc["routing"]["total"] = "20000";
+    EXPECT_EQ(json(rsp), doc.dump(2) + "\n");
+    EXPECT_EQ(cli_print_last_error(), 0);
+}
+
+// One open entry far longer than the budget (here an instance of 40,000
+// neighbors): its inner list's closed entries are written while it stays
+// open, and the document is still exactly the one held whole.
+TEST_F(Json, OneLongEntryPrintsAsIfHeldWhole)
+{
+    Response rsp;
+    nlohmann::ordered_json doc;
+    const std::string base = "/show/routing/instances/instance";
+    rsp.key(base, "vrf-0");
+    nlohmann::ordered_json instance;
+    instance["instance"] = "vrf-0";
+    nlohmann::ordered_json neighbors = nlohmann::ordered_json::array();
+    for (int i = 0; i < 40000; i++) {
+        const std::string peer = "10.0." + std::to_string(i);
+        rsp.key(base + "/neighbors/neighbor", peer)
+            .item(base + "/neighbors/neighbor/state", "up")
+            .item(base + "/neighbors/neighbor/flags", "a");
+        nlohmann::ordered_json entry;
+        entry["neighbor"] = peer;
+        entry["state"] = "up";
+        entry["flags"] = "a";
+        neighbors.push_back(entry);
+    }
+    instance["neighbors"]["neighbor"] = neighbors;
+    rsp.item(base + "/count", "40000");
+    instance["count"] = "40000";
+    rsp.key(base, "vrf-1");
+    doc["routing"]["instances"]["instance"] = {instance, {{"instance", "vrf-1"}}};
+    EXPECT_EQ(json(rsp), doc.dump(2) + "\n");
+    EXPECT_EQ(cli_print_last_error(), 0);
+}
+
+// Once part of a long document is written, a change to that part (here a
+// name written before the list, given again after it) cannot be made: the
+// document is left unfinished, so that no reader takes it for the whole,
+// the response is read to the end, and the call fails with EOVERFLOW.
+TEST_F(Json, AChangeToAWrittenPartLeavesTheDocumentUnfinished)
+{
+    Response rsp;
+    const int n = 20000;
+    rsp.item("/show/names/first", "1");
+    for (int i = 0; i < n; i++)
+        rsp.key("/show/list/entry", std::to_string(i)).item("/show/list/entry/v", "x");
+    rsp.item("/show/names/first", "again");
+    rsp.item("/show/names/second", "2");
+    std::string out = testhost::show_json(rsp);
+    EXPECT_TRUE(testhost::violations().empty());  // read to the end
+    EXPECT_EQ(cli_print_last_error(), EOVERFLOW);
+    EXPECT_FALSE(nlohmann::json::accept(out));
+    EXPECT_EQ(out.rfind("{\n  \"names\": {\n    \"first\": \"1\"\n  },\n  \"list\": {\n", 0), 0u);
+    EXPECT_EQ(out.find("again"), std::string::npos);
+    // The next call prints its document whole.
+    Response small;
+    small.item("/show/a", "1");
+    EXPECT_EQ(json(small), "{\n  \"a\": \"1\"\n}\n");
+    EXPECT_EQ(cli_print_last_error(), 0);
 }
 
 // The names t1 to tN, each an object in the one before, the innermost

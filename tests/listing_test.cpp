@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli_print.h"
+#include "cli_printer.h"
 #include "listing_fixture.h"
 #include "test_host.h"
 
@@ -157,6 +159,87 @@ TEST_F(Listing, KeyLineIsCutAt999WithItsIndentation)
     const std::string value(1500, 'y');
     rsp.key("/show/list/entry", "e").key("/show/list/entry/sub/k", value);
     EXPECT_EQ(plain(rsp), "\nentry e\n" + ("  k " + value).substr(0, 999) + "\n\n\n");
+}
+
+// CLI_LISTING_WHOLE: no line is cut at 999 bytes; a long item still counts
+// as the last row of its folding when the next item is joined or not.
+TEST_F(Listing, WholeLinesAreNotCut)
+{
+    const std::string long_value(2505, 'y');
+    const std::string deep_key(1500, 'k');
+    Response rsp;
+    rsp.item("/show/d", long_value)  // "d is " + 2505: eff (2509 % 78) + 1 = 14
+        .item("/show/e", value_for_length("e", 58))  // 14 + 58 = 72 joins
+        .item("/show/f", "1")
+        .key("/show/list/entry", "e")
+        .key("/show/list/entry/sub/k", deep_key)
+        .item("/show/list/entry/sub/k/safe", std::string(1200, 'z') + "\x01");
+    const std::string whole = "d is " + long_value + ", e is " + value_for_length("e", 58) +
+                              "\nf is 1\n\nentry e\n  k " + deep_key + "\n    safe is " +
+                              std::string(1200, 'z');
+    ASSERT_EQ(cli_print_set_listing(CLI_LISTING_WHOLE), 0);
+    EXPECT_EQ(plain(rsp), whole + "\x01\n\n");
+    EXPECT_EQ(cli_print_last_error(), 0);
+    // Safe text escapes the whole line as it does a short one.
+    ASSERT_EQ(cli_print_set_text(CLI_TEXT_SAFE), 0);
+    EXPECT_EQ(plain(rsp), whole + "\\x01\n\n");
+    cli_print_set_text(CLI_TEXT_BYTES);
+    // An unknown flag is refused and changes nothing.
+    EXPECT_EQ(cli_print_set_listing(2), -1);
+    EXPECT_EQ(cli_print_set_listing(-1), -1);
+    EXPECT_EQ(plain(rsp), whole + "\x01\n\n");
+    // 0 cuts again: the first item at 999 bytes.
+    ASSERT_EQ(cli_print_set_listing(0), 0);
+    EXPECT_EQ(plain(rsp).substr(0, 1000), ("d is " + long_value).substr(0, 999) + "\n");
+}
+
+// The printer's own listing flags: the same rule, its own setting.
+TEST_F(Listing, WholeLinesThroughAPrinter)
+{
+    struct Host {
+        std::vector<std::pair<std::string, std::string>> items;
+        size_t pos = 0;
+        static int next(void *ctx, void *, int *handle)
+        {
+            auto *h = static_cast<Host *>(ctx);
+            *handle = 0;
+            return h->pos < h->items.size() ? static_cast<int>(h->pos++) : CLI_ATTR_END;
+        }
+        static const char *path(void *ctx, int id, int *is_key)
+        {
+            *is_key = 0;
+            return static_cast<Host *>(ctx)->items[static_cast<size_t>(id)].first.c_str();
+        }
+        static const char *value(void *ctx, int id, int)
+        {
+            return static_cast<Host *>(ctx)->items[static_cast<size_t>(id)].second.c_str();
+        }
+    };
+    static const cli_host host{Host::next, Host::path, Host::value, nullptr};
+    struct Text {
+        std::string text;
+        static int write(void *ctx, const char *s, size_t n)
+        {
+            static_cast<Text *>(ctx)->text.append(s, n);
+            return 0;
+        }
+    };
+    const std::string value(1500, 'v');
+    Host h{{{"/show/a", value}, {"/show/b", "2"}}};
+    Text out;
+    cli_printer *p = cli_printer_new();
+    ASSERT_NE(p, nullptr);
+    cli_printer_set_writer(p, Text::write, &out);
+    EXPECT_EQ(cli_printer_set_listing(p, CLI_LISTING_WHOLE), 0);
+    EXPECT_EQ(cli_printer_set_listing(p, 4), -1);
+    EXPECT_EQ(cli_printer_set_listing(nullptr, CLI_LISTING_WHOLE), -1);
+    EXPECT_EQ(cli_printer_show(p, CLI_VIEW_LISTING, &host, &h, nullptr), 0);
+    // "a is " + 1500: eff (1504 % 78) + 1 = 23, so "b is 2" joins.
+    EXPECT_EQ(out.text, "a is " + value + ", b is 2\n\n");
+    // The thread's setting is not the printer's.
+    EXPECT_EQ(plain(Response().item("/show/a", value)),
+              ("a is " + value).substr(0, 999) + "\n\n");
+    cli_printer_free(p);
 }
 
 TEST_F(Listing, LayoutOffAndBackOn)

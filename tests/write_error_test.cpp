@@ -49,14 +49,17 @@ struct Driver {
     const char *name;
     void (*show)(const Response &);
     bool brief;
-    bool stops_reading;  // the JSON view reads the whole response before it writes
+    // Every driver writes this response while it reads it (the JSON view
+    // too: its document grows past what the view holds before writing), so
+    // a write error stops the reading.
+    bool stops_reading;
 };
 
 const Driver kDrivers[] = {
     {"listing", testhost::show_plain_as_set, false, true},
     {"handed-over table", testhost::show_plain_as_set, true, true},
     {"tables", testhost::show_table_as_set, false, true},
-    {"JSON view", testhost::show_json_as_set, false, false},
+    {"JSON view", testhost::show_json_as_set, false, true},
 };
 
 // Runs every driver on `stream` and expects `errnum`.

@@ -4,10 +4,11 @@
 //   LineCounter           the lines of the text as it was before the parse
 //   DocumentReader        the parser's event handler: a stack of open
 //                         containers turns events into the DocumentTree
-//                         (json_tree.h), and chooses each entry's key when
-//                         it closes
+//                         (json_tree.h), noting each entry's scalar
+//                         members and its --key member
 //   error_message, ...    what a refusal says and where it points
 //   parse_document        parses into the tree, or says what is wrong
+//   lay_out_checked       chooses the keys, lays out, makes the notes
 //   read_json_document_in_place, read_json_file   parse, then lay out
 //
 // The parser is RapidJSON's SAX reader: it hands over member names in

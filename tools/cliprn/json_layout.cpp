@@ -1,6 +1,8 @@
 // json_layout.cpp - lays a document read by json_input.cpp out as a
 // response: for the listing and the JSON view, or for the table driver.
 //
+//   NumberMap       numbers by number, for tables of millions of columns
+//   KeyChoice       the key of each list: one member for all its entries
 //   EntryPaths      the paths of the entries, once their keys are known
 //   LeavesByEntry   each entry's leaves in document order
 //   lay_out_listing the tree as one listing: entry by entry

@@ -10,7 +10,7 @@
 #ifndef CLIPRN_JSON_TREE_H
 #define CLIPRN_JSON_TREE_H
 
-#include "cli_print.h"
+#include "cli_common.h"
 #include "json_input.h"
 
 #include <climits>

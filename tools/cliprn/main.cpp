@@ -3,25 +3,28 @@
 //
 //   cliprn [-t | -j] [--from-json [--list NAME] [--key NAME[,NAME...]]]
 //          [-w N|auto] [--utf8 | --bytes] [--safe | --no-safe]
+//          [-o NAMES] [-x NAME [--desc]] [--wrap | --no-wrap]
 //          [--whole-tables] [--trim | --no-trim] [FILE...]
 //
 // Every FILE ("-", or no FILE at all, is standard input) is read and
 // checked whole before anything is printed, so a bad file leaves standard
 // output empty.  With --from-json every FILE is a JSON document, turned
 // into a response as json_input.h describes.  Then each file is served to
-// the library as one response, one driver call per file, in the order
-// given: a mode toggled in one file stays in force for the next, as in a
-// shell.  --width, --utf8, --safe, --whole-tables and --trim set the
-// library's output settings before the first call (the JSON view takes
-// none of them); on a terminal they default to what a shell there would
-// use: the terminal's width, safe text, trimmed table lines, and UTF-8
-// when the locale's character set is.
+// the library as one response, one call of one printer per file, in the
+// order given: a mode toggled in one file stays in force for the next, as
+// in a shell.  --width, --utf8, --safe, --output, --sort, --wrap,
+// --whole-tables and --trim are the printer's settings (the JSON view
+// takes none of them); on a terminal they default to what a shell there
+// would use: the terminal's width, safe text, trimmed and wrapped table
+// lines, and UTF-8 when the locale's character set is.  With --from-json
+// the library's limit messages go to standard error.
 //
 // Exit status: 0 when everything was printed; 2 for a bad option, a file
 // that cannot be read or a bad file or document (a message on standard
 // error, nothing on standard output); 1 when standard output could not be
-// written, or when the library ran out of memory and printed a response
-// only in part (a message naming the error on standard error).
+// written, or when memory ran out, reading a file (which is left out) or
+// printing a response, which the library then printed only in part (a
+// message naming the file and the error on standard error).
 #include "cli_printer.h"
 #include "file_text.h"
 #include "json_input.h"
@@ -59,6 +62,7 @@ constexpr int kExitBadInput = 2;
 constexpr const char *kUsage =
     "usage: cliprn [-t | -j] [--from-json [--list NAME] [--key NAME[,NAME...]]]\n"
     "              [-w N|auto] [--utf8 | --bytes] [--safe | --no-safe]\n"
+    "              [-o NAMES] [-x NAME [--desc]] [--wrap | --no-wrap]\n"
     "              [--whole-tables] [--trim | --no-trim] [FILE...]\n";
 
 constexpr const char *kHelp =
@@ -83,6 +87,14 @@ constexpr const char *kHelp =
     "      --bytes         measure texts in bytes\n"
     "      --safe          write control characters as \\xHH\n"
     "      --no-safe       write control characters as they are\n"
+    "  -o, --output NAMES  the columns a table prints, by heading, comma-separated,\n"
+    "                      after the key column (compared without case)\n"
+    "  -x, --sort NAME     sort each table's rows by the column NAME (numbers, also\n"
+    "                      with a unit such as 10G, as numbers)\n"
+    "      --desc          with --sort, largest first\n"
+    "      --wrap          continue a long cell on the next lines of its row, so\n"
+    "                      every table line fits the width\n"
+    "      --no-wrap       print every cell on one line\n"
     "      --whole-tables  keep every row and column of a table in one table\n"
     "                      (by default 100 rows a table, 50 columns)\n"
     "      --trim          end each table line with its last text\n"
@@ -91,8 +103,10 @@ constexpr const char *kHelp =
     "  -V, --version       print the version and exit\n"
     "\n"
     "When standard output is a terminal the defaults are --width auto, --safe,\n"
-    "--trim, and --utf8 when the locale's character set is UTF-8; otherwise 78\n"
-    "columns, bytes, texts as they are, and padded table lines.\n"
+    "--trim, --wrap, and --utf8 when the locale's character set is UTF-8;\n"
+    "otherwise 78 columns, bytes, texts as they are, padded table lines and no\n"
+    "wrapping.  With --from-json the library's limit messages go to standard\n"
+    "error.\n"
     "\n"
     "A response file holds one item a line, its fields separated by blanks:\n"
     "  key PATH VALUE | attr PATH VALUE | newline | toggle-context | toggle-layout\n"
@@ -117,6 +131,10 @@ struct Options {
     Choice safe = Choice::Default;
     bool whole_tables = false;
     Choice trim = Choice::Default;
+    Choice wrap = Choice::Default;
+    const char *columns = nullptr;  // --output, null when not given
+    const char *sort = nullptr;     // --sort, null when not given
+    bool descending = false;
     std::vector<std::string> files;
 };
 
@@ -128,7 +146,7 @@ enum class Action { Run, Help, Version, Exit };
 // getopt_long gives "--opt=VALUE" and "--opt VALUE", a unique abbreviation
 // of a name, and "--" to end the options, as util-linux tools do.  The
 // common options have a letter; the others a code above any character.
-constexpr const char *kShortOptions = ":tjw:hV";  // ':' first: missing values apart
+constexpr const char *kShortOptions = ":tjw:o:x:hV";  // ':' first: missing values apart
 enum OptionCode {
     kOptFromJson = 256,
     kOptList,
@@ -140,6 +158,9 @@ enum OptionCode {
     kOptWholeTables,
     kOptTrim,
     kOptNoTrim,
+    kOptDesc,
+    kOptWrap,
+    kOptNoWrap,
 };
 
 constexpr struct option kLongOptions[] = {
@@ -156,6 +177,11 @@ constexpr struct option kLongOptions[] = {
     {"whole-tables", no_argument, nullptr, kOptWholeTables},
     {"trim", no_argument, nullptr, kOptTrim},
     {"no-trim", no_argument, nullptr, kOptNoTrim},
+    {"output", required_argument, nullptr, 'o'},
+    {"sort", required_argument, nullptr, 'x'},
+    {"desc", no_argument, nullptr, kOptDesc},
+    {"wrap", no_argument, nullptr, kOptWrap},
+    {"no-wrap", no_argument, nullptr, kOptNoWrap},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -283,6 +309,21 @@ Action take_option(int code, char **argv, Options *opts, int *status)
     case kOptNoTrim:
         opts->trim = code == kOptTrim ? Choice::On : Choice::Off;
         return Action::Run;
+    case kOptWrap:
+    case kOptNoWrap:
+        opts->wrap = code == kOptWrap ? Choice::On : Choice::Off;
+        return Action::Run;
+    case 'o':
+        opts->columns = optarg;
+        return Action::Run;
+    case 'x':
+        opts->sort = optarg;
+        if (*optarg == '\0')
+            return usage_error("option '--sort' needs a non-empty NAME", status);
+        return Action::Run;
+    case kOptDesc:
+        opts->descending = true;
+        return Action::Run;
     case 'h':
         return Action::Help;
     case 'V':
@@ -303,6 +344,8 @@ Action check_options(const Options &opts, int *status)
         return usage_error("option '--list' goes with --from-json", status);
     if (!opts.key_names.empty() && !opts.from_json)
         return usage_error("option '--key' goes with --from-json", status);
+    if (opts.descending && opts.sort == nullptr)
+        return usage_error("option '--desc' goes with --sort", status);
     return Action::Run;
 }
 
@@ -346,11 +389,20 @@ void apply_output_settings(const Options &opts, cli_printer *printer)
                                              : opts.utf8 == Choice::On;
     bool safe = opts.safe == Choice::Default ? terminal : opts.safe == Choice::On;
     bool trim = opts.trim == Choice::Default ? terminal : opts.trim == Choice::On;
-    // All are in range: the library takes them.
+    bool wrap = opts.wrap == Choice::Default ? terminal : opts.wrap == Choice::On;
+    // All are in range: the library takes them; the names are copied,
+    // which only memory running out refuses.
     cli_printer_set_width(printer, width);
     cli_printer_set_text(printer, (utf8 ? CLI_TEXT_UTF8 : 0) | (safe ? CLI_TEXT_SAFE : 0));
-    cli_printer_set_table(printer,
-                          (opts.whole_tables ? CLI_TABLE_WHOLE : 0) | (trim ? CLI_TABLE_TRIM : 0));
+    cli_printer_set_table(printer, (opts.whole_tables ? CLI_TABLE_WHOLE : 0) |
+                                       (trim ? CLI_TABLE_TRIM : 0) | (wrap ? CLI_TABLE_WRAP : 0));
+    if (cli_printer_set_columns(printer, opts.columns) != 0 ||
+        cli_printer_set_sort(printer, opts.sort, opts.descending) != 0)
+        throw std::bad_alloc();
+    // The paths of a document's response are cliprn's own making: what the
+    // library says of them goes apart from the output, which stays data.
+    if (opts.from_json)
+        cli_printer_set_messages(printer, stderr);
 }
 
 using ResponsePtr = std::unique_ptr<cliprn::Response>;

@@ -36,11 +36,14 @@
 #include "output/output.h"
 #include "intake/path_split.h"
 #include "core/settings.h"
+#include "core/texts.h"
+#include "abi/table_records.h"
 #include "views/table_driver.h"
-#include "views/table_layout.h"
-#include "views/table_model.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <string_view>
 
 int g_auto_layout = 1;
 int g_path_context = 0;
@@ -156,8 +159,11 @@ extern "C" {
 
 void path_to_tokens(const char *path, token_stack *ts)
 {
-    if (ts)
-        as_writing_call([&] { split_into_owned_tokens(path, ts); });
+    if (!ts)
+        return;
+    as_writing_call([&] {
+        split_path(path, ts, [](std::string_view piece) { return copy_text(piece); });
+    });
 }
 
 void free_token_stack(token_stack *ts)
@@ -165,9 +171,26 @@ void free_token_stack(token_stack *ts)
     on_record(ts, release_tokens);
 }
 
+// "tokens: (START-END)", " TOKEN" for each displayed token that is there,
+// and a newline: the host's start and end as they are, the tokens only
+// those stored between them.
 void print_token_stack(token_stack *ts)
 {
-    as_writing_call([&] { on_record(ts, write_token_stack); });
+    if (!ts)
+        return;
+    as_writing_call([&] {
+        char head[40];  // room for two ints
+        int len = std::snprintf(head, sizeof head, "tokens: (%d-%d)", ts->start, ts->end);
+        write_bytes(head, static_cast<size_t>(len));
+        int last = std::min(ts->end, stored_count(ts) - 1);
+        for (int i = std::max(ts->start, 0); i <= last; i++) {
+            if (ts->tokens[i]) {
+                write_text(" ");
+                write_host_text(ts->tokens[i]);
+            }
+        }
+        write_text("\n");
+    });
 }
 
 void get_display_tokens(attr_entry *ie, prn_state *ps)
@@ -277,6 +300,12 @@ void cli_print_set_messages(FILE *stream)
         set_message_stream(s, stream);
         return true;
     });
+}
+
+int cli_print_set_listing(int flags)
+{
+    return change_thread_settings([&](Settings *s) { return set_listing_flags(s, flags); }) ? 0
+                                                                                             : -1;
 }
 
 int cli_print_last_error(void)

@@ -47,6 +47,14 @@ bool set_table_flags(Settings *s, int flags)
     return true;
 }
 
+bool set_listing_flags(Settings *s, int flags)
+{
+    if ((flags & ~CLI_LISTING_WHOLE) != 0)
+        return false;
+    s->listing = flags;
+    return true;
+}
+
 // ---- Text settings ---------------------------------------------------
 
 namespace {

@@ -44,6 +44,7 @@ struct Settings {
     int columns = CLI_WIDTH_DEFAULT;
     int text = CLI_TEXT_BYTES;
     int table = 0;  // CLI_TABLE_WHOLE, CLI_TABLE_TRIM, CLI_TABLE_WRAP; 0: capacities and padding
+    int listing = 0;  // CLI_LISTING_WHOLE; 0: lines cut at 999 bytes
 
     // The table view's choices: texts borrowed from the door's TextSetting
     // (null: every column, rows in response order).
@@ -137,6 +138,12 @@ void release_retired_texts();
 bool set_table_columns(Settings *s, TextSetting *storage, const char *names);
 bool set_table_sort(Settings *s, TextSetting *storage, const char *name, int descending);
 
+// CLI_LISTING_WHOLE: listing lines are never cut.
+inline bool whole_lines()
+{
+    return (settings().listing & CLI_LISTING_WHOLE) != 0;
+}
+
 // The setters' bodies, on the record of a door (the thread's, a
 // printer's): false for a value the library does not take, which leaves
 // the setting as it was.  A stream and a writer replace each other.
@@ -147,6 +154,7 @@ bool set_text_mode(Settings *s, int flags);
 bool set_table_flags(Settings *s, int flags);
 // The stream of the limit messages and check lines; null: the output.
 void set_message_stream(Settings *s, std::FILE *stream);
+bool set_listing_flags(Settings *s, int flags);
 
 }  // namespace libcliprn
 

@@ -73,10 +73,13 @@ inline bool is_table_keyword(const attr_entry *ie)
 }
 
 // A value of `len` bytes that holds the unknown-value text anywhere.
-// Shorter values cannot, which spares most values the search.
+// Shorter values cannot, and nor can a value without its colon: a search
+// for one byte spares most values the search for the text.
 inline bool is_unknown_value(const char *value, size_t len)
 {
-    return len >= sizeof CLI_UNKNOWN_VALUE - 1 && std::strstr(value, CLI_UNKNOWN_VALUE);
+    static_assert(CLI_UNKNOWN_VALUE[4] == ':', "the colon of null:unknown-val");
+    return len >= sizeof CLI_UNKNOWN_VALUE - 1 && std::memchr(value, ':', len) &&
+           std::strstr(value, CLI_UNKNOWN_VALUE);
 }
 
 // attr_entry's texts are `char *`; these give the empty path and the

@@ -9,8 +9,8 @@
  *   - CachedPath: one cached path: the host's text, a copy split in place,
  *     its tokens.
  *   - PathCache: the paths a driver has split, by content, found first
- *     by the host's pointer; its lookup is inline, as every attribute
- *     runs it.
+ *     as the path that followed the previous one last time; its lookup is
+ *     inline, as every attribute runs it.
  */
 #ifndef LIBCLIPRN_PATH_CACHE_H
 #define LIBCLIPRN_PATH_CACHE_H
@@ -135,7 +135,7 @@ private:
 template <class Entry, bool kPooled = false>
 class PathCache {
 public:
-    PathCache() = default;
+    PathCache() { std::memset(successor_, kNoPlace, sizeof successor_); }
     PathCache(const PathCache &) = delete;
     PathCache &operator=(const PathCache &) = delete;
     ~PathCache()
@@ -153,83 +153,83 @@ public:
     template <class... Context>
     Entry *lookup(const char *path, Context &&...context)
     {
-        // A host that keeps each path in a text of its own hands the same
-        // pointer for the same path: the entry last found for the pointer
-        // is compared first, which spares the length and the hash.  The
-        // comparison makes it right for a host that reuses its buffers.
-        Hint &hint = hints_[hint_slot(path)];
-        if (hint.path == path && hint.entry->holds(path))
-            return found(hint.entry, path);
+        // A response repeats its paths in the same order entry after
+        // entry: the path that followed the previous one last time is
+        // compared first, which spares the length and the hash whatever
+        // pointer the host hands (a host that formats every path into one
+        // buffer hands the same one for all).
+        if (last_place_ != kNoPlace) {
+            uint8_t next = successor_[last_place_];
+            if (next != kNoPlace && entries_[next]->holds(path))
+                return found(next, path);
+        }
         size_t len = std::strlen(path);
         bool held = false;
-        Entry *entry = entry_for(path, len, &held);
-        if (held) {
-            hint = Hint{path, entry};
-            return found(entry, path);
-        }
+        size_t place = 0;
+        Entry *entry = entry_for(path, len, &held, &place);
+        if (last_place_ != kNoPlace && entry)
+            successor_[last_place_] = static_cast<uint8_t>(place);
+        if (held)
+            return found(place, path);
         last_ = nullptr;
+        last_place_ = kNoPlace;
         if (!entry || !entry->take(path, len, std::forward<Context>(context)...))
             return nullptr;
-        hint = Hint{path, entry};
         last_ = entry;
+        last_place_ = static_cast<uint8_t>(place);
         return entry;
     }
 
 private:
     static constexpr size_t kEntries = 64;
-    static constexpr size_t kProbes = 4;   // places a path may take
-    static constexpr size_t kHints = 256;  // few collisions among a response's paths
-
-    // A path pointer the host handed and the entry that held its text then.
-    struct Hint {
-        const char *path;
-        Entry *entry;
-    };
-
-    static size_t hint_slot(const char *path)
-    {
-        auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(path));
-        return static_cast<size_t>((address * 0x9e3779b97f4a7c15ULL) >> 56);  // 8 bits: kHints
-    }
+    static constexpr size_t kProbes = 4;  // places a path may take
+    static constexpr uint8_t kNoPlace = UINT8_MAX;
+    static_assert(kEntries < kNoPlace, "a place fits a byte");
 
     static size_t place_of(const char *path, size_t len)
     {
         return static_cast<size_t>(path_hash(path, len) >> 58);  // 6 bits: kEntries
     }
 
-    Entry *found(Entry *entry, const char *path)
+    Entry *found(size_t place, const char *path)
     {
+        Entry *entry = entries_[place];
         entry->found(path);
         last_ = entry;
+        last_place_ = static_cast<uint8_t>(place);
         return entry;
     }
 
     // The entry that holds `path` (*held set), or else the one to take it:
     // a free place among those the path may take, or one of them in turn,
-    // never the previous lookup's.  Null when out of memory.
-    Entry *entry_for(const char *path, size_t len, bool *held)
+    // never the previous lookup's.  *place is where it is.  Null when out
+    // of memory.
+    Entry *entry_for(const char *path, size_t len, bool *held, size_t *place_found)
     {
         size_t first = place_of(path, len);
-        Entry **free_place = nullptr;
+        size_t free_place = kEntries;
         for (size_t k = 0; k < kProbes; k++) {
-            Entry **place = &entries_[(first + k) % kEntries];
-            if (!*place) {
-                if (!free_place)
+            size_t place = (first + k) % kEntries;
+            if (!entries_[place]) {
+                if (free_place == kEntries)
                     free_place = place;
-            } else if ((*place)->holds(path, len)) {
+            } else if (entries_[place]->holds(path, len)) {
                 *held = true;
-                return *place;
+                *place_found = place;
+                return entries_[place];
             }
         }
-        if (free_place) {
-            *free_place = new_entry();
-            return *free_place;
+        if (free_place != kEntries) {
+            entries_[free_place] = new_entry();
+            *place_found = free_place;
+            return entries_[free_place];
         }
         turn_ = (turn_ + 1) % kProbes;
-        Entry *victim = entries_[(first + turn_) % kEntries];
-        if (victim == last_)
-            victim = entries_[(first + (turn_ + 1) % kProbes) % kEntries];
-        return victim;
+        size_t victim = (first + turn_) % kEntries;
+        if (entries_[victim] == last_)
+            victim = (first + (turn_ + 1) % kProbes) % kEntries;
+        *place_found = victim;
+        return entries_[victim];
     }
 
     // A new entry, or null when out of memory.
@@ -252,8 +252,10 @@ private:
     Entry *entries_[kEntries] = {};
     Entry *pool_ = nullptr;  // with kPooled, the entries
     size_t used_ = 0;        // entries of the pool in use
-    Hint hints_[kHints] = {};
-    const Entry *last_ = nullptr;
+    // The place of the path that followed the one at each place, last time.
+    uint8_t successor_[kEntries];
+    const Entry *last_ = nullptr;  // the previous lookup's, and its place
+    uint8_t last_place_ = kNoPlace;
     size_t turn_ = 0;
 };
 

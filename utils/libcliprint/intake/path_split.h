@@ -5,8 +5,8 @@
  *   - stored_count, token_at: reading a token list within its storage.
  *   - for_each_path_token: the one splitting rule; split_path: the rule
  *     into a token list, with the limit and its message.
- *   - split_into_owned_tokens, release_tokens, write_token_stack: the
- *     bodies of path_to_tokens, free_token_stack and print_token_stack.
+ *   - release_tokens: the stored tokens of a list released (the body of
+ *     free_token_stack, and the listing's for its own copies).
  *
  * A path splits at "/"; empty pieces and the words "show", "configure" and
  * "__readonly__" are skipped; a list keeps at most CLI_MAX_TOKENS tokens,
@@ -72,12 +72,9 @@ void for_each_path_token(const char *path, Token token)
     }
 }
 
-// path_to_tokens: the tokens of `path`, each an owned copy.
-void split_into_owned_tokens(const char *path, token_stack *ts);
-// free_token_stack: releases the stored tokens.
+// Releases the stored tokens of `ts` (free_token_stack, and the listing's
+// own copies).
 void release_tokens(token_stack *ts);
-// print_token_stack: "tokens: (START-END)", the displayed tokens, a newline.
-void write_token_stack(const token_stack *ts);
 
 // The limit message: "Too many tokens in this path: PATH!".
 void report_too_many_tokens(const char *path);

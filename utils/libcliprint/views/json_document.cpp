@@ -33,6 +33,7 @@ std::string_view JsonDocument::keep(std::string_view s)
     if (!copy)
         throw std::bad_alloc();
     std::memcpy(copy, s.data(), s.size());
+    text_bytes_ += s.size();
     return std::string_view(copy, s.size());
 }
 
@@ -40,9 +41,9 @@ namespace {
 
 // The hash of `name` in `object`: the name's own hash mixed with the
 // object's index, every bit depending on both.
-uint32_t member_hash(uint32_t object, const JsonName &name)
+uint32_t member_hash(uint32_t object, uint32_t name_hash)
 {
-    uint32_t h = name.hash ^ (object * 0x9e3779b9u);
+    uint32_t h = name_hash ^ (object * 0x9e3779b9u);
     h ^= h >> 16;
     h *= 0x85ebca6bu;
     h ^= h >> 13;
@@ -70,7 +71,7 @@ void append_to_chain(uint32_t *first, uint32_t *last, uint32_t item, NextOf next
 
 }  // namespace
 
-JsonDocument::JsonDocument()
+JsonDocument::JsonDocument(const JsonNames *names) : names_(*names)
 {
     new_object();  // the root, kRoot
 }
@@ -175,7 +176,7 @@ JsonDocument::Index JsonDocument::add_member(Index object, Index name, uint32_t 
 // element of the array it becomes.
 void JsonDocument::put(Index object, const JsonName &name, Index value)
 {
-    uint32_t hash = member_hash(object, name);
+    uint32_t hash = member_hash(object, name.hash);
     Index m = find_member(object, name.id, hash);
     if (m == kNone)
         add_member(object, name.id, hash, value);
@@ -188,6 +189,8 @@ void JsonDocument::put(Index object, const JsonName &name, Index value)
 void JsonDocument::add_to_member(Index m, Index value)
 {
     Index held = members_[m].value;
+    if (values_[held].kind == Kind::Written || values_[held].open_in_text)
+        throw WrittenPart();  // it would change text already written
     if (values_[held].kind == Kind::Array) {
         append_element(held, value);
         return;
@@ -200,7 +203,7 @@ void JsonDocument::add_to_member(Index m, Index value)
 
 JsonDocument::Ref JsonDocument::enter(Ref object, const JsonName &name)
 {
-    uint32_t hash = member_hash(object, name);
+    uint32_t hash = member_hash(object, name.hash);
     Index m = find_member(object, name.id, hash);
     if (m == kNone) {
         Index child = new_object();
@@ -208,6 +211,8 @@ JsonDocument::Ref JsonDocument::enter(Ref object, const JsonName &name)
         return child;
     }
     Index held = members_[m].value;
+    if (values_[held].kind == Kind::Written)
+        throw WrittenPart();
     if (values_[held].kind == Kind::Object)
         return held;
     if (values_[held].kind == Kind::Array) {
@@ -230,22 +235,139 @@ void JsonDocument::add_value(Ref object, const JsonName &name, const char *value
     put(object, name, v);
 }
 
-JsonDocument::Ref JsonDocument::add_entry(Ref object, const JsonName &name)
+JsonDocument::Ref JsonDocument::add_entry(Ref object, const JsonName &name, Ref *list)
 {
     Index entry = new_object();
-    uint32_t hash = member_hash(object, name);
+    uint32_t hash = member_hash(object, name.hash);
     Index m = find_member(object, name.id, hash);
     if (m == kNone) {
-        Index list = new_value(Kind::Array);
-        append_element(list, entry);
-        add_member(object, name.id, hash, list);
+        *list = new_value(Kind::Array);
+        append_element(*list, entry);
+        add_member(object, name.id, hash, *list);
     } else {
         add_to_member(m, entry);
+        *list = members_[m].value;
     }
     return entry;
 }
 
-uint32_t JsonDocument::name_id(std::string_view text, uint32_t hash)
+void JsonDocument::move_refs(Index from, Index to, Places *places)
+{
+    for (size_t i = 0; i < places->refs.size(); i++) {
+        if (!places->moved[i] && *places->refs[i] == from) {
+            *places->refs[i] = to;
+            places->moved[i] = 1;
+        }
+    }
+}
+
+// A copy of `old`'s value `v` and everything in it.  Its depth is bounded
+// by the document's (kMaxPathNames).
+JsonDocument::Index JsonDocument::copy_value(const JsonDocument &old, Index v, Places *places)
+{
+    const Value &from = old.values_[v];
+    Index copy;
+    switch (from.kind) {
+    case Kind::String:
+    case Kind::Literal:
+        copy = new_value(from.kind, keep(std::string_view(from.text, from.len)));
+        break;
+    case Kind::Object:
+        copy = new_object();
+        for (Index m = from.first; m != kNone; m = old.members_[m].next)
+            copy_member_of(old, copy, m, places);
+        break;
+    case Kind::Array:
+        copy = new_value(Kind::Array);
+        for (Index e = from.first; e != kNone; e = old.values_[e].next) {
+            Index element = copy_value(old, e, places);
+            append_element(copy, element);
+        }
+        break;
+    default:
+        copy = new_value(from.kind);
+        break;
+    }
+    move_refs(v, copy, places);
+    return copy;
+}
+
+// Copies `old`'s member `m` into `object`; returns the new member.
+JsonDocument::Index JsonDocument::copy_member_of(const JsonDocument &old, Index object, Index m,
+                                                 Places *places)
+{
+    const Member &member = old.members_[m];
+    Index value = copy_value(old, member.value, places);
+    return add_member(object, member.name, member_hash(object, names_[member.name].hash), value);
+}
+
+void JsonDocument::carry_over(const JsonDocument &old, std::vector<Frame> *open,
+                              const std::vector<Ref *> &refs)
+{
+    // Frame i's container holds frame i+1's as its current item; the last
+    // frame's items up to its current one are all written.
+    Places places{refs, std::vector<char>(refs.size(), 0)};
+    Index container = kRoot;  // this document's container of frame i
+    for (size_t i = 0; i < open->size(); i++) {
+        Frame &frame = (*open)[i];
+        const Value &from = old.values_[frame.container];
+        bool object = from.kind == Kind::Object;
+        values_[container].open_in_text = object;
+        move_refs(frame.container, container, &places);
+        Index child_old = i + 1 < open->size() ? (*open)[i + 1].container : kNone;
+        Index child = kNone;
+        Index current = kNone;  // this document's current item of frame i
+        Index next = old.next_item(frame);
+        if (object) {
+            // A written member stays as a mark; the one holding the next
+            // frame's container, as that container.
+            for (Index m = from.first; m != next; m = old.members_[m].next) {
+                const Member &member = old.members_[m];
+                Index value;
+                if (member.value == child_old)
+                    value = child = new_value(old.values_[child_old].kind);
+                else
+                    value = new_value(Kind::Written);
+                current = add_member(container, member.name,
+                                     member_hash(container, names_[member.name].hash), value);
+            }
+            for (Index m = next; m != kNone; m = old.members_[m].next)
+                copy_member_of(old, container, m, &places);
+        } else {
+            // Written elements can no longer be reached: only the one
+            // holding the next frame's container stays.
+            if (child_old != kNone) {
+                current = child = new_value(old.values_[child_old].kind);
+                append_element(container, child);
+            }
+            for (Index e = next; e != kNone; e = old.values_[e].next) {
+                Index copy = copy_value(old, e, &places);
+                append_element(container, copy);
+            }
+        }
+        frame.container = container;
+        frame.current = current;
+        frame.next = kNone;  // looked for from `current` when needed
+        container = child;
+    }
+}
+
+namespace {
+
+// A name's text, kept for the whole call.
+const char *keep_name_text(TextArena *texts, std::string_view s)
+{
+    char *copy = texts->allocate(s.size() + 1);
+    if (!copy)
+        throw std::bad_alloc();
+    std::memcpy(copy, s.data(), s.size());
+    copy[s.size()] = '\0';
+    return copy;
+}
+
+}  // namespace
+
+uint32_t JsonNames::name_id(std::string_view text, uint32_t hash)
 {
     size_t mask = name_slots_.size() - 1;
     if (!name_slots_.empty()) {
@@ -260,33 +382,33 @@ uint32_t JsonDocument::name_id(std::string_view text, uint32_t hash)
 
 // Keeps a new name and its written form, and puts it into the table of
 // names, which it keeps at most half full so that probes stay short.
-JsonDocument::Index JsonDocument::add_name(std::string_view text, uint32_t hash)
+uint32_t JsonNames::add_name(std::string_view text, uint32_t hash)
 {
     std::string written = written_name(text);
     if (names_.size() >= kNone || written.size() > UINT32_MAX)
         throw std::length_error("JSON document too large");
     if (2 * (names_.size() + 1) > name_slots_.size()) {
-        std::vector<Index> slots(std::max<size_t>(kFirstNameSlots, 2 * name_slots_.size()),
+        std::vector<uint32_t> slots(std::max<size_t>(kFirstNameSlots, 2 * name_slots_.size()),
                                  kNone);
         names_.reserve(slots.size() / 2);  // grows with the table: few, large blocks
         slots.swap(name_slots_);
-        for (Index id : slots)
+        for (uint32_t id : slots)
             if (id != kNone)
                 put_name_slot(id);
     }
     Name name;
-    name.text = keep(text).data();
+    name.text = keep_name_text(&texts_, text);
     name.len = static_cast<uint32_t>(text.size());
-    name.written = keep(written).data();
+    name.written = keep_name_text(&texts_, written);
     name.written_len = static_cast<uint32_t>(written.size());
     name.hash = hash;
     names_.push_back(name);
-    Index id = static_cast<Index>(names_.size() - 1);
+    uint32_t id = static_cast<uint32_t>(names_.size() - 1);
     put_name_slot(id);
     return id;
 }
 
-void JsonDocument::put_name_slot(Index id)
+void JsonNames::put_name_slot(uint32_t id)
 {
     size_t mask = name_slots_.size() - 1;
     size_t at = names_[id].hash & mask;

@@ -5,14 +5,21 @@
  * Map:
  *   - Blocks: an array of plain records in blocks that never move.
  *   - JsonName: a member's name with its hash and number.
+ *   - JsonNames: every distinct name of a response, numbered, with its
+ *     written form; kept for the whole call.
  *   - JsonDocument: objects, arrays, strings and nulls rooted in an
  *     object; members found by name (json_document.cpp), the document
- *     written by json_writer.cpp.
+ *     written by json_writer.cpp; the part of it not written yet carried
+ *     into a new document once a part was written (carry_over).
+ *   - WrittenPart: thrown by a change to a part already written.
  *
- * The document is built whole, then written: a later attribute may add to
- * an object made long before.  It is kept lean: nodes in flat blocks,
- * texts copied once into an arena, each distinct name once, one hash
- * table for the members of every large object.
+ * The document is held while it is small: a later attribute may add to
+ * an object made long before.  Past a budget the JSON view writes the list
+ * entries closed by then and carries the rest into a new document, so
+ * memory stays bounded however long the response (json_view.cpp).  It is
+ * kept lean: nodes in flat blocks, texts copied once into an arena, each
+ * distinct name once, one hash table for the members of every large
+ * object.
  */
 #ifndef LIBCLIPRN_JSON_DOCUMENT_H
 #define LIBCLIPRN_JSON_DOCUMENT_H
@@ -110,7 +117,7 @@ private:
 constexpr size_t kMaxPathNames = 100;
 
 // A member's name with a hash of its bytes and its number among the
-// document's names (JsonDocument::name_id), made once for each token of a
+// response's names (JsonNames::name_id), made once for each token of a
 // path and used for every attribute that path serves.
 struct JsonName {
     explicit JsonName(std::string_view name) : text(name), hash(0x811c9dc5u)
@@ -124,6 +131,39 @@ struct JsonName {
     uint32_t id = 0;  // equal names, equal numbers
 };
 
+// Every distinct name of one response, numbered in the order met, with its
+// written form `"NAME": `: numbers stay valid for the whole call, while
+// the documents of a streamed response come and go.
+class JsonNames {
+public:
+    // The number of the name `text` (of hash `hash`, as JsonName makes it).
+    uint32_t name_id(std::string_view text, uint32_t hash);
+
+    struct Name {
+        const char *text;
+        const char *written;
+        uint32_t len;
+        uint32_t written_len;
+        uint32_t hash;
+    };
+    const Name &operator[](uint32_t id) const { return names_[id]; }
+
+private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    static constexpr size_t kFirstNameSlots = 512;  // 2 KiB: above the sizes the allocator caches
+    uint32_t add_name(std::string_view text, uint32_t hash);
+    void put_name_slot(uint32_t id);
+
+    std::vector<Name> names_;
+    std::vector<uint32_t> name_slots_;  // open addressing over names_, by their hash
+    TextArena texts_{1024, 64 * 1024, 4096};
+};
+
+// A change the document cannot take: it would alter a part already
+// written (a member written, or a value given to a name whose object is
+// written in part).
+struct WrittenPart {};
+
 // A JSON document of objects, arrays, strings and nulls, rooted in an
 // object.  Members keep the order in which their names first appear; a name
 // given again in the same object makes its member an array of everything
@@ -133,11 +173,7 @@ public:
     using Ref = uint32_t;  // an object of the document
     static constexpr Ref kRoot = 0;
 
-    JsonDocument();
-
-    // The number of the name `text` (of hash `hash`, as JsonName makes it):
-    // the document keeps each distinct name once, with its written form.
-    uint32_t name_id(std::string_view text, uint32_t hash);
+    explicit JsonDocument(const JsonNames *names);
 
     // The object reached by going down through `name` in `object`: the
     // object the member holds; for an array, its last element when that is
@@ -151,26 +187,71 @@ public:
                    bool literal = false);
 
     // Appends a new object to the list `name` (an array even with one
-    // entry) and returns it.
-    Ref add_entry(Ref object, const JsonName &name);
+    // entry) and returns it; *list is the list.
+    Ref add_entry(Ref object, const JsonName &name, Ref *list);
 
-    // Writes the document, two spaces of indentation a level, and a newline
-    // (json_writer.cpp).
-    void write(HeldOutput *out) const;
-
-private:
     using Index = uint32_t;
     static constexpr Index kNone = UINT32_MAX;
+
+    // The first element of a list.
+    Index first_element(Ref list) const { return values_[list].first; }
+
+    // Bytes the document holds: its records and texts.
+    size_t held_bytes() const
+    {
+        return values_.size() * sizeof(Value) + members_.size() * sizeof(Member) +
+               slots_.size() * sizeof(Slot) + text_bytes_;
+    }
+
+    // The writer's place (json_writer.cpp): one frame per container open in
+    // the text written so far, the member or element it is writing (kNone
+    // before the first), the one after it as it was then (kNone: none
+    // yet), and whether any of its items was written.  A next item that
+    // was not there yet is looked for again from the current one, so items
+    // added after a part was written are written too.
+    struct Frame {
+        Index container;
+        Index current;
+        Index next;
+        bool first;
+    };
+    Index next_item(const Frame &frame) const
+    {
+        if (frame.next != kNone)
+            return frame.next;
+        const Value &c = values_[frame.container];
+        if (frame.current == kNone)
+            return c.first;
+        return c.kind == Kind::Object ? members_[frame.current].next : values_[frame.current].next;
+    }
+    // The writer's steps: a value (a container's opening pushes a frame),
+    // and the next item of the innermost open container, or its end.
+    template <class Text>
+    void write_value(Index v, Text *out, std::vector<Frame> *open) const;
+    template <class Text>
+    void write_next_item(Text *out, std::vector<Frame> *open) const;
+
+    // Makes this new, empty document the part of `old` that is not written
+    // yet, as `open` gives it: the containers open in the text keep the
+    // items still to write, and a written member stays as a mark that
+    // refuses any change (WrittenPart).  `open` and every Ref in `refs`
+    // are moved to this document.
+    void carry_over(const JsonDocument &old, std::vector<Frame> *open,
+                    const std::vector<Ref *> &refs);
+
+private:
     // An object of at most this many members is searched along its chain of
     // members, which were made together and lie close: no random access
     // into a large table.  A larger one has its members in the hash table.
     static constexpr Index kScannedMembers = 32;
-    static constexpr size_t kFirstNameSlots = 512;  // 2 KiB: above the sizes the allocator caches
     // A literal is written as its text: null, a number, true or false.
-    enum class Kind : uint8_t { Object, Array, String, Literal };
+    // Written: a member already written (kept so that a change to it is
+    // refused, not made twice).
+    enum class Kind : uint8_t { Object, Array, String, Literal, Written };
 
     struct Value {
         Kind kind;
+        bool open_in_text = false;  // an object written in part: it stays an object
         Index next = kNone;   // the following element of the array holding it
         Index first = kNone;  // an object's members or an array's elements
         Index last = kNone;
@@ -180,14 +261,6 @@ private:
             const char *text;  // a string, or a literal's JSON text
             uint64_t names;    // an object: bit (hash % 64) set for each member
         };
-    };
-    // A distinct name: its bytes, and its written form `"NAME": `.
-    struct Name {
-        const char *text;
-        const char *written;
-        uint32_t len;
-        uint32_t written_len;
-        uint32_t hash;
     };
     struct Member {
         Index name;    // in names_
@@ -206,34 +279,31 @@ private:
     void append_element(Index array, Index element);
     Index find_member(Index object, Index name, uint32_t hash) const;
     Index add_member(Index object, Index name, uint32_t hash, Index value);
-    Index add_name(std::string_view text, uint32_t hash);
-    void put_name_slot(Index id);
     void put(Index object, const JsonName &name, Index value);
     void add_to_member(Index member, Index value);
     void index_member(Index member);
     void index_slot(Slot slot);
 
-    // The writer's steps (json_writer.cpp): one frame per open container,
-    // its next member or element.
-    struct Frame {
-        Index container;
-        Index next;
-        bool first;
+    // carry_over's steps.  The places to move, and which were moved: the
+    // two documents number their records alike, so a place moved must not
+    // be taken for one of the old document again.
+    struct Places {
+        const std::vector<Ref *> &refs;
+        std::vector<char> moved;
     };
-    template <class Text>
-    void write_value(Index v, Text *out, std::vector<Frame> *open) const;
-    template <class Text>
-    void write_next_item(Text *out, std::vector<Frame> *open) const;
+    Index copy_value(const JsonDocument &old, Index v, Places *places);
+    Index copy_member_of(const JsonDocument &old, Index object, Index m, Places *places);
+    static void move_refs(Index from, Index to, Places *places);
 
+    const JsonNames &names_;
     Blocks<Value> values_;
     Blocks<Member> members_;
-    std::vector<Name> names_;
-    std::vector<Index> name_slots_;  // open addressing over names_, by their hash
     std::vector<Slot> slots_;  // open addressing over the members of large objects
     size_t indexed_ = 0;       // members in slots_
     // The document's strings and names: blocks double from 1 KiB to 64 KiB,
     // so a small response takes little; a text of 4 KiB or more has its own.
     TextArena texts_{1024, 64 * 1024, 4096};
+    size_t text_bytes_ = 0;
     std::string_view keep(std::string_view s);
 };
 

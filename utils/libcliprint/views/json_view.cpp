@@ -7,11 +7,13 @@
  *   - repair_utf8, NamedPath: a path as the view keeps it in its
  *     PathCache: split once, every token kept, its names numbered in the
  *     document.
- *   - DocumentUnderway: the document as the response is read, let go at
- *     once when memory runs out.
+ *   - DocumentUnderway: the document as the response is read: held
+ *     whole while it is small, else written up to its last closed list
+ *     entry whenever it grows past a budget, the rest carried into a new
+ *     document; let go at once when memory runs out.
  *   - show_json: the driver's loop over the response (intake.h), then the
- *     document written whole (json_writer.cpp), or nothing when it was
- *     lost.
+ *     rest of the document written (json_writer.cpp), or nothing more when
+ *     it was lost.
  */
 #include "views/json_view.h"
 
@@ -25,7 +27,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -53,7 +57,42 @@ struct NamedTokens {
 // innermost one's path holds them all.
 class JsonView {
 public:
-    explicit JsonView(JsonDocument *doc) : doc_(*doc) {}
+    explicit JsonView(JsonDocument *doc) : doc_(doc) {}
+
+    void set_document(JsonDocument *doc) { doc_ = doc; }
+
+    // The list and its last entry, open, of the outermost open entry whose
+    // list holds an entry before it (with `innermost`, of the innermost):
+    // the entries before it are done with (list entries never reopen), so
+    // the text can be written up to it.  The outermost is the safer: what
+    // comes before it in the text is outside every open entry, where a
+    // response rarely adds again; inside an open entry, a name given
+    // before an inner list may well be given again after it.
+    bool closed_entries(bool innermost, JsonDocument::Ref *list,
+                        JsonDocument::Index *entry) const
+    {
+        for (size_t k = 0; k < open_; k++) {
+            size_t i = innermost ? open_ - 1 - k : k;
+            if (doc_->first_element(entries_[i].list) != entries_[i].object) {
+                *list = entries_[i].list;
+                *entry = entries_[i].object;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The document's places the view holds, for JsonDocument::carry_over.
+    std::vector<JsonDocument::Ref *> places()
+    {
+        std::vector<JsonDocument::Ref *> refs;
+        refs.reserve(2 * open_);
+        for (size_t i = 0; i < open_; i++) {
+            refs.push_back(&entries_[i].object);
+            refs.push_back(&entries_[i].list);
+        }
+        return refs;
+    }
 
     // One attribute: its tokens, its value (null for JSON null), its key
     // flag and the type its host gave it (CLI_VALUE_*).
@@ -71,7 +110,7 @@ public:
         size_t first = open_ == 0 ? 0 : entries_[open_ - 1].tokens;
         size_t down_to = keyword ? tokens.size : tokens.size - 1;
         for (size_t i = first; i < down_to; i++)
-            object = doc_.enter(object, tokens[i]);
+            object = doc_->enter(object, tokens[i]);
         if (keyword)
             return;
         const JsonName &last = tokens.back();
@@ -79,12 +118,13 @@ public:
             value = nullptr;
         bool literal = value && is_literal(type, std::string_view(value, len));
         if (!is_key) {
-            doc_.add_value(object, last, value, len, literal);
+            doc_->add_value(object, last, value, len, literal);
             return;
         }
-        JsonDocument::Ref entry = doc_.add_entry(object, last);
-        doc_.add_value(entry, last, value, len, literal);
-        open_entry(entry, tokens);
+        JsonDocument::Ref list;
+        JsonDocument::Ref entry = doc_->add_entry(object, last, &list);
+        doc_->add_value(entry, last, value, len, literal);
+        open_entry(entry, list, tokens);
     }
 
 private:
@@ -104,7 +144,8 @@ private:
 
     struct OpenEntry {
         JsonDocument::Ref object;
-        size_t tokens;  // of its path
+        JsonDocument::Ref list;  // the list it is the last entry of
+        size_t tokens;           // of its path
     };
 
     // Whether the path of open entry `e` is a proper prefix of `tokens`:
@@ -127,7 +168,7 @@ private:
     }
 
     // Its path is `tokens`, kept as their names' numbers.
-    void open_entry(JsonDocument::Ref object, NamedTokens tokens)
+    void open_entry(JsonDocument::Ref object, JsonDocument::Ref list, NamedTokens tokens)
     {
         open_path_.clear();
         // Room made once, at a size the allocator does not cache by size
@@ -135,7 +176,7 @@ private:
         open_path_.reserve(kPathRoom);
         for (size_t i = 0; i < tokens.size; i++)
             open_path_.push_back(tokens[i].id);
-        OpenEntry e{object, tokens.size};
+        OpenEntry e{object, list, tokens.size};
         if (open_ < entries_.size())
             entries_[open_] = e;
         else
@@ -143,7 +184,7 @@ private:
         open_++;
     }
 
-    JsonDocument &doc_;
+    JsonDocument *doc_;
     std::vector<OpenEntry> entries_;  // the first open_ are open
     size_t open_ = 0;
     std::vector<uint32_t> open_path_;  // the innermost open entry's path
@@ -191,7 +232,7 @@ public:
     // name, joined by "/": the document nests no deeper, so the
     // indentation of one attribute stays within about 2 x 100^2 bytes
     // however long its path.
-    bool take(const char *path, size_t len, JsonDocument *doc)
+    bool take(const char *path, size_t len, JsonNames *names)
     {
         used_ = false;  // until complete
         host_.assign(path, len);
@@ -216,7 +257,7 @@ public:
         if (tokens_.empty())
             tokens_.emplace_back(std::string_view("", 0));
         for (JsonName &token : tokens_)
-            token.id = doc->name_id(token.text, token.hash);
+            token.id = names->name_id(token.text, token.hash);
         used_ = true;
         return true;
     }
@@ -231,19 +272,34 @@ private:
     std::vector<JsonName> tokens_;
 };
 
-// What a response makes: its document, where the attributes go, and the
-// paths split so far.
+// What a response makes: its names, its document (the part not written
+// yet), where the attributes go, the paths split so far, and the text.
 struct DocumentParts {
-    JsonDocument doc;
-    JsonView view{&doc};
+    JsonNames names;
+    std::unique_ptr<JsonDocument> doc = std::make_unique<JsonDocument>(&names);
+    JsonView view{doc.get()};
     PathCache<NamedPath, true> paths;
+    JsonStream text;
 };
 
-// The document of one response as it is read.  A document cannot be
-// printed in part, so once memory runs out it is released at once, and the
-// rest of the response is read and let go.
+// The document of one response as it is read.  It is held whole while it
+// holds at most kHeldBudget bytes, so that a later attribute may still add
+// to any part of it.  Past that, each time it has grown past the budget,
+// the text is written up to the open entry of the outermost list that has
+// an entry before it (entries, once closed, never reopen), and what is not
+// written is carried into a new document; memory then stays within a few
+// budgets, however long the response.
+// One open entry that grows past kInnerBudget has the closed entries of
+// its innermost list written, so that it too stays bounded.
+// Running out of memory, or a change to a part already written (a name
+// written before the entries, given again), lets the document go at once:
+// nothing more of it is written, and the rest of the response is read and
+// let go.
 class DocumentUnderway {
 public:
+    static constexpr size_t kHeldBudget = size_t{1} << 20;
+    static constexpr size_t kInnerBudget = 4 * kHeldBudget;
+
     DocumentUnderway() { attempt([&] { parts_.emplace(); }); }
 
     // Always inline: the driver's loop is made once for each kind of host,
@@ -251,32 +307,54 @@ public:
     [[gnu::always_inline]] void add(const HostTexts &host, int type)
     {
         attempt([&] {
-            const NamedPath *path = parts_->paths.lookup(host.path, &parts_->doc);
+            const NamedPath *path = parts_->paths.lookup(host.path, &parts_->names);
             if (!path)
                 throw std::bad_alloc();
             parts_->view.add(path->tokens(), host.value, host.value_len, host.is_key != 0, type);
+            if (parts_->doc->held_bytes() > budget_)
+                write_closed_entries();
         });
     }
 
-    // Writes the document, or nothing when it was lost (and says why).
+    // Writes the rest of the document, or nothing when it was lost (and
+    // says why).
     void write()
     {
         if (!parts_) {
             record_failure(lost_errno_);
             return;
         }
-        // The document's text is held and written in pieces: a line at a
-        // time where the stream shows lines as they end, else up to 4 KiB
-        // at a time.
-        HeldOutput out;
-        try {
-            parts_->doc.write(&out);
-        } catch (const std::bad_alloc &) {  // its stack, made before any byte is written
-            record_failure(ENOMEM);
-        }
+        // The text is held and written in pieces: a line at a time where
+        // the stream shows lines as they end, else up to 4 KiB at a time.
+        parts_->text.finish(*parts_->doc);
     }
 
 private:
+    // Writes the text up to the last closed entry of the innermost list
+    // that has one, and keeps the rest in a new document.
+    void write_closed_entries()
+    {
+        DocumentParts &p = *parts_;
+        JsonDocument::Ref list;
+        JsonDocument::Index entry;
+        // The closed entries of the outermost list that has some; inside
+        // one open entry grown past several budgets, those of an inner one.
+        bool inside = p.doc->held_bytes() > kInnerBudget;
+        if (!p.view.closed_entries(false, &list, &entry) &&
+            !(inside && p.view.closed_entries(true, &list, &entry))) {
+            budget_ = 2 * p.doc->held_bytes();  // nothing to write yet: look again later
+            return;
+        }
+        p.text.write_until(*p.doc, list, entry);
+        if (output_failed())
+            return;  // the call stops reading
+        auto rest = std::make_unique<JsonDocument>(&p.names);
+        rest->carry_over(*p.doc, p.text.frames(), p.view.places());
+        p.doc = std::move(rest);
+        p.view.set_document(p.doc.get());
+        budget_ = std::max(kHeldBudget, 2 * p.doc->held_bytes());
+    }
+
     // Runs `step` on the document while there is one; the document goes
     // when a step fails.
     template <class Step>
@@ -290,6 +368,8 @@ private:
             lose(ENOMEM);
         } catch (const std::length_error &) {  // past the document's 2^32 records
             lose(EOVERFLOW);
+        } catch (const WrittenPart &) {
+            lose(EOVERFLOW);
         }
     }
 
@@ -301,6 +381,7 @@ private:
 
     std::optional<DocumentParts> parts_;
     int lost_errno_ = 0;
+    size_t budget_ = kHeldBudget;
 };
 
 template <class Host>

@@ -24,8 +24,6 @@
 
 namespace libcliprn {
 
-namespace {
-
 // The document's text on its way to the held output: gathered in a buffer
 // of its own, so that the many short pieces of a line (a newline, the
 // indentation, quotes, a name) are plain stores, and handed over 4 KiB at
@@ -95,6 +93,8 @@ private:
     size_t len_ = 0;
     char buf_[4096];
 };
+
+namespace {
 
 
 // Bytes written as they are inside a JSON string: printable ASCII other
@@ -236,6 +236,8 @@ void JsonDocument::write_value(Index v, Text *out, std::vector<Frame> *open) con
     case Kind::Literal:
         out->add(value.text, value.len);
         return;
+    case Kind::Written:  // a mark of text written before: never walked
+        return;
     case Kind::Object:
     case Kind::Array: {
         bool object = value.kind == Kind::Object;
@@ -244,7 +246,7 @@ void JsonDocument::write_value(Index v, Text *out, std::vector<Frame> *open) con
             return;
         }
         out->add_char(object ? '{' : '[');
-        open->push_back(Frame{v, value.first, true});
+        open->push_back(Frame{v, kNone, value.first, true});
         return;
     }
     }
@@ -252,11 +254,13 @@ void JsonDocument::write_value(Index v, Text *out, std::vector<Frame> *open) con
 
 // The next member or element of the innermost open container, or its end.
 template <class Text>
-void JsonDocument::write_next_item(Text *out, std::vector<Frame> *open) const
+[[gnu::always_inline]] inline void JsonDocument::write_next_item(Text *out,
+                                                                 std::vector<Frame> *open) const
 {
     Frame &top = open->back();
     bool object = values_[top.container].kind == Kind::Object;
-    if (top.next == kNone) {
+    Index next = next_item(top);
+    if (next == kNone) {
         open->pop_back();
         out->new_line(open->size());
         out->add_char(object ? '}' : ']');
@@ -266,40 +270,56 @@ void JsonDocument::write_next_item(Text *out, std::vector<Frame> *open) const
         out->add_char(',');
     top.first = false;
     out->new_line(open->size());
-    Index v;
+    top.current = next;
+    Index v = next;
     if (object) {
-        const Member &member = members_[top.next];
-        const Name &name = names_[member.name];
+        const Member &member = members_[next];
+        const JsonNames::Name &name = names_[member.name];
         out->add(name.written, name.written_len);
         v = member.value;
         top.next = member.next;
     } else {
-        v = top.next;
-        top.next = values_[v].next;
+        top.next = values_[next].next;
     }
     write_value(v, out, open);  // may push a frame: `top` is not used after it
 }
 
 // The writer walks the document with a stack of its own, so a document as
 // deep as its longest path is written without deep recursion.
-void JsonDocument::write(HeldOutput *held) const
+JsonStream::JsonStream() : text_(std::make_unique<DocumentText>(&held_))
 {
     // The deepest document: the root, and two containers a name.
     constexpr size_t kMostFrames = 1 + 2 * kMaxPathNames;
-    std::vector<Frame> open;
     // Made once, before the first byte is written, so that running out of
     // memory cannot cut a document short; and at a size the allocator does
     // not cache by size: small blocks of a growing stack, freed after the
     // document's large ones, can keep the heap from shrinking after a
     // large response.
-    open.reserve(kMostFrames);
-    DocumentText out(held);
-    write_value(kRoot, &out, &open);
-    while (!open.empty() && !output_failed())  // a failed write ends the document
-        write_next_item(&out, &open);
-    out.add_char('\n');
-    out.hand_over();
-    held->end_line();
+    open_.reserve(kMostFrames);
+}
+
+JsonStream::~JsonStream() = default;
+
+void JsonStream::write_until(const JsonDocument &doc, JsonDocument::Ref list,
+                             JsonDocument::Index element)
+{
+    if (!started_) {
+        started_ = true;
+        doc.write_value(JsonDocument::kRoot, text_.get(), &open_);
+    }
+    while (!open_.empty() && !output_failed() &&
+           !(open_.back().container == list && doc.next_item(open_.back()) == element))
+        doc.write_next_item(text_.get(), &open_);
+}
+
+void JsonStream::finish(const JsonDocument &doc)
+{
+    write_until(doc, JsonDocument::kNone, JsonDocument::kNone);
+    if (output_failed())  // a failed write ends the document
+        return;
+    text_->add_char('\n');
+    text_->hand_over();
+    held_.end_line();
 }
 
 }  // namespace libcliprn

@@ -1,14 +1,50 @@
 /*
- * json_writer.h - what the JSON document takes from its writer.  Private
- * to the library.  JsonDocument::write itself is in json_writer.cpp.
+ * json_writer.h - writing the JSON document: what the document takes from
+ * its writer, and JsonStream, the text of one call's document written in
+ * parts.  Private to the library.
  */
 #ifndef LIBCLIPRN_JSON_WRITER_H
 #define LIBCLIPRN_JSON_WRITER_H
 
+#include "output/output.h"
+#include "views/json_document.h"
+
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace libcliprn {
+
+class DocumentText;
+
+// One call's document text, written in parts: up to a closed list entry
+// while the response is read, then the rest at its end.  The place the
+// text has reached (the containers open in it) is kept between the parts,
+// and follows the document when it is carried over (frames()).
+class JsonStream {
+public:
+    JsonStream();
+    ~JsonStream();
+    JsonStream(const JsonStream &) = delete;
+    JsonStream &operator=(const JsonStream &) = delete;
+
+    // Writes `doc` on from where the text is, up to the element `element`
+    // of the list `list`, which it does not write.  (kNone, kNone: to the end.)
+    void write_until(const JsonDocument &doc, JsonDocument::Ref list,
+                     JsonDocument::Index element);
+    // Writes the rest of `doc` and the final newline.
+    void finish(const JsonDocument &doc);
+
+    bool started() const { return started_; }
+    std::vector<JsonDocument::Frame> *frames() { return &open_; }
+
+private:
+    HeldOutput held_;
+    std::unique_ptr<DocumentText> text_;  // hands its text to held_
+    std::vector<JsonDocument::Frame> open_;
+    bool started_ = false;
+};
 
 // The written form of a member's name: the name as a JSON string, then ": ".
 std::string written_name(std::string_view name);

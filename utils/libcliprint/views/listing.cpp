@@ -39,6 +39,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 
 namespace libcliprn {
 namespace {
@@ -172,6 +174,22 @@ void close_levels_from(prn_state *ps, int c)
     ps->levels = c;
 }
 
+// Whether open level `c` ends at the prefix's last token and holds the
+// prefix's very tokens (none lost or missing): then the key only closes the
+// levels after it, and the level keeps its copies.
+bool reopens_level(const DisplayedTokens &tokens, const prn_state *ps, int c, int last_key_token)
+{
+    if (c >= open_levels(ps) || ps->key_pos[c] != last_key_token)
+        return false;
+    for (int k = std::max(first_of_level(ps, c), 0); k <= last_key_token; k++) {
+        const char *stored = ps->keys[k];
+        const char *token = tokens.at(k);
+        if (!stored || !token || is_lost(token) || !same_text(stored, token))
+            return false;
+    }
+    return true;
+}
+
 // The copy of a key token the nesting keeps.  In the driver's state a lost
 // token is kept as null, and so is a copy that cannot be made, which the
 // call notes as a failure.
@@ -196,6 +214,12 @@ void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated, StateOwner
     int last_key_token = std::min(prefix_has_name ? end : end - 1, tokens.stored - 1);
 
     int c = find_diverging_level(tokens, ps, last_key_token, owner);
+    if (owner == StateOwner::driver && reopens_level(tokens, ps, c, last_key_token)) {
+        // A sibling key: its level holds these very tokens, copied once.
+        close_levels_from(ps, c + 1);
+        ps->indent = ps->levels - 1;
+        return;
+    }
     close_levels_from(ps, c);
     int first = first_of_level(ps, c);
     if (last_key_token >= first) {
@@ -316,9 +340,15 @@ token_stack copy_token_stack(const token_stack *ts)
 // keeps room before the text for what is written ahead of it (a line break
 // and an indentation, or the ", " of a join) and after it for a newline,
 // so that a line goes to the listing's output in one piece.  It is not
-// cleared: only the bytes written into it are ever read.
+// cleared: only the bytes written into it are ever read.  With kWhole
+// (CLI_LISTING_WHOLE) a longer line is not cut: the text moves to the
+// call's `whole` text and grows there, the head room still in the buffer.
+// The listing is made once for each, so that the default pays nothing.
+template <bool kWhole>
 class LineText {
 public:
+    explicit LineText(std::string *whole) : whole_(whole) {}
+
     void append(const char *s, size_t n)
     {
         size_t room = capacity_ - len_;
@@ -354,7 +384,12 @@ public:
     // is its length and safe text writes it as it is.  Unknown until set.
     void set_plain(bool plain) { plain_ = plain; }
     // Its measure in the text mode.
-    size_t measure() const { return plain_ ? len_ : text_measure(buf_ + kHeadRoom, len_); }
+    size_t measure() const
+    {
+        if (kWhole && spilled_)
+            return plain_ ? whole_->size() : text_measure(whole_->data(), whole_->size());
+        return plain_ ? len_ : text_measure(buf_ + kHeadRoom, len_);
+    }
 
     // Puts `n` bytes before the text; the caller checked the room.
     void prepend(const char *s, size_t n)
@@ -374,11 +409,16 @@ public:
     }
     void end_with_newline()
     {
-        buf_[kHeadRoom + len_] = '\n';
+        if (!(kWhole && spilled_))
+            buf_[kHeadRoom + len_] = '\n';
         tail_ = 1;
     }
     void write(HeldOutput *out) const
     {
+        if (kWhole && spilled_) {
+            write_whole(out);
+            return;
+        }
         if (plain_ || !safe_text()) {
             out->add(buf_ + head_, kHeadRoom - head_ + len_ + tail_);
             return;
@@ -392,13 +432,47 @@ public:
 
 private:
     // The line is cut (in the UTF-8 mode a few bytes short of the
-    // capacity) and takes nothing more.
-    void append_cut(const char *s, size_t n, size_t room)
+    // capacity) and takes nothing more; or, kept whole, it goes on in the
+    // whole text.
+    [[gnu::noinline]] void append_cut(const char *s, size_t n, size_t room)
     {
+        if (kWhole && append_whole(s, n))
+            return;
         n = line_cut(s, n, room);
         std::memcpy(buf_ + kHeadRoom + len_, s, n);
         len_ += n;
         capacity_ = len_;
+    }
+
+    // Appends to the whole text, which takes the line so far first; false
+    // (the text as it was, the failure recorded) when memory runs out.
+    bool append_whole(const char *s, size_t n)
+    {
+        try {
+            if (!spilled_) {
+                whole_->assign(buf_ + kHeadRoom, len_);
+                spilled_ = true;
+                capacity_ = len_;  // every later append comes here
+            }
+            whole_->append(s, n);
+            return true;
+        } catch (const std::bad_alloc &) {
+            record_failure(ENOMEM);
+            if (spilled_)
+                return true;  // the line so far is there; this text is lost
+            return false;
+        }
+    }
+
+    void write_whole(HeldOutput *out) const
+    {
+        out->add(buf_ + head_, kHeadRoom - head_);
+        if (plain_ || !safe_text())
+            out->add(whole_->data(), whole_->size());
+        else
+            out->add_host_text(whole_->data(), whole_->size());
+        if (tail_)
+            out->add("\n", 1);
     }
 
     // A line break and the deepest indentation: an item one level below
@@ -412,14 +486,17 @@ private:
     size_t tail_ = 0;
     size_t capacity_ = kLineCapacity;
     bool plain_ = false;
+    std::string *whole_;    // CLI_LISTING_WHOLE: where a longer line goes on
+    bool spilled_ = false;  // the text is in *whole_
 };
 
 // The line of one attribute: a key's indentation, the displayed tokens each
 // followed by a space, then the value (of `value_len` bytes), after "is "
 // for an item that shows a name.  Always inline: the driver's loop is its
 // one caller, and out of line it costs a call per attribute.
+template <class Line>
 [[gnu::always_inline]] inline void compose_line(const ListedAttribute &a, size_t value_len,
-                                                const prn_state *ps, LineText *line)
+                                                const prn_state *ps, Line *line)
 {
     if (a.is_key)
         line->append_indent(ps->indent);
@@ -463,7 +540,8 @@ int last_row_measure(size_t len)
     return static_cast<int>((len - 1) % columns) + 1;
 }
 
-void write_key_line(prn_state *ps, LineText &line, HeldOutput *out)
+template <class Line>
+void write_key_line(prn_state *ps, Line &line, HeldOutput *out)
 {
     if (ps->indent == 0)
         line.prepend(ps->line_len > 0 ? "\n\n" : "\n", ps->line_len > 0 ? 2 : 1);
@@ -476,7 +554,8 @@ void write_key_line(prn_state *ps, LineText &line, HeldOutput *out)
 }
 
 // Always inline, as list_attribute (which calls it).
-[[gnu::always_inline]] inline void write_item(prn_state *ps, LineText &line, bool auto_layout,
+template <class Line>
+[[gnu::always_inline]] inline void write_item(prn_state *ps, Line &line, bool auto_layout,
                                               HeldOutput *out)
 {
     if (!auto_layout) {
@@ -673,13 +752,15 @@ bool chooses_tables(const ListedAttribute &a, const char *host_path)
 // attribute's tokens and becomes this one's.
 // Always inline, as the other steps of the loop: the loop is made once
 // for each kind of host, and the inliner would otherwise call them.
+template <bool kWhole>
 [[gnu::always_inline]] inline void list_attribute(ListedAttribute *a, size_t value_len,
                                                   prn_state *ps, DisplayedTokens *prev,
-                                                  const CallModes &modes, HeldOutput *out)
+                                                  const CallModes &modes, HeldOutput *out,
+                                                  std::string *whole)
 {
     int start_before = a->tokens.start;
     display_tokens(a, ps, *prev, modes.path_context != 0, StateOwner::driver);
-    LineText line;
+    LineText<kWhole> line(whole);
     compose_line(*a, value_len, ps, &line);
     if (a->is_key)
         write_key_line(ps, line, out);
@@ -693,7 +774,7 @@ bool chooses_tables(const ListedAttribute &a, const char *host_path)
 
 namespace {
 
-template <class Host>
+template <bool kWhole, class Host>
 void list_response(const Host &r, ModeFlags flags)
 {
     CallModes modes(flags);  // written back on every way out
@@ -708,6 +789,10 @@ void list_response(const Host &r, ModeFlags flags)
     // where the stream shows lines as they end, else up to 4 KiB at a time.
     HeldOutput out;
     bool first = true;
+    // CLI_LISTING_WHOLE: a line longer than the buffer goes on here, made
+    // once for the call.
+    std::string whole_text;
+    std::string *whole = kWhole ? &whole_text : nullptr;
 
     int id, handle;
     while (next_attribute(r, &id, &handle)) {
@@ -723,7 +808,7 @@ void list_response(const Host &r, ModeFlags flags)
             return;
         }
         first = false;
-        list_attribute(&a, host.value_len, &ps, &prev, modes, &out);
+        list_attribute<kWhole>(&a, host.value_len, &ps, &prev, modes, &out, whole);
     }
     if (!output_failed())  // else the rest would be lost
         out.add("\n\n", 2);
@@ -733,7 +818,12 @@ void list_response(const Host &r, ModeFlags flags)
 
 void show_plain(const Response &r, ModeFlags flags)
 {
-    with_host(r, [&](const auto &host) { list_response(host, flags); });
+    with_host(r, [&](const auto &host) {
+        if (whole_lines())
+            list_response<true>(host, flags);
+        else
+            list_response<false>(host, flags);
+    });
 }
 
 }  // namespace libcliprn

@@ -2,8 +2,6 @@
  * table_layout.cpp - splitting a table into segments and printing them.
  *
  * Map:
- *   - Laid: a table as it is laid out: its columns in printing order, the
- *     width each is printed at, its rows in printing order.
  *   - lay_out_widths: the widths: each column's own, or with
  *     CLI_TABLE_WRAP those narrowed so that every line fits the screen
  *     (wrapped_width, the longest line of a column's texts).
@@ -19,12 +17,13 @@
  *   - next_piece, write_wrapped_cells: with CLI_TABLE_WRAP a heading or a
  *     row takes as many lines as its longest text needs, each cell cut
  *     into pieces that fit its column.
- *   - print_segments, split_into_segments, print_columns: the bodies of
- *     print_table and split_table, and the driver's printing.
+ *   - print_segments_from, print_columns: the columns from one on in
+ *     segments, and the driver's printing.
  *
  * The steps take the columns as LaidColumns, the one column type of the
- * layout: the record's table_col and the driver's GrowingColumn are read
- * through it (RecordLaid, and the driver's PrintedTable).
+ * layout: the driver's GrowingColumns are read through it (PrintedTable),
+ * and so are the record's table_cols at the boundary
+ * (abi/table_records.cpp).
  */
 #include "views/table_layout.h"
 
@@ -42,15 +41,6 @@ namespace libcliprn {
 
 namespace {
 
-struct Laid {
-    const LaidColumn *cols;  // printing order; cols[0] is the key column
-    const int *fit_widths;      // as the segment rule reads them
-    const int *widths;          // as printed
-    int ncols;
-    const int *rows;  // printing order of the rows; null: 0 to nrows - 1
-    int nrows;
-    bool wrap;  // CLI_TABLE_WRAP
-};
 
 // ---- Widths ------------------------------------------------------------
 
@@ -101,6 +91,8 @@ int printed_width(const LaidColumn *col, int nrows)
     return std::min(col->width, std::max(screen_width(), width_of(widest)));
 }
 
+}  // namespace
+
 // Fills widths[0 to ncols - 1] (and fit_widths, the widths the segment
 // rule reads: each column's own).  With wrapped cells both are the
 // narrowed widths: the key column takes at most half of the line (all of
@@ -134,7 +126,7 @@ void lay_out_widths(const LaidColumn *cols, int ncols, int nrows, bool wrap, int
 // cells, whose gap does too).  A segment with only column 0 always takes
 // the next column.  Returns the first column left for the following
 // segment.
-int fill_segment(const Laid &t, int first, table_split *seg)
+int fill_segment(const LaidTable &t, int first, Segment *seg)
 {
     seg->cols[0] = 0;
     seg->ncols = 1;
@@ -152,14 +144,16 @@ int fill_segment(const Laid &t, int first, table_split *seg)
     return k;
 }
 
+namespace {
+
 // The columns of one segment, in printing order, with their widths; a
 // stored index outside the table is left out.
 struct SegmentColumns {
-    SegmentColumns(const Laid &t, const table_split *seg)
+    SegmentColumns(const LaidTable &t, const Segment &seg)
     {
-        int nseg = std::clamp(seg->ncols, 0, CLI_MAX_SPLIT_COLS);
+        int nseg = std::clamp(seg.ncols, 0, CLI_MAX_SPLIT_COLS);
         for (int i = 0; i < nseg; i++) {
-            int k = seg->cols[i];
+            int k = seg.cols[i];
             if (k >= 0 && k < t.ncols) {
                 col[count] = &t.cols[k];
                 width[count] = t.widths[k];
@@ -355,7 +349,9 @@ void write_rule(HeldOutput *out, const SegmentColumns &seg, bool trim)
     out->add("\n", 1);
 }
 
-void print_segment(const Laid &t, const table_split *split)
+}  // namespace
+
+void print_segment(const LaidTable &t, const Segment &split)
 {
     SegmentColumns seg(t, split);
     bool trim = trimmed_lines();
@@ -369,65 +365,13 @@ void print_segment(const Laid &t, const table_split *split)
     out.add("\n", 1);
 }
 
-// Lays out and prints the columns from `next` on, one segment at a time.
-void print_segments_from(const Laid &t, int next)
+void print_segments_from(const LaidTable &t, int next)
 {
     while (next > 0 && next < t.ncols) {
-        table_split seg;
+        Segment seg;
         next = fill_segment(t, next, &seg);
-        print_segment(t, &seg);
+        print_segment(t, seg);
     }
-}
-
-// A record's table as laid out, without allocating: its columns in their
-// order, read through LaidColumns, their widths the host's.
-struct RecordLaid {
-    explicit RecordLaid(const disp_table *t)
-    {
-        int ncols = stored_cols(t);
-        for (int j = 0; j < ncols; j++) {
-            const table_col &col = t->cols[j];
-            cols[j] = LaidColumn{col.header, col.width, col.cells, nullptr, CLI_MAX_ROWS, true};
-        }
-        bool wrap = wrapped_cells();
-        lay_out_widths(cols, ncols, stored_rows(t), wrap, fit_widths, widths);
-        laid = Laid{cols, fit_widths, widths, ncols, nullptr, stored_rows(t), wrap};
-    }
-    LaidColumn cols[CLI_MAX_COLS] = {};
-    int fit_widths[CLI_MAX_COLS] = {};
-    int widths[CLI_MAX_COLS] = {};
-    Laid laid;
-};
-
-}  // namespace
-
-void print_segments(const disp_table *t)
-{
-    RecordLaid record(t);
-    const Laid &laid = record.laid;
-    int nsplits = std::clamp(t->nsplits, 0, CLI_MAX_SPLITS);
-    for (int s = 0; s < nsplits; s++)
-        print_segment(laid, &t->splits[s]);
-    if (nsplits < CLI_MAX_SPLITS)
-        return;
-    // The stored segments are full: lay out and print the columns after
-    // them the same way, one segment at a time.
-    const table_split *last = &t->splits[CLI_MAX_SPLITS - 1];
-    int last_ncols = std::clamp(last->ncols, 1, CLI_MAX_SPLIT_COLS);
-    int last_col = last->cols[last_ncols - 1];
-    print_segments_from(laid, last_col < laid.ncols ? last_col + 1 : laid.ncols);
-}
-
-void split_into_segments(disp_table *t)
-{
-    t->nsplits = 0;
-    RecordLaid record(t);
-    if (record.laid.ncols == 0)
-        return;
-    int next = 1;
-    do {
-        next = fill_segment(record.laid, next, &t->splits[t->nsplits++]);
-    } while (next < record.laid.ncols && t->nsplits < CLI_MAX_SPLITS);
 }
 
 void print_columns(const PrintedTable &table, int *widths)
@@ -436,12 +380,12 @@ void print_columns(const PrintedTable &table, int *widths)
         return;
     bool wrap = wrapped_cells();
     lay_out_widths(table.cols, table.ncols, table.nrows, wrap, widths, widths);
-    Laid laid{table.cols, widths, widths, table.ncols, table.rows, table.nrows, wrap};
+    LaidTable laid{table.cols, widths, widths, table.ncols, table.rows, table.nrows, wrap};
     int next = 1;
     do {
-        table_split seg;
+        Segment seg;
         next = fill_segment(laid, next, &seg);
-        print_segment(laid, &seg);
+        print_segment(laid, seg);
     } while (next < table.ncols);
 }
 

@@ -2,10 +2,11 @@
  * table_layout.h - a table's segments and their printing.  Private to the
  * library.
  *
- * split_into_segments and print_segments are the bodies of split_table
- * and print_table; print_columns lays out and prints the table driver's
- * own tables the same way, one segment at a time, with the columns and
- * rows in the order the driver chose.  With CLI_TABLE_TRIM every line
+ * print_columns lays out and prints the table driver's own tables, one
+ * segment at a time, with the columns and rows in the order the driver
+ * chose; the record functions split_table and print_table lay out the
+ * host's record with the same steps (lay_out_widths, fill_segment,
+ * print_segment) at the boundary.  With CLI_TABLE_TRIM every line
  * ends with its last text that is not empty; with CLI_TABLE_WRAP the
  * columns are narrowed to fit the screen and long cells continue on the
  * next lines of their row.  The layout knows one column type, LaidColumn,
@@ -66,10 +67,38 @@ struct PrintedTable {
     int nrows;
 };
 
-// split_table: fills t->splits with the segments that fit the screen width.
-void split_into_segments(disp_table *t);
-// print_table: writes every segment.
-void print_segments(const disp_table *t);
+// A table as it is laid out: its columns in printing order, the widths
+// the segment rule reads and those each is printed at, its rows in
+// printing order (null: 0 to nrows - 1), whether cells wrap.
+struct LaidTable {
+    const LaidColumn *cols;  // cols[0] is the key column
+    const int *fit_widths;
+    const int *widths;
+    int ncols;
+    const int *rows;
+    int nrows;
+    bool wrap;  // CLI_TABLE_WRAP
+};
+
+// One segment: column 0 and the columns printed beside it, as indexes of
+// the laid table's columns.
+struct Segment {
+    int cols[CLI_MAX_SPLIT_COLS];
+    int ncols;
+};
+
+// Fills widths[0 to ncols - 1] with the widths the columns are printed at
+// and fit_widths with those the segment rule reads: their own, or with
+// wrapped cells those narrowed to fit the screen.
+void lay_out_widths(const LaidColumn *cols, int ncols, int nrows, bool wrap, int *fit_widths,
+                    int *widths);
+// Lays out the segment that starts at column `first`; returns the first
+// column left for the next one.
+int fill_segment(const LaidTable &t, int first, Segment *seg);
+// Prints one segment: heading, rule, rows, an empty line.
+void print_segment(const LaidTable &t, const Segment &seg);
+// Lays out and prints the columns from `next` on, one segment at a time.
+void print_segments_from(const LaidTable &t, int next);
 // Lays out and prints the driver's table in segments, as split_table and
 // print_table would.  `widths` has room for table.ncols widths.
 void print_columns(const PrintedTable &table, int *widths);

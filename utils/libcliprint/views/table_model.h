@@ -3,19 +3,17 @@
  * Private to the library.
  *
  * Map:
- *   - stored_rows, stored_cols: reading a table within its capacities.
  *   - GrowingColumn: a column of the table driver's own table, with as
  *     many cells as the table has rows, and their lengths.
  *   - CellSource: the attribute a column or cell is filled from.
- *   - the cell steps, for either kind of column (the record's table_col or
- *     a GrowingColumn) and either kind of cells (a Cells policy: the
- *     record's heap texts, HeapCells in table_model.cpp, or the table
- *     driver's arena texts): set_placeholder, make_heading, join_cell
- *     (put_first_value, or append_joined_value after a ","),
- *     fill_new_column.  A column's width is the measure of the longest of
- *     its heading and the texts its cells finally hold.
- *   - add_column, update_cell, release_table: the bodies of
- *     add_new_table_col, update_table_col and free_disp_table.
+ *   - the cell steps, for either kind of column (the record's table_col,
+ *     whose bodies are at the boundary in abi/table_records.cpp, or a
+ *     GrowingColumn) and either kind of cells (a Cells policy: the
+ *     record's heap texts or the table driver's arena texts):
+ *     set_placeholder, make_heading, join_cell (put_first_value, or
+ *     append_joined_value after a ","), fill_new_column.  A column's width
+ *     is the measure of the longest of its heading and the texts its cells
+ *     finally hold.
  *
  * A Cells policy gives copy(s, n), store(col, row, s, n),
  * store_placeholder(col, row), grow(col, row, len, size), length_of(col,
@@ -42,16 +40,6 @@
 namespace libcliprn {
 
 inline constexpr int kColumnGap = 3;  // spaces after every table cell
-
-inline int stored_rows(const disp_table *t)
-{
-    return std::clamp(t->nrows, 0, CLI_MAX_ROWS);
-}
-
-inline int stored_cols(const disp_table *t)
-{
-    return std::clamp(t->ncols, 0, CLI_MAX_COLS);
-}
 
 // A column of the table driver's own table: the fields of a table_col,
 // with room for any number of rows.  The driver gives every column in use
@@ -103,11 +91,6 @@ void set_placeholder(Cells &cells, Column *col, int row)
     widen_to(col, kPlaceholderMeasure);
 }
 
-inline const char *value_of(const attr_entry *ie)
-{
-    return ie->value ? ie->value : CLI_PLACEHOLDER;
-}
-
 // The attribute a column or a cell is filled from: what a record
 // function's attr_entry holds, or what the driver read (its token list
 // borrowed from the path cache, not copied).
@@ -118,12 +101,6 @@ struct CellSource {
     int is_key;
     const token_stack *ts;
 };
-
-inline CellSource source_of(const attr_entry *ie)
-{
-    const char *value = value_of(ie);
-    return CellSource{ie->path, value, std::strlen(value), ie->is_key, &ie->ts};
-}
 
 // Heading of a column: the attribute's last token with a lower-case first
 // letter raised; "" when the path has no token.
@@ -242,13 +219,6 @@ void fill_new_column(Cells &cells, Column *col, int nrows, const CellSource &ie,
     widen_to(col, col->cells[row] ? text_measure(ie.value, ie.value_len) : 0);
     widen_to(col, text_measure(col->header));
 }
-
-// add_new_table_col: a new column from `ie`, its value in row `row`.
-void add_column(disp_table *t, const attr_entry *ie, int row);
-// update_table_col: ie's value into the cell (col, row).
-void update_cell(disp_table *t, const attr_entry *ie, int col, int row);
-// free_disp_table: releases every text of the columns in use.
-void release_table(disp_table *t);
 
 }  // namespace libcliprn
 
