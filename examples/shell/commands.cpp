@@ -112,6 +112,11 @@ const ModeWord kTableModes[] = {
     {"default", 0, ~0, "Tables as by default"},
 };
 
+const ModeWord kListingModes[] = {
+    {"whole", CLI_LISTING_WHOLE, 0, "Write a line longer than 999 bytes whole, not cut"},
+    {"default", 0, CLI_LISTING_WHOLE, "Listings as by default"},
+};
+
 Session &session_of(cli_def *cli) { return *static_cast<Session *>(cli_get_context(cli)); }
 
 std::vector<std::string> split_words(const std::string &text)
@@ -376,8 +381,7 @@ int run_terminal_table(cli_def *cli, const char *command, char *[], int)
         const ModeWord *mode = mode_word(command, kTableModes);
         int flags = (session.table_flags & ~mode->clear) | mode->set;
         if (cli_printer_set_table(session.printer(), flags) != 0) {
-            session.report_error(std::string("terminal table ") + mode->word +
-                                 " is not supported by this library");
+            session.report_error(std::string("terminal table ") + mode->word + " refused");
             return CLI_ERROR;
         }
         session.table_flags = flags;
@@ -388,16 +392,9 @@ int run_terminal_table(cli_def *cli, const char *command, char *[], int)
 int run_terminal_listing(cli_def *cli, const char *command, char *[], int)
 {
     return guarded(cli, [&](Session &session) {
-        bool whole = split_words(command).back() == "whole";
-#ifdef CLI_LISTING_WHOLE
-        cli_printer_set_listing(session.printer(), whole ? CLI_LISTING_WHOLE : 0);
+        const ModeWord *mode = mode_word(command, kListingModes);
+        cli_printer_set_listing(session.printer(), mode->set);
         return CLI_OK;
-#else
-        if (!whole)
-            return CLI_OK;
-        session.report_error("terminal listing whole is not supported by this library");
-        return CLI_ERROR;
-#endif
     });
 }
 
@@ -436,11 +433,6 @@ void register_mode_words(cli_def *cli, std::map<std::string, cli_command *> &nod
     for (const ModeWord &mode : modes)
         register_words(cli, nodes, words + " " + mode.word, callback, mode.help);
 }
-
-const ModeWord kListingModes[] = {
-    {"whole", 1, 0, "Fold no line; leave long lines to the terminal"},
-    {"default", 0, 1, "Listings as by default"},
-};
 
 void print_to_client(cli_def *cli, const char *line) { session_of(cli).send_line(line); }
 

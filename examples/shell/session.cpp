@@ -45,8 +45,11 @@ volatile sig_atomic_t g_interrupted = 0;
 
 void note_interrupt(int) { g_interrupted = 1; }
 
-// Looks at the client once every this many questions of the reader.
+// Looks at the client once every this many questions whether to stop.
 const unsigned kLookEvery = 4;
+
+// Lines of one piece of text between two such questions of the writer.
+const unsigned kLinesBetweenQuestions = 64;
 
 // Where `bytes` hold a ^C, or telnet's Interrupt Process: the count of
 // bytes up to and including it, or 0.
@@ -364,12 +367,15 @@ int Session::call_status() const
 
 // Hands each complete line to libcli; the start of a line waits for the
 // rest.  Fails with the client's error, or ECANCELED once the command has
-// been stopped.
+// been stopped: a filter may print none of the lines, so the client is
+// asked about now and then too (a response file comes here in one piece).
 int Session::write_lines(const char *text, size_t length)
 {
     try {
         const char *end = text + length;
-        while (text < end) {
+        for (unsigned lines = 0; text < end; ++lines) {
+            if (lines % kLinesBetweenQuestions == kLinesBetweenQuestions - 1 && should_stop())
+                return call_status();
             auto *newline = static_cast<const char *>(std::memchr(text, '\n', end - text));
             if (newline == nullptr) {
                 pending_.append(text, end);

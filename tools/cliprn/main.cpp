@@ -4,7 +4,8 @@
 //   cliprn [-t | -j] [--from-json [--list NAME] [--key NAME[,NAME...]]]
 //          [-w N|auto] [--utf8 | --bytes] [--safe | --no-safe]
 //          [-o NAMES] [-x NAME [--desc]] [--wrap | --no-wrap]
-//          [--whole-tables] [--trim | --no-trim] [FILE...]
+//          [--whole-tables] [--trim | --no-trim]
+//          [--whole-lines | --no-whole-lines] [FILE...]
 //
 // Every FILE ("-", or no FILE at all, is standard input) is read and
 // checked whole before anything is printed, so a bad file leaves standard
@@ -44,6 +45,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <utility>
@@ -63,7 +65,8 @@ constexpr const char *kUsage =
     "usage: cliprn [-t | -j] [--from-json [--list NAME] [--key NAME[,NAME...]]]\n"
     "              [-w N|auto] [--utf8 | --bytes] [--safe | --no-safe]\n"
     "              [-o NAMES] [-x NAME [--desc]] [--wrap | --no-wrap]\n"
-    "              [--whole-tables] [--trim | --no-trim] [FILE...]\n";
+    "              [--whole-tables] [--trim | --no-trim]\n"
+    "              [--whole-lines | --no-whole-lines] [FILE...]\n";
 
 constexpr const char *kHelp =
     "Prints each response FILE as libcliprn prints a shell's show response:\n"
@@ -97,16 +100,20 @@ constexpr const char *kHelp =
     "      --no-wrap       print every cell on one line\n"
     "      --whole-tables  keep every row and column of a table in one table\n"
     "                      (by default 100 rows a table, 50 columns)\n"
+    "      --whole-lines   write every listing line whole (by default a line is\n"
+    "                      cut at 999 bytes)\n"
+    "      --no-whole-lines  cut listing lines at 999 bytes, also on a terminal\n"
     "      --trim          end each table line with its last text\n"
     "      --no-trim       pad each table line to its last column\n"
     "  -h, --help          print this help and exit\n"
     "  -V, --version       print the version and exit\n"
     "\n"
     "When standard output is a terminal the defaults are --width auto, --safe,\n"
-    "--trim, --wrap, and --utf8 when the locale's character set is UTF-8;\n"
-    "otherwise 78 columns, bytes, texts as they are, padded table lines and no\n"
-    "wrapping.  With --from-json the library's limit messages go to standard\n"
-    "error.\n"
+    "--trim, --wrap, --whole-lines, and --utf8 when the locale's character set\n"
+    "is UTF-8; otherwise 78 columns, bytes, texts as they are, padded table\n"
+    "lines, no wrapping and lines cut at 999 bytes (said once on standard\n"
+    "error when it happens).  With --from-json lines are whole and the\n"
+    "library's limit messages go to standard error.\n"
     "\n"
     "A response file holds one item a line, its fields separated by blanks:\n"
     "  key PATH VALUE | attr PATH VALUE | newline | toggle-context | toggle-layout\n"
@@ -132,6 +139,7 @@ struct Options {
     bool whole_tables = false;
     Choice trim = Choice::Default;
     Choice wrap = Choice::Default;
+    Choice whole_lines = Choice::Default;
     const char *columns = nullptr;  // --output, null when not given
     const char *sort = nullptr;     // --sort, null when not given
     bool descending = false;
@@ -161,6 +169,8 @@ enum OptionCode {
     kOptDesc,
     kOptWrap,
     kOptNoWrap,
+    kOptWholeLines,
+    kOptNoWholeLines,
 };
 
 constexpr struct option kLongOptions[] = {
@@ -182,6 +192,8 @@ constexpr struct option kLongOptions[] = {
     {"desc", no_argument, nullptr, kOptDesc},
     {"wrap", no_argument, nullptr, kOptWrap},
     {"no-wrap", no_argument, nullptr, kOptNoWrap},
+    {"whole-lines", no_argument, nullptr, kOptWholeLines},
+    {"no-whole-lines", no_argument, nullptr, kOptNoWholeLines},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -313,6 +325,10 @@ Action take_option(int code, char **argv, Options *opts, int *status)
     case kOptNoWrap:
         opts->wrap = code == kOptWrap ? Choice::On : Choice::Off;
         return Action::Run;
+    case kOptWholeLines:
+    case kOptNoWholeLines:
+        opts->whole_lines = code == kOptWholeLines ? Choice::On : Choice::Off;
+        return Action::Run;
     case 'o':
         opts->columns = optarg;
         return Action::Run;
@@ -379,6 +395,15 @@ bool locale_is_utf8()
 
 // The library's output settings: the options given, the rest what a shell
 // on a terminal uses when standard output is one, else the library's.
+// Whether listing lines are written whole: the option given, else on a
+// terminal and for documents, whose long texts are data.
+bool whole_lines(const Options &opts)
+{
+    if (opts.whole_lines != Choice::Default)
+        return opts.whole_lines == Choice::On;
+    return opts.from_json || isatty(STDOUT_FILENO) != 0;
+}
+
 void apply_output_settings(const Options &opts, cli_printer *printer)
 {
     bool terminal = isatty(STDOUT_FILENO) != 0;
@@ -403,6 +428,7 @@ void apply_output_settings(const Options &opts, cli_printer *printer)
     // library says of them goes apart from the output, which stays data.
     if (opts.from_json)
         cli_printer_set_messages(printer, stderr);
+    cli_printer_set_listing(printer, whole_lines(opts) ? CLI_LISTING_WHOLE : 0);
 }
 
 using ResponsePtr = std::unique_ptr<cliprn::Response>;
@@ -535,18 +561,71 @@ bool lacks_key(const cliprn::Response &response)
     return has_attribute;
 }
 
+// The bytes the listing keeps of a line when lines are not whole
+// (cli_print.h, cli_print_set_listing).
+constexpr size_t kListingLineCut = 999;
+
+// The last token of a path that the listing shows (it skips empty pieces
+// and show, configure and __readonly__).
+std::string_view last_shown_token(std::string_view path)
+{
+    while (!path.empty()) {
+        size_t slash = path.rfind('/');
+        size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+        std::string_view token = path.substr(start);
+        if (!token.empty() && token != "show" && token != "configure" && token != "__readonly__")
+            return token;
+        path = path.substr(0, start == 0 ? 0 : slash);
+    }
+    return path;
+}
+
+// Whether the listing would cut a line of the response at
+// kListingLineCut bytes: an item whose own line ("NAME is VALUE", or a
+// key's "NAME VALUE") is longer, counted at the least it takes.  A
+// response the listing hands to the tables cuts nothing.
+bool cuts_a_line(cliprn::Response &response)
+{
+    bool first = true;
+    for (size_t i = 0; i < response.size(); ++i) {
+        cliprn::ItemKind kind = response.kind(i);
+        if (kind != cliprn::ItemKind::Key && kind != cliprn::ItemKind::Attr)
+            continue;
+        std::string_view value = response.value(i);
+        std::string_view token = last_shown_token(response.path(i));
+        if (first && value == CLI_KEYWORD_VALUE && (token == "brief" || token == "summary"))
+            return false;
+        first = false;
+        size_t name = token.size();
+        if (value.find(CLI_UNKNOWN_VALUE) != std::string_view::npos)
+            continue;  // printed as the placeholder
+        size_t line = name + (kind == cliprn::ItemKind::Key ? 1 : 4) + value.size();
+        if (line > kListingLineCut)
+            return true;
+    }
+    return false;
+}
+
 // Prints every response; returns the first failure the library reported
 // (0: none).  A write error ends the printing; out of memory, a copy shows
 // as "-" and the other files are still printed.
 int print_all(const Options &opts, std::vector<Loaded> &files, cliprn::ResponsePrinter &printer)
 {
     int failure = 0;
+    bool cut_noted = whole_lines(opts);  // no cut to note
     for (Loaded &file : files) {
         cliprn::View view = opts.view;
         if (view == cliprn::View::Table && lacks_key(*file.response)) {
             std::fprintf(stderr, "%s: no key attribute; printed as a listing\n",
                          file.shown.c_str());
             view = cliprn::View::Listing;
+        }
+        if (view == cliprn::View::Listing && !cut_noted && cuts_a_line(*file.response)) {
+            std::fprintf(stderr,
+                         "%s: a listing line longer than %zu bytes is cut "
+                         "(--whole-lines writes it whole)\n",
+                         file.shown.c_str(), kListingLineCut);
+            cut_noted = true;
         }
         int error = printer.show(*file.response, view);
         if (error == ENOMEM)

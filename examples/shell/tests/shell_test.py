@@ -121,6 +121,12 @@ class CommandsOnStdin(unittest.TestCase):
          ["--whole-tables", "--trim"]),
         (["terminal table trim", "terminal table default"], "show interfaces brief", []),
         (["terminal length 3"], "show interfaces", []),  # no paging in pipe mode
+        ([], "show interfaces brief columns mtu,admin sort mtu desc",
+         ["--output", "mtu,admin", "--sort", "mtu", "--desc"]),
+        ([], "show ip route brief sort metric", ["--sort", "metric"]),
+        (["terminal width 24", "terminal table wrap"], "show interfaces brief", ["--width", "24", "--wrap"]),
+        (["terminal table wrap", "terminal table trim", "terminal width 30"], "show ipv6 route brief",
+         ["--wrap", "--trim", "--width", "30"]),
     ]
 
     def test_each_command_prints_what_cliprn_prints_of_its_response(self):
@@ -132,22 +138,25 @@ class CommandsOnStdin(unittest.TestCase):
                 if "--json" in options:
                     json.loads(output)
 
-    def test_columns_sort_and_wrapped_cells(self):
-        sorted_table = (b"Interface   Mtu     Admin   \n"
-                        b"---------   -----   -----   \n"
-                        b"lo          65536   up      \n"
-                        b"eth0        9000    up      \n"
-                        b"eth1        1500    down    \n"
-                        b"\n")
-        # The columns and the sort are the command's only.
-        self.assertEqual(run_shell(["show interfaces brief columns mtu,admin sort mtu desc",
-                                    "sh int br"], root=ROOT),
-                         sorted_table + expected_output("show interfaces brief"))
-        wrapped = run_shell(["terminal width 24", "terminal table wrap", "show interfaces brief"],
-                            root=ROOT)
-        self.assertEqual(max(map(len, wrapped.decode().splitlines())), 24)
-        for text in [b"52:54:00:", b"10000", b"Mbit/s", b"unknown"]:
-            self.assertIn(text, wrapped)
+    def test_columns_and_sort_are_the_commands_only(self):
+        self.assertEqual(run_shell(["sh int br col Mtu so Mtu desc", "show interfaces brief"], root=ROOT),
+                         expected_output("show interfaces brief", "-o", "Mtu", "-x", "Mtu", "--desc") +
+                         expected_output("show interfaces brief"))
+
+    def test_whole_listing_lines(self):
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        shutil.copytree(ROOT, scratch.name, dirs_exist_ok=True)
+        long_state = "x" * 1200
+        with open(os.path.join(scratch.name, "sys", "class", "net", "eth0", "operstate"), "w") as state:
+            state.write(long_state + "\n")
+        item = b"oper-status is " + long_state.encode()
+        cut = run_shell(["show interfaces eth0"], root=scratch.name)
+        whole = run_shell(["terminal listing whole", "show interfaces eth0", "terminal listing default",
+                           "show interfaces eth0"], root=scratch.name)
+        self.assertNotIn(item, cut)
+        self.assertEqual(whole.count(item), 1)
+        self.assertTrue(whole.endswith(cut))
 
     def test_abbreviated_commands(self):
         for short, full in [("sh int br", "show interfaces brief"), ("sh ip ro", "show ip route"),
@@ -206,23 +215,6 @@ class PipeMode(unittest.TestCase):
             with self.subTest(commands=commands):
                 done = run_shell_process(commands, ROOT, options)
                 self.assertEqual((done.returncode, done.stdout, done.stderr.decode()), (1, stdout, stderr))
-
-    def test_settings_a_library_may_lack_are_refused_or_applied(self):
-        """The operator-table settings need a library that has them; without,
-        each is refused with one message and changes nothing."""
-        for command, refusal in [
-                ("show interfaces brief columns Interface,Mtu sort Mtu desc",
-                 "columns and sort are not supported by this library"),
-                ("terminal table wrap", "terminal table wrap is not supported by this library"),
-                ("terminal listing whole", "terminal listing whole is not supported by this library")]:
-            with self.subTest(command=command):
-                done = run_shell_process([command, "show interfaces brief"], ROOT)
-                if done.returncode == 0:
-                    self.assertEqual(done.stderr, b"")
-                    self.assertIn(b"eth0", done.stdout)
-                else:
-                    self.assertEqual(done.stderr.decode(), "cliprn-shell: line 1: %s\n" % refusal)
-                    self.assertEqual(done.stdout, expected_output("show interfaces brief"))
 
     def test_options(self):
         for options, status, start in [(["--version"], 0, b"cliprn-shell "), (["-V"], 0, b"cliprn-shell "),
@@ -455,7 +447,7 @@ class Terminal(unittest.TestCase):
 
     def test_a_terminal_has_cliprns_terminal_defaults(self):
         pid, terminal, session = self.start(ROOT)
-        terminal_options = ["--width", "60", "--utf8", "--safe", "--trim"]
+        terminal_options = ["--width", "60", "--utf8", "--safe", "--trim", "--wrap"]
         self.assertEqual(session.command("show interfaces brief"),
                          expected_output("show interfaces brief", *terminal_options))
         session.command("terminal width 100")
@@ -519,6 +511,20 @@ class TelnetSessions(unittest.TestCase):
             expected = expected_output(command, *options)
             self.assertEqual(results[number], [expected] * 30, command)
 
+    def test_a_command_answers_without_delay(self):
+        """No Nagle's algorithm: with it, every command of a scripted client
+        waited about 44 ms for the delayed acknowledgement."""
+        server = Server(self, ROOT, "--sessions", "1")
+        client = Telnet(server.port)
+        times = []
+        for _ in range(20):
+            started = time.monotonic()
+            client.command("show interfaces brief")
+            times.append(time.monotonic() - started)
+        client.quit()
+        server.finish()
+        self.assertLess(sorted(times)[10], 0.02 * SLOWER)
+
     def test_telnet_defaults_and_a_crafted_name(self):
         scratch = tempfile.TemporaryDirectory()
         self.addCleanup(scratch.cleanup)
@@ -580,14 +586,14 @@ class ClientGone(unittest.TestCase):
         return leaving.reset()
 
     def assert_ended_promptly(self, server, session, reset, bound):
-        gone = server.arrival(r"session %d: client gone during 'show ip route" % session)
+        gone = server.arrival(r"session %d: client gone during '(show ip route|debug response)" % session)
         ended = server.arrival(r"session %d: ended" % session)
         self.assertLess(ended - reset, bound * SLOWER, "the call went on after the client had gone")
         self.assertLessEqual(gone, ended)
 
     def test_the_session_ends_within_50_ms_whatever_the_filter(self):
         commands = ["show ip route", "show ip route | include nomatch", "show ip route | count",
-                    "show ip route json | begin nomatch"]
+                    "show ip route json | begin nomatch", "debug response show ip route | count"]
         server = Server(self, self.root, "--sessions", str(len(commands)))
         for session, command in enumerate(commands, 1):
             with self.subTest(command=command):

@@ -44,7 +44,7 @@ public:
 
     // To the original drivers the cancel marker is an id like any other,
     // as it always was.
-    static constexpr bool kCanCancel = false;
+    static constexpr bool can_cancel() { return false; }
 
     int next(int *handle) const
     {
@@ -68,7 +68,7 @@ class PrinterHost {
 public:
     explicit PrinterHost(const Response &r) : host_(*r.host), ctx_(r.ctx), rsp_(r.rsp) {}
 
-    static constexpr bool kCanCancel = true;
+    static constexpr bool can_cancel() { return true; }
 
     int next(int *handle) const
     {
@@ -88,6 +88,44 @@ private:
     cli_host host_;  // a copy: its functions stay in registers' reach
     void *ctx_;
     void *rsp_;
+};
+
+// Either host, chosen at each call: for a view whose own work per
+// attribute dwarfs the host's calls (the JSON view), one loop for both
+// interfaces keeps that work in one piece of code, where two copies of it
+// would be inlined less.
+class EitherHost {
+public:
+    explicit EitherHost(const Response &r) : r_(r) {}
+
+    bool can_cancel() const { return r_.host != nullptr; }
+
+    int next(int *handle) const
+    {
+        if (r_.host) {
+            *handle = 0;
+            return r_.host->next(r_.ctx, r_.rsp, handle);
+        }
+        return ExportedHost(r_.rsp).next(handle);
+    }
+    char *path(int id, int *is_key) const
+    {
+        return r_.host ? const_cast<char *>(r_.host->path(r_.ctx, id, is_key))
+                       : cmd_path_get(0, id, is_key);
+    }
+    char *value(int id, int handle) const
+    {
+        return r_.host ? const_cast<char *>(r_.host->value(r_.ctx, id, handle))
+                       : cmd_attr_2str(id, handle);
+    }
+    int type(int id, int handle) const
+    {
+        return r_.host && r_.host->type ? r_.host->type(r_.ctx, id, handle) : CLI_VALUE_STRING;
+    }
+    const Response response() const { return r_; }
+
+private:
+    Response r_;
 };
 
 // Runs `read(host)` with the host of `r`: each view's loop is made for

@@ -52,7 +52,7 @@ inline bool next_attribute(const Host &r, int *id, int *handle)
     if (output_failed())
         return false;
     *id = r.next(handle);
-    if (Host::kCanCancel && *id == CLI_ATTR_CANCEL) {
+    if (*id == CLI_ATTR_CANCEL && r.can_cancel()) {
         cancel_call();
         return false;
     }

@@ -55,6 +55,33 @@ struct NamedTokens {
 // whose path is a proper prefix of theirs, at the tokens that follow it.
 // The open entries' paths nest, each a prefix of the next, so the
 // innermost one's path holds them all.
+// A value as the document takes it: its text (null for JSON null) and
+// whether the text is written as it is (a number, true or false).
+struct JsonValue {
+    const char *text;
+    size_t len;
+    bool literal;
+};
+
+// The value of `host` with the type its host gave it (CLI_VALUE_*): a NULL
+// is null; a NUMBER whose text is a JSON number and a BOOLEAN whose text
+// is "true" or "false" are literals; any other text stays a string, so the
+// document is always valid.
+inline JsonValue typed_value(const HostTexts &host, int type)
+{
+    JsonValue v{host.value, host.value_len, false};
+    if (type == CLI_VALUE_STRING || !v.text)
+        return v;
+    std::string_view text(v.text, v.len);
+    if (type == CLI_VALUE_NULL)
+        v.text = nullptr;
+    else if (type == CLI_VALUE_NUMBER)
+        v.literal = is_json_number(text);
+    else if (type == CLI_VALUE_BOOLEAN)
+        v.literal = text == "true" || text == "false";
+    return v;
+}
+
 class JsonView {
 public:
     explicit JsonView(JsonDocument *doc) : doc_(doc) {}
@@ -94,10 +121,12 @@ public:
         return refs;
     }
 
-    // One attribute: its tokens, its value (null for JSON null), its key
-    // flag and the type its host gave it (CLI_VALUE_*).
-    void add(NamedTokens tokens, const char *value, size_t len, bool is_key, int type)
+    // One attribute: its tokens, its value (a null text for JSON null) and
+    // its key flag.
+    void add(NamedTokens tokens, const JsonValue &v, bool is_key)
     {
+        const char *value = v.text;
+        size_t len = v.len;
         bool keyword = value && std::string_view(value, len) == CLI_KEYWORD_VALUE;
         if (keyword && is_view_word(tokens.back().text))
             return;  // it chooses a view; it is not data
@@ -114,33 +143,18 @@ public:
         if (keyword)
             return;
         const JsonName &last = tokens.back();
-        if (type == CLI_VALUE_NULL)
-            value = nullptr;
-        bool literal = value && is_literal(type, std::string_view(value, len));
         if (!is_key) {
-            doc_->add_value(object, last, value, len, literal);
+            doc_->add_value(object, last, value, len, v.literal);
             return;
         }
         JsonDocument::Ref list;
         JsonDocument::Ref entry = doc_->add_entry(object, last, &list);
-        doc_->add_value(entry, last, value, len, literal);
+        doc_->add_value(entry, last, value, len, v.literal);
         open_entry(entry, list, tokens);
     }
 
 private:
     static constexpr size_t kPathRoom = 512;  // names' numbers
-
-    // A value written as it is, not as a string: a number whose text is a
-    // JSON number, a boolean whose text is "true" or "false".  Any other
-    // text stays a string, so the document is always valid.
-    static bool is_literal(int type, std::string_view text)
-    {
-        if (type == CLI_VALUE_NUMBER)
-            return is_json_number(text);
-        if (type == CLI_VALUE_BOOLEAN)
-            return text == "true" || text == "false";
-        return false;
-    }
 
     struct OpenEntry {
         JsonDocument::Ref object;
@@ -310,7 +324,7 @@ public:
             const NamedPath *path = parts_->paths.lookup(host.path, &parts_->names);
             if (!path)
                 throw std::bad_alloc();
-            parts_->view.add(path->tokens(), host.value, host.value_len, host.is_key != 0, type);
+            parts_->view.add(path->tokens(), typed_value(host, type), host.is_key != 0);
             if (parts_->doc->held_bytes() > budget_)
                 write_closed_entries();
         });
@@ -403,7 +417,9 @@ void document_response(const Host &r)
 
 void show_json(const Response &r)
 {
-    with_host(r, [](const auto &host) { document_response(host); });
+    // One loop for both kinds of host: the document's work per attribute
+    // dwarfs the test of which host it is (intake/host.h).
+    document_response(EitherHost(r));
 }
 
 }  // namespace libcliprn
