@@ -56,6 +56,10 @@
 #define CLI_TABLE_TRIM 2  /* no padding at the end of a table line */
 #define CLI_TABLE_WRAP 4  /* long cells continue on the next lines of their row */
 
+/* The columns every segment of a table driver's table repeats
+ * (cli_print_set_key_columns): 1, the key column alone, by default. */
+#define CLI_KEY_COLUMNS_MAX 5
+
 /* Listing flags, combined with `|`; 0 (the default) keeps the 999-byte cut
  * of a listing line. */
 #define CLI_LISTING_WHOLE 1 /* listing lines are written whole, never cut */

@@ -214,6 +214,25 @@ CLI_PRINT_API int cli_print_set_columns(const char *names);
  * sort as it was. */
 CLI_PRINT_API int cli_print_set_sort(const char *name, int descending);
 
+/* How many columns every segment of a table repeats when a table wider
+ * than the screen is split: the first `n` printed columns (the key column
+ * and, after cli_print_set_columns, the first n - 1 columns chosen), from
+ * 1, the key column alone (the default), to CLI_KEY_COLUMNS_MAX (5).
+ * Each segment starts with them, then takes the next columns while their
+ * text (with CLI_TABLE_WRAP, their gap too) still ends within the screen
+ * width, the repeated columns counted in that width; a column too wide
+ * to fit beside them gets a segment of its own with them.  A table of n
+ * columns or fewer prints them all in one segment.  With CLI_TABLE_WRAP
+ * the repeated columns share at most (width - 3 * (n + 1)) / 2 columns
+ * (width - 3 * n when nothing else is printed), the narrowest taking what
+ * its longest line needs first, and every other column is at most what
+ * leaves them and itself inside the width.  Rows, sort, CLI_TABLE_WHOLE
+ * and CLI_TABLE_TRIM are as with 1.  Only the table driver follows it;
+ * split_table and print_table repeat column 0.  Per thread, as the other
+ * settings.  Returns 0, or -1 for n outside 1 to CLI_KEY_COLUMNS_MAX,
+ * which leaves the setting as it was. */
+CLI_PRINT_API int cli_print_set_key_columns(int n);
+
 /* The limit messages ("Too many tokens in this path: ...!", "Too many
  * columns in this table: ...!", "Too many levels of keys (30)") and the
  * check lines ("Assertion failed (...) ! ...") go to `stream` from now

@@ -150,6 +150,11 @@ CLI_PRINT_API int cli_printer_set_columns(cli_printer *p, const char *names);
  * As cli_print_set_sort; -1 also when out of memory. */
 CLI_PRINT_API int cli_printer_set_sort(cli_printer *p, const char *name, int descending);
 
+/* The first `n` printed columns (1, the default, to CLI_KEY_COLUMNS_MAX)
+ * start every segment of a table split to fit the width.  As
+ * cli_print_set_key_columns. */
+CLI_PRINT_API int cli_printer_set_key_columns(cli_printer *p, int n);
+
 /* The listing flags, CLI_LISTING_WHOLE (lines written whole, never cut at
  * 999 bytes), or 0.  As cli_print_set_listing. */
 CLI_PRINT_API int cli_printer_set_listing(cli_printer *p, int flags);

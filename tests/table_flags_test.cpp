@@ -350,6 +350,7 @@ struct TableSetting {
     const char *columns = nullptr;
     const char *sort = nullptr;
     int descending = 0;
+    int key_columns = 1;
 };
 
 // What the printer prints of `rsp` as tables with `s`.
@@ -363,6 +364,7 @@ std::string printer_tables(const Response &rsp, const TableSetting &s)
     EXPECT_EQ(cli_printer_set_text(p, s.text), 0);
     EXPECT_EQ(cli_printer_set_columns(p, s.columns), 0);
     EXPECT_EQ(cli_printer_set_sort(p, s.sort, s.descending), 0);
+    EXPECT_EQ(cli_printer_set_key_columns(p, s.key_columns), 0);
     ItemsHost h{&rsp.items()};
     const cli_host host{ItemsHost::next, ItemsHost::path, ItemsHost::value, nullptr};
     EXPECT_EQ(cli_printer_show(p, CLI_VIEW_TABLE, &host, &h, nullptr), 0);
@@ -379,12 +381,14 @@ std::string abi_tables(const Response &rsp, const TableSetting &s)
     EXPECT_EQ(cli_print_set_text(s.text), 0);
     EXPECT_EQ(cli_print_set_columns(s.columns), 0);
     EXPECT_EQ(cli_print_set_sort(s.sort, s.descending), 0);
+    EXPECT_EQ(cli_print_set_key_columns(s.key_columns), 0);
     std::string out = testhost::show_table(rsp);
     cli_print_set_table(0);
     cli_print_set_width(0);
     cli_print_set_text(CLI_TEXT_BYTES);
     cli_print_set_columns(nullptr);
     cli_print_set_sort(nullptr, 0);
+    cli_print_set_key_columns(1);
     return out;
 }
 
@@ -607,6 +611,18 @@ TEST_F(TableFlags, WrappedCellsFitAndKeepEveryByte)
             EXPECT_EQ(letters(out), letters(cells)) << width << " " << flags;
         }
     }
+    // Repeated key columns share the line and still fit it (their letters
+    // repeat, so only the widths are checked).
+    for (int width : {20, 33, 78}) {
+        for (int keys : {2, 3, 5}) {
+            TableSetting setting{CLI_TABLE_WRAP, width};
+            setting.key_columns = keys;
+            std::istringstream in(both_doors(rsp, setting));
+            std::string line;
+            while (std::getline(in, line))
+                EXPECT_LE(line.size(), static_cast<size_t>(width)) << keys << ": " << line;
+        }
+    }
 }
 
 // In the UTF-8 mode a line breaks at a character boundary by columns; with
@@ -626,6 +642,130 @@ TEST_F(TableFlags, WrappedCellsInTheTextModes)
               "Name   Text         \n"
               "----   ----------   \n"
               "k      one\\x0atwo   \n\n");
+}
+
+// Addresses keyed by their own address, the interface second, then
+// columns that take three segments at 30 columns beside the two keys, a
+// description too wide for any segment among them.
+Response address_table()
+{
+    Response rsp;
+    const char *rows[][5] = {{"10.0.0.1", "eth0", "inet", "24", "global"},
+                             {"fe80::1", "eth0", "inet6", "64", "link"},
+                             {"10.0.1.1", "eth1", "inet", "16", "global"}};
+    for (auto &row : rows) {
+        rsp.key("/show/a/addr/local", row[0])
+            .item("/show/a/addr/ifname", row[1])
+            .item("/show/a/addr/family", row[2])
+            .item("/show/a/addr/prefixlen", row[3])
+            .item("/show/a/addr/description", std::string(24, row[0][0] == 'f' ? 'l' : 'g'))
+            .item("/show/a/addr/scope", row[4]);
+    }
+    return rsp;
+}
+
+TEST_F(TableFlags, KeyColumnsSetterTakesOneToFive)
+{
+    cli_printer *p = cli_printer_new();
+    for (int n : {0, -1, CLI_KEY_COLUMNS_MAX + 1}) {
+        EXPECT_EQ(cli_print_set_key_columns(n), -1) << n;
+        EXPECT_EQ(cli_printer_set_key_columns(p, n), -1) << n;
+    }
+    for (int n = 1; n <= CLI_KEY_COLUMNS_MAX; n++) {
+        EXPECT_EQ(cli_print_set_key_columns(n), 0) << n;
+        EXPECT_EQ(cli_printer_set_key_columns(p, n), 0) << n;
+    }
+    EXPECT_EQ(cli_printer_set_key_columns(nullptr, 2), -1);
+    cli_printer_free(p);
+    // A refused value leaves the setting as it was: two keys here.
+    ASSERT_EQ(cli_print_set_key_columns(2), 0);
+    EXPECT_EQ(cli_print_set_key_columns(9), -1);
+    ASSERT_EQ(cli_print_set_width(30), 0);
+    std::string out = testhost::show_table(address_table());
+    cli_print_set_key_columns(1);
+    EXPECT_EQ(out.substr(0, out.find('\n')), "Local      Ifname   Family   ");
+}
+
+TEST_F(TableFlags, KeyColumnsRepeatedInEverySegment)
+{
+    struct Case {
+        TableSetting setting;
+        const char *out;
+    } cases[] = {
+        // The two keys start every segment and count in its width; the
+        // description gets a segment of its own beside them.
+        {TableSetting{0, 30, 0, nullptr, nullptr, 0, 2},
+         "Local      Ifname   Family   \n"
+         "--------   ------   ------   \n"
+         "10.0.0.1   eth0     inet     \n"
+         "fe80::1    eth0     inet6    \n"
+         "10.0.1.1   eth1     inet     \n"
+         "\n"
+         "Local      Ifname   Prefixlen   \n"
+         "--------   ------   ---------   \n"
+         "10.0.0.1   eth0     24          \n"
+         "fe80::1    eth0     64          \n"
+         "10.0.1.1   eth1     16          \n"
+         "\n"
+         "Local      Ifname   Description                \n"
+         "--------   ------   ------------------------   \n"
+         "10.0.0.1   eth0     gggggggggggggggggggggggg   \n"
+         "fe80::1    eth0     llllllllllllllllllllllll   \n"
+         "10.0.1.1   eth1     gggggggggggggggggggggggg   \n"
+         "\n"
+         "Local      Ifname   Scope    \n"
+         "--------   ------   ------   \n"
+         "10.0.0.1   eth0     global   \n"
+         "fe80::1    eth0     link     \n"
+         "10.0.1.1   eth1     global   \n"
+         "\n"},
+        // The first chosen column is the second key; sorted rows, whole
+        // table, trimmed lines.
+        {TableSetting{CLI_TABLE_WHOLE | CLI_TABLE_TRIM, 30, 0, "scope,ifname,prefixlen,family",
+                      "prefixlen", 0, 2},
+         "Local      Scope    Ifname\n"
+         "--------   ------   ------\n"
+         "10.0.1.1   global   eth1\n"
+         "10.0.0.1   global   eth0\n"
+         "fe80::1    link     eth0\n"
+         "\n"
+         "Local      Scope    Prefixlen\n"
+         "--------   ------   ---------\n"
+         "10.0.1.1   global   16\n"
+         "10.0.0.1   global   24\n"
+         "fe80::1    link     64\n"
+         "\n"
+         "Local      Scope    Family\n"
+         "--------   ------   ------\n"
+         "10.0.1.1   global   inet\n"
+         "10.0.0.1   global   inet\n"
+         "fe80::1    link     inet6\n"
+         "\n"},
+        // Wrapped, the keys share half the line and the description
+        // what leaves them inside the width.
+        {TableSetting{CLI_TABLE_WRAP | CLI_TABLE_TRIM, 40, 0, "ifname,description", nullptr, 0,
+                      2},
+         "Local      Ifname   Description\n"
+         "--------   ------   -----------------\n"
+         "10.0.0.1   eth0     ggggggggggggggggg\n"
+         "                    ggggggg\n"
+         "fe80::1    eth0     lllllllllllllllll\n"
+         "                    lllllll\n"
+         "10.0.1.1   eth1     ggggggggggggggggg\n"
+         "                    ggggggg\n"
+         "\n"},
+        // A table of no more columns than keys prints in one segment.
+        {TableSetting{0, 30, 0, "ifname", nullptr, 0, 5},
+         "Local      Ifname   \n"
+         "--------   ------   \n"
+         "10.0.0.1   eth0     \n"
+         "fe80::1    eth0     \n"
+         "10.0.1.1   eth1     \n"
+         "\n"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(both_doors(address_table(), c.setting), c.out)
+            << (c.setting.columns ? c.setting.columns : "NULL");
 }
 
 TEST_F(TableFlags, ChoiceSettersRefuseOnlyANullPrinter)

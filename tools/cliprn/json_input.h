@@ -97,6 +97,10 @@ public:
     // entry ("FILE: --key NAME keys no entry (...)").
     const std::vector<std::string> &notes() const { return notes_; }
 
+    // A nested list's rows carry their parent's key column after their
+    // own key, and every segment of their table repeats both.
+    const std::vector<KeyColumnsRun> *key_column_runs() const override { return &key_runs_; }
+
     // The JSON type of an item's value (a marker's: a string).
     ValueType type(size_t index) const override
     {
@@ -121,6 +125,7 @@ private:
     PodVector<Item> items_;
     std::string path_;
     std::vector<std::string> notes_;
+    std::vector<KeyColumnsRun> key_runs_;
 };
 
 // Stops the reading of a document at its first byte that no JSON text

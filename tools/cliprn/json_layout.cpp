@@ -636,6 +636,7 @@ private:
         names.add(append_text(texts_, std::string(key_name(tree_, texts_, first))));
         if (parent != 0)
             names.add(append_text(texts_, parent_column_names(parent)));
+        builder_->begin_table(parent != 0 ? 2 : 1);
         Columns columns;
         for (uint32_t e : entries) {
             leaves_.for_each(e, [&](uint32_t leaf) {

@@ -50,6 +50,7 @@ public:
         response_->texts_ = TextBuffer();
         response_->items_.clear();
         response_->notes_.clear();
+        response_->key_runs_.clear();
         for (size_t i = 0; i < kSharedCount; ++i)
             append(kShared[i].text, &shared_at_[i], kShared[i].tag);
     }
@@ -90,6 +91,15 @@ public:
         std::string_view token = last_shown_token(response_->path(1));
         return (token == "brief" || token == "summary") &&
                texts().view(response_->items_[1].value) == kKeyword;
+    }
+
+    // The table that starts with the next item repeats its first `n`
+    // columns in every segment.
+    void begin_table(int n)
+    {
+        std::vector<KeyColumnsRun> &runs = response_->key_runs_;
+        if (runs.empty() || runs.back().key_columns != n)
+            runs.push_back({runs.empty() ? 0 : response_->items_.size(), n});
     }
 
     // A note for the user about the reading (the document is taken).

@@ -17,6 +17,13 @@
 
 namespace cliprn {
 
+// The items from `first` on, up to the next run's first, print as tables
+// whose every segment repeats their first `key_columns` columns.
+struct KeyColumnsRun {
+    size_t first;
+    int key_columns;
+};
+
 class Response {
 public:
     virtual ~Response() = default;
@@ -27,6 +34,9 @@ public:
     virtual char *value(size_t index) = 0;
     // The type of an attribute's value, for the JSON view.
     virtual ValueType type(size_t index) const = 0;
+    // The runs of tables whose segments repeat the same number of first
+    // columns, in item order; null or empty: one run, the key column alone.
+    virtual const std::vector<KeyColumnsRun> *key_column_runs() const { return nullptr; }
 };
 
 // A response file parsed in place: its text, whose paths and values the

@@ -9,15 +9,19 @@
 // kept outside the call.
 #include "response_host.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <new>
 
 namespace cliprn {
 namespace {
 
-// The response being served and the next item.
+// The response being served, the next item and the end of the items
+// served.
 struct Serving {
     Response *response;
     size_t next;
+    size_t end;
 };
 
 // What a marker or an unknown id reads as when the tables, which know no
@@ -55,7 +59,7 @@ bool is_attribute(const Serving &serving, int id)
 int next_item(void * /*ctx*/, void *rsp, int *handle)
 {
     Serving *serving = static_cast<Serving *>(rsp);
-    if (serving->next >= serving->response->size())
+    if (serving->next >= serving->end)
         return CLI_ATTR_END;
     size_t index = serving->next++;
     int id = marker_id(serving->response->kind(index));
@@ -125,7 +129,28 @@ ResponsePrinter::~ResponsePrinter() { cli_printer_free(printer_); }
 
 int ResponsePrinter::show(Response &response, View view)
 {
-    Serving serving{&response, 0};
+    const std::vector<KeyColumnsRun> *runs = response.key_column_runs();
+    if (view != View::Table || !runs || runs->empty()) {
+        cli_printer_set_key_columns(printer_, 1);
+        return show_items(response, view, 0, response.size());
+    }
+    // One call a run, each with its key columns; the empty line the table
+    // view writes between two tables of one call goes between the calls.
+    for (size_t r = 0; r < runs->size(); ++r) {
+        size_t end = r + 1 < runs->size() ? (*runs)[r + 1].first : response.size();
+        cli_printer_set_key_columns(printer_, (*runs)[r].key_columns);
+        if (r > 0 && std::fputc('\n', stdout) == EOF)
+            return errno != 0 ? errno : EIO;
+        int error = show_items(response, view, (*runs)[r].first, end);
+        if (error != 0)
+            return error;
+    }
+    return 0;
+}
+
+int ResponsePrinter::show_items(Response &response, View view, size_t first, size_t end)
+{
+    Serving serving{&response, first, end};
     return cli_printer_show(printer_, view_id(view), &kHost, &serving, &serving);
 }
 

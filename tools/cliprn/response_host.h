@@ -27,12 +27,17 @@ public:
     // The printer, for its settings.
     cli_printer *get() { return printer_; }
 
-    // Prints `response` in `view` with one call of cli_printer_show: 0, or
-    // the errno of the call's first failure (ENOMEM: a copy was shown as
-    // "-"; any other: a write error, which ended the call).
+    // Prints `response` in `view` with one call of cli_printer_show (a
+    // table view of a response with runs of key columns,
+    // Response::key_column_runs, one call a run): 0, or the errno of the
+    // first failure (ENOMEM: a copy was shown as "-"; any other: a write
+    // error, which ended the printing).
     int show(Response &response, View view);
 
 private:
+    // One call for the items from `first` to `end`.
+    int show_items(Response &response, View view, size_t first, size_t end);
+
     cli_printer *printer_;
 };
 

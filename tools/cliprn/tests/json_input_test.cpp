@@ -246,6 +246,34 @@ TEST(JsonInput, EachRuleMakesItsTables)
             << c.what;
 }
 
+// The runs of key columns: the root's table and each top-level list's
+// repeat their key, a nested list's table its key and its parent's; a run
+// starts at its table's first key, and neighbours with one count merge.
+TEST(JsonInput, NestedTablesRepeatTwoKeyColumns)
+{
+    struct RunsCase {
+        const char *document;
+        std::vector<std::pair<size_t, int>> runs;
+    } cases[] = {
+        {R"({"h": "r1", "link": [{"i": 1, "addr": [{"f": "inet"}, {"f": "inet6"}]}],
+             "route": [{"dst": "default"}, {"dst": "x"}]})",
+         {{0, 1}, {2, 2}, {6, 1}}},
+        {R"({"l": [{"k": 1, "m": [{"n": "a", "o": [{"p": "b"}]}]}]})", {{0, 1}, {1, 2}}},
+        {R"([{"a": 1}, {"a": 2}])", {{0, 1}}},
+    };
+    for (const RunsCase &c : cases) {
+        JsonResponse response;
+        std::string error;
+        ASSERT_TRUE(read_json_document(c.document, "t.json",
+                                       keyed_by({}, cliprn::JsonLayout::Tables), &response, &error))
+            << error;
+        std::vector<std::pair<size_t, int>> runs;
+        for (const cliprn::KeyColumnsRun &run : *response.key_column_runs())
+            runs.emplace_back(run.first, run.key_columns);
+        EXPECT_EQ(runs, c.runs) << c.document;
+    }
+}
+
 TEST(JsonInput, KeyNamesKeyTablesToo)
 {
     EXPECT_EQ(read_ok(R"({"bd": [{"a": 1, "name": "sda", "children": [{"a": 2, "name": "sda1"}]}]})",

@@ -294,6 +294,11 @@ int cli_print_set_sort(const char *name, int descending)
                : -1;
 }
 
+int cli_print_set_key_columns(int n)
+{
+    return change_thread_settings([&](Settings *s) { return set_key_columns(s, n); }) ? 0 : -1;
+}
+
 void cli_print_set_messages(FILE *stream)
 {
     change_thread_settings([&](Settings *s) {

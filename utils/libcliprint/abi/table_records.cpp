@@ -65,7 +65,7 @@ struct RecordLaid {
             cols[j] = LaidColumn{col.header, col.width, col.cells, nullptr, CLI_MAX_ROWS, true};
         }
         bool wrap = wrapped_cells();
-        lay_out_widths(cols, ncols, stored_rows(t), wrap, fit_widths, widths);
+        lay_out_widths(cols, ncols, stored_rows(t), wrap, 1, fit_widths, widths);
         laid = LaidTable{cols, fit_widths, widths, ncols, nullptr, stored_rows(t), wrap};
     }
     LaidColumn cols[CLI_MAX_COLS] = {};

@@ -47,6 +47,14 @@ bool set_table_flags(Settings *s, int flags)
     return true;
 }
 
+bool set_key_columns(Settings *s, int n)
+{
+    if (n < 1 || n > CLI_KEY_COLUMNS_MAX)
+        return false;
+    s->key_columns = n;
+    return true;
+}
+
 bool set_listing_flags(Settings *s, int flags)
 {
     if ((flags & ~CLI_LISTING_WHOLE) != 0)

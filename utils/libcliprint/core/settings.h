@@ -10,7 +10,7 @@
  *   - screen_width, utf8_text, safe_text, whole_tables, trimmed_lines:
  *     what the units ask of it.
  *   - set_output_stream, set_writer, set_screen_width, set_text_mode,
- *     set_table_flags, set_message_stream: the setters' bodies, for
+ *     set_table_flags, set_key_columns, set_message_stream: the setters' bodies, for
  *     either door.
  *   - TextSetting, set_table_columns, set_table_sort: the table view's
  *     text settings, their storage at a door and their setters' bodies.
@@ -51,6 +51,7 @@ struct Settings {
     const char *table_columns = nullptr;  // comma-separated headings to print
     const char *table_sort = nullptr;     // the heading whose cells order the rows
     bool table_sort_descending = false;
+    int key_columns = 1;  // the first columns every segment repeats, 1 to CLI_KEY_COLUMNS_MAX
     // Where the limit messages and check lines go; null: into the output.
     std::FILE *messages = nullptr;
 };
@@ -152,6 +153,7 @@ void set_writer(Settings *s, Writer writer);
 bool set_screen_width(Settings *s, int columns);
 bool set_text_mode(Settings *s, int flags);
 bool set_table_flags(Settings *s, int flags);
+bool set_key_columns(Settings *s, int n);
 // The stream of the limit messages and check lines; null: the output.
 void set_message_stream(Settings *s, std::FILE *stream);
 bool set_listing_flags(Settings *s, int flags);

@@ -116,6 +116,11 @@ int cli_printer_set_sort(cli_printer *p, const char *name, int descending)
         p, [&](Settings *s) { return set_table_sort(s, &p->table_sort, name, descending); });
 }
 
+int cli_printer_set_key_columns(cli_printer *p, int n)
+{
+    return change_settings(p, [&](Settings *s) { return set_key_columns(s, n); });
+}
+
 int cli_printer_set_listing(cli_printer *p, int flags)
 {
     return change_settings(p, [&](Settings *s) { return set_listing_flags(s, flags); });

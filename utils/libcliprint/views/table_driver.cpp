@@ -190,7 +190,7 @@ public:
         widths_.resize(printed_cols_.size());  // within the room kept
         PrintedTable table{printed_cols_.data(), static_cast<int>(printed_cols_.size()),
                            printed_rows_.empty() ? nullptr : printed_rows_.data(), nrows_};
-        print_columns(table, widths_.data());
+        print_columns(table, s.key_columns, widths_.data());
     }
 
     void finish_and_clear()

@@ -5,9 +5,9 @@
  *   - lay_out_widths: the widths: each column's own, or with
  *     CLI_TABLE_WRAP those narrowed so that every line fits the screen
  *     (wrapped_width, the longest line of a column's texts).
- *   - fill_segment: the segment rule (column 0, then the columns whose
- *     text, and with wrapped cells their gap, still ends within the screen
- *     width).
+ *   - fill_segment: the segment rule (the key columns, column 0 or the
+ *     first few the table driver repeats, then the columns whose text, and
+ *     with wrapped cells their gap, still ends within the screen width).
  *   - SegmentColumns: a segment's columns and widths, found once per
  *     segment.
  *   - add_spaces, write_padded, write_cells, write_rule, print_segment: one segment's
@@ -93,13 +93,41 @@ int printed_width(const LaidColumn *col, int nrows)
 
 }  // namespace
 
+namespace {
+
+// With wrapped cells, the widths of the `nkeys` key columns, which share
+// `budget` columns: each takes what its longest line needs when that fits
+// an even share of what is left, the narrowest first, so that a short key
+// leaves its room to the wider ones.  One key column takes the budget.
+void lay_out_key_widths(const LaidColumn *cols, int nkeys, int nrows, int budget, int *widths)
+{
+    if (nkeys == 1) {
+        widths[0] = wrapped_width(&cols[0], nrows, budget);
+        return;
+    }
+    int order[CLI_KEY_COLUMNS_MAX];
+    for (int j = 0; j < nkeys; j++) {
+        widths[j] = wrapped_width(&cols[j], nrows, budget);
+        order[j] = j;
+    }
+    std::stable_sort(order, order + nkeys, [&](int a, int b) { return widths[a] < widths[b]; });
+    int left = budget;
+    for (int i = 0; i < nkeys; i++) {
+        int j = order[i];
+        widths[j] = std::min(widths[j], std::max(left / (nkeys - i), 0));
+        left -= widths[j];
+    }
+}
+
+}  // namespace
+
 // Fills widths[0 to ncols - 1] (and fit_widths, the widths the segment
 // rule reads: each column's own).  With wrapped cells both are the
-// narrowed widths: the key column takes at most half of the line (all of
-// it when printed alone) and every other column what leaves the key
-// column and itself, with their gaps, inside the width.
-void lay_out_widths(const LaidColumn *cols, int ncols, int nrows, bool wrap, int *fit_widths,
-                    int *widths)
+// narrowed widths: the key columns take at most half of the line between
+// them (all of it when printed alone) and every other column what leaves
+// the key columns and itself, with their gaps, inside the width.
+void lay_out_widths(const LaidColumn *cols, int ncols, int nrows, bool wrap, int nkeys,
+                    int *fit_widths, int *widths)
 {
     if (!wrap) {
         for (int j = 0; j < ncols; j++) {
@@ -110,32 +138,40 @@ void lay_out_widths(const LaidColumn *cols, int ncols, int nrows, bool wrap, int
     }
     if (ncols == 0)
         return;
+    nkeys = std::clamp(nkeys, 1, std::min(ncols, CLI_KEY_COLUMNS_MAX));
     int width = screen_width();
-    int key_limit = ncols > 1 ? (width - 2 * kColumnGap) / 2 : width - kColumnGap;
-    widths[0] = wrapped_width(&cols[0], nrows, key_limit);
-    int limit = width - widths[0] - 2 * kColumnGap;
-    for (int j = 1; j < ncols; j++)
+    int key_budget = ncols > nkeys ? (width - (nkeys + 1) * kColumnGap) / 2
+                                   : width - nkeys * kColumnGap;
+    lay_out_key_widths(cols, nkeys, nrows, key_budget, widths);
+    int limit = width - (nkeys + 1) * kColumnGap;
+    for (int j = 0; j < nkeys; j++)
+        limit -= widths[j];
+    for (int j = nkeys; j < ncols; j++)
         widths[j] = wrapped_width(&cols[j], nrows, limit);
     std::copy(widths, widths + ncols, fit_widths);
 }
 
 // ---- Segments ----------------------------------------------------------
 
-// Lays out the next segment from column `first` on: column 0, then the
-// columns whose text still ends within the screen width (with wrapped
-// cells, whose gap does too).  A segment with only column 0 always takes
-// the next column.  Returns the first column left for the following
-// segment.
+// Lays out the next segment from column `first` on: the key columns,
+// then the columns whose text still ends within the screen width (with
+// wrapped cells, whose gap does too).  A segment with only the key
+// columns always takes the next column.  Returns the first column left
+// for the following segment.
 int fill_segment(const LaidTable &t, int first, Segment *seg)
 {
-    seg->cols[0] = 0;
-    seg->ncols = 1;
-    long running = static_cast<long>(t.fit_widths[0]) + kColumnGap;
+    int nkeys = std::clamp(t.nkeys, 1, std::max(1, std::min(t.ncols, CLI_KEY_COLUMNS_MAX)));
+    seg->ncols = 0;
+    long running = 0;
+    for (int j = 0; j < nkeys; j++) {
+        seg->cols[seg->ncols++] = j;
+        running += static_cast<long>(t.fit_widths[j]) + kColumnGap;
+    }
     long tail = t.wrap ? kColumnGap : 0;
-    int k = first;
+    int k = std::max(first, nkeys);
     while (k < t.ncols && seg->ncols < CLI_MAX_SPLIT_COLS) {
         long width = t.fit_widths[k];
-        if (seg->ncols > 1 && running + width + tail > screen_width())
+        if (seg->ncols > nkeys && running + width + tail > screen_width())
             break;
         seg->cols[seg->ncols++] = k;
         running += width + kColumnGap;
@@ -374,14 +410,15 @@ void print_segments_from(const LaidTable &t, int next)
     }
 }
 
-void print_columns(const PrintedTable &table, int *widths)
+void print_columns(const PrintedTable &table, int key_columns, int *widths)
 {
     if (table.ncols == 0)
         return;
     bool wrap = wrapped_cells();
-    lay_out_widths(table.cols, table.ncols, table.nrows, wrap, widths, widths);
-    LaidTable laid{table.cols, widths, widths, table.ncols, table.rows, table.nrows, wrap};
-    int next = 1;
+    int nkeys = std::clamp(key_columns, 1, std::min(table.ncols, CLI_KEY_COLUMNS_MAX));
+    lay_out_widths(table.cols, table.ncols, table.nrows, wrap, nkeys, widths, widths);
+    LaidTable laid{table.cols, widths, widths, table.ncols, table.rows, table.nrows, wrap, nkeys};
+    int next = nkeys;
     do {
         Segment seg;
         next = fill_segment(laid, next, &seg);

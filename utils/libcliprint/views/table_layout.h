@@ -69,7 +69,8 @@ struct PrintedTable {
 
 // A table as it is laid out: its columns in printing order, the widths
 // the segment rule reads and those each is printed at, its rows in
-// printing order (null: 0 to nrows - 1), whether cells wrap.
+// printing order (null: 0 to nrows - 1), whether cells wrap, and how many
+// of its first columns every segment repeats.
 struct LaidTable {
     const LaidColumn *cols;  // cols[0] is the key column
     const int *fit_widths;
@@ -77,11 +78,12 @@ struct LaidTable {
     int ncols;
     const int *rows;
     int nrows;
-    bool wrap;  // CLI_TABLE_WRAP
+    bool wrap;      // CLI_TABLE_WRAP
+    int nkeys = 1;  // 1 to ncols: the columns that start every segment
 };
 
-// One segment: column 0 and the columns printed beside it, as indexes of
-// the laid table's columns.
+// One segment: the repeated key columns and the columns printed beside
+// them, as indexes of the laid table's columns.
 struct Segment {
     int cols[CLI_MAX_SPLIT_COLS];
     int ncols;
@@ -89,9 +91,10 @@ struct Segment {
 
 // Fills widths[0 to ncols - 1] with the widths the columns are printed at
 // and fit_widths with those the segment rule reads: their own, or with
-// wrapped cells those narrowed to fit the screen.
-void lay_out_widths(const LaidColumn *cols, int ncols, int nrows, bool wrap, int *fit_widths,
-                    int *widths);
+// wrapped cells those narrowed to fit the screen beside the `nkeys` key
+// columns (1 to ncols).
+void lay_out_widths(const LaidColumn *cols, int ncols, int nrows, bool wrap, int nkeys,
+                    int *fit_widths, int *widths);
 // Lays out the segment that starts at column `first`; returns the first
 // column left for the next one.
 int fill_segment(const LaidTable &t, int first, Segment *seg);
@@ -100,8 +103,9 @@ void print_segment(const LaidTable &t, const Segment &seg);
 // Lays out and prints the columns from `next` on, one segment at a time.
 void print_segments_from(const LaidTable &t, int next);
 // Lays out and prints the driver's table in segments, as split_table and
-// print_table would.  `widths` has room for table.ncols widths.
-void print_columns(const PrintedTable &table, int *widths);
+// print_table would, each segment repeating the first `key_columns`
+// columns (at most the table's).  `widths` has room for table.ncols widths.
+void print_columns(const PrintedTable &table, int key_columns, int *widths);
 
 }  // namespace libcliprn
 
