@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,21 +76,24 @@ std::string print_as_thread(int n)
     return clean ? out : "host protocol violated or a write failed";
 }
 
-TEST(Threads, EachThreadPrintsAsAlone)
+// Runs `print(n)` in a thread of its own for each n, one thread at a time,
+// then `rounds` times in all threads at once: each thread's output must be
+// what it printed alone.  The process-wide flags end as they started.
+void expect_threads_print_as_alone(const std::function<std::string(int)> &print, int rounds)
 {
     std::vector<std::string> alone(kThreads);
     for (int n = 0; n < kThreads; n++) {
-        std::thread t([&, n] { alone[n] = print_as_thread(n); });
+        std::thread t([&, n] { alone[n] = print(n); });
         t.join();
     }
     for (int n = 1; n < kThreads; n++)
         ASSERT_NE(alone[n], alone[0]);  // the settings differ, and so do the outputs
 
-    for (int round = 0; round < kRounds; round++) {
+    for (int round = 0; round < rounds; round++) {
         std::vector<std::string> together(kThreads);
         std::vector<std::thread> threads;
         for (int n = 0; n < kThreads; n++)
-            threads.emplace_back([&, n] { together[n] = print_as_thread(n); });
+            threads.emplace_back([&, n] { together[n] = print(n); });
         for (std::thread &t : threads)
             t.join();
         for (int n = 0; n < kThreads; n++)
@@ -97,6 +101,11 @@ TEST(Threads, EachThreadPrintsAsAlone)
     }
     EXPECT_EQ(g_auto_layout, 1);
     EXPECT_EQ(g_path_context, 0);
+}
+
+TEST(Threads, EachThreadPrintsAsAlone)
+{
+    expect_threads_print_as_alone(print_as_thread, kRounds);
 }
 
 // A thread starts with the defaults, whatever another thread set.
@@ -142,23 +151,7 @@ std::string print_with_printers(int n)
 
 TEST(Threads, PrintersInThreadsPrintAsAlone)
 {
-    std::vector<std::string> alone(kThreads);
-    for (int n = 0; n < kThreads; n++) {
-        std::thread t([&, n] { alone[n] = print_with_printers(n); });
-        t.join();
-    }
-    for (int round = 0; round < kRounds / 4; round++) {
-        std::vector<std::string> together(kThreads);
-        std::vector<std::thread> threads;
-        for (int n = 0; n < kThreads; n++)
-            threads.emplace_back([&, n] { together[n] = print_with_printers(n); });
-        for (std::thread &t : threads)
-            t.join();
-        for (int n = 0; n < kThreads; n++)
-            ASSERT_EQ(together[n], alone[n]) << "thread " << n << ", round " << round;
-    }
-    EXPECT_EQ(g_auto_layout, 1);
-    EXPECT_EQ(g_path_context, 0);
+    expect_threads_print_as_alone(print_with_printers, kRounds / 4);
 }
 
 }  // namespace
