@@ -31,20 +31,27 @@ bool set_screen_width(Settings *s, int columns)
     return true;
 }
 
+namespace {
+
+// A set of flags: taken when every bit is one of `known`.
+bool set_known_flags(int *setting, int flags, int known)
+{
+    if ((flags & ~known) != 0)
+        return false;
+    *setting = flags;
+    return true;
+}
+
+}  // namespace
+
 bool set_text_mode(Settings *s, int flags)
 {
-    if ((flags & ~kTextModeBits) != 0)
-        return false;
-    s->text = flags;
-    return true;
+    return set_known_flags(&s->text, flags, kTextModeBits);
 }
 
 bool set_table_flags(Settings *s, int flags)
 {
-    if ((flags & ~kTableFlagBits) != 0)
-        return false;
-    s->table = flags;
-    return true;
+    return set_known_flags(&s->table, flags, kTableFlagBits);
 }
 
 bool set_key_columns(Settings *s, int n)
@@ -57,10 +64,7 @@ bool set_key_columns(Settings *s, int n)
 
 bool set_listing_flags(Settings *s, int flags)
 {
-    if ((flags & ~CLI_LISTING_WHOLE) != 0)
-        return false;
-    s->listing = flags;
-    return true;
+    return set_known_flags(&s->listing, flags, CLI_LISTING_WHOLE);
 }
 
 // ---- Text settings ---------------------------------------------------

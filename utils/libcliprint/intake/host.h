@@ -66,28 +66,32 @@ private:
 // `char *`.
 class PrinterHost {
 public:
-    explicit PrinterHost(const Response &r) : host_(*r.host), ctx_(r.ctx), rsp_(r.rsp) {}
+    explicit PrinterHost(const Response &r) : r_(r) {}
 
     static constexpr bool can_cancel() { return true; }
 
     int next(int *handle) const
     {
         *handle = 0;
-        return host_.next(ctx_, rsp_, handle);
+        return r_.host->next(r_.ctx, r_.rsp, handle);
     }
-    char *path(int id, int *is_key) const { return const_cast<char *>(host_.path(ctx_, id, is_key)); }
-    char *value(int id, int handle) const { return const_cast<char *>(host_.value(ctx_, id, handle)); }
+    char *path(int id, int *is_key) const
+    {
+        return const_cast<char *>(r_.host->path(r_.ctx, id, is_key));
+    }
+    char *value(int id, int handle) const
+    {
+        return const_cast<char *>(r_.host->value(r_.ctx, id, handle));
+    }
     // The value's JSON type: a string unless the host says otherwise.
     int type(int id, int handle) const
     {
-        return host_.type ? host_.type(ctx_, id, handle) : CLI_VALUE_STRING;
+        return r_.host->type ? r_.host->type(r_.ctx, id, handle) : CLI_VALUE_STRING;
     }
-    const Response response() const { return Response{&host_, ctx_, rsp_}; }
+    const Response response() const { return r_; }
 
 private:
-    cli_host host_;  // a copy: its functions stay in registers' reach
-    void *ctx_;
-    void *rsp_;
+    Response r_;
 };
 
 // Either host, chosen at each call: for a view whose own work per
@@ -102,25 +106,19 @@ public:
 
     int next(int *handle) const
     {
-        if (r_.host) {
-            *handle = 0;
-            return r_.host->next(r_.ctx, r_.rsp, handle);
-        }
-        return ExportedHost(r_.rsp).next(handle);
+        return r_.host ? PrinterHost(r_).next(handle) : ExportedHost(r_.rsp).next(handle);
     }
     char *path(int id, int *is_key) const
     {
-        return r_.host ? const_cast<char *>(r_.host->path(r_.ctx, id, is_key))
-                       : cmd_path_get(0, id, is_key);
+        return r_.host ? PrinterHost(r_).path(id, is_key) : ExportedHost(r_.rsp).path(id, is_key);
     }
     char *value(int id, int handle) const
     {
-        return r_.host ? const_cast<char *>(r_.host->value(r_.ctx, id, handle))
-                       : cmd_attr_2str(id, handle);
+        return r_.host ? PrinterHost(r_).value(id, handle) : ExportedHost(r_.rsp).value(id, handle);
     }
     int type(int id, int handle) const
     {
-        return r_.host && r_.host->type ? r_.host->type(r_.ctx, id, handle) : CLI_VALUE_STRING;
+        return r_.host ? PrinterHost(r_).type(id, handle) : CLI_VALUE_STRING;
     }
     const Response response() const { return r_; }
 
