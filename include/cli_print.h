@@ -165,8 +165,10 @@ CLI_PRINT_API int cli_print_set_text(int flags);
  *   column's end stays at the end of the line, in the gap), else inside a
  *   word at a character boundary (a character wider than the column goes
  *   alone on its line).  With CLI_TEXT_SAFE a newline is written as \x0a,
- *   as every control byte, and ends no line.  A table then prints at most
- *   its cells' text and about one screen width per line it takes.
+ *   as every control byte, and ends no line.  With CLI_TABLE_TRIM too, no
+ *   line ends in a space: each line of a cell drops the spaces it ends
+ *   with (the one it broke after, or the cell's own).  A table then prints
+ *   at most its cells' text and about one screen width per line it takes.
  *   print_table and split_table follow it as well.
  * The flags are the calling thread's setting and stay in force for its
  * later calls.  Returns 0, or -1 for an unknown bit, which leaves the

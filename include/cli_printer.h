@@ -131,7 +131,9 @@ CLI_PRINT_API int cli_printer_set_text(cli_printer *p, int mode);
 /* The table flags, CLI_TABLE_WHOLE, CLI_TABLE_TRIM and CLI_TABLE_WRAP
  * combined with `|`, or 0.  As cli_print_set_table: CLI_TABLE_WRAP makes
  * every line of a table fit the width, a long cell (or one holding a
- * newline) continuing on the next lines of its row within its column. */
+ * newline) continuing on the next lines of its row within its column;
+ * with CLI_TABLE_TRIM too, no line ends in a space, continuation lines
+ * included. */
 CLI_PRINT_API int cli_printer_set_table(cli_printer *p, int flags);
 
 /* The columns the tables print: a comma-separated list of column names

@@ -558,19 +558,31 @@ TEST_F(TableFlags, WrappedCells)
               "               yz0123456789   \n"
               "eth2           -              \n"
               "\n");
-    // Trimmed, the lines end with their last text (the hanging space is
-    // the cell's own).
+    // Trimmed, the lines end with their last text, without the space a
+    // line breaks after.
     EXPECT_EQ(both_doors(rsp, TableSetting{CLI_TABLE_WRAP | CLI_TABLE_TRIM, 30, 0, "description"}),
               "Name           Description\n"
               "------------   ------------\n"
-              "uplink-to-co   the quick \n"
-              "re-1           brown fox \n"
-              "               jumps over \n"
+              "uplink-to-co   the quick\n"
+              "re-1           brown fox\n"
+              "               jumps over\n"
               "               the lazy dog\n"
               "eth1           two\n"
               "               lines\n"
-              "eth2           abcdefghijkl \n"
+              "eth2           abcdefghijkl\n"
               "               mnop\n"
+              "\n");
+    // Spaces a cell ends with, or a piece of spaces only, end no line
+    // either; the cell before them keeps its padding.
+    Response spaces;
+    spaces.key("/show/t/port/name", "a   ")
+        .item("/show/t/port/description", "x" + std::string(50, ' ') + "y");
+    EXPECT_EQ(both_doors(spaces, TableSetting{CLI_TABLE_WRAP | CLI_TABLE_TRIM, 30}),
+              "Name   Description\n"
+              "----   --------------------\n"
+              "a      x\n"
+              "\n"
+              "                y\n"
               "\n");
 }
 
@@ -606,8 +618,13 @@ TEST_F(TableFlags, WrappedCellsFitAndKeepEveryByte)
             std::string out = both_doors(rsp, TableSetting{flags, width});
             std::istringstream in(out);
             std::string line;
-            while (std::getline(in, line))
+            bool trim = (flags & CLI_TABLE_TRIM) != 0;
+            while (std::getline(in, line)) {
                 EXPECT_LE(line.size(), static_cast<size_t>(width)) << width << ": " << line;
+                if (trim) {
+                    EXPECT_TRUE(line.empty() || line.back() != ' ') << width << ": " << line;
+                }
+            }
             EXPECT_EQ(letters(out), letters(cells)) << width << " " << flags;
         }
     }
