@@ -13,7 +13,8 @@
  *   cli_printer_free(p);
  *
  * The views print exactly what the drivers of cli_print.h print with the
- * same settings: CLI_VIEW_LISTING as cli_generic_show_plain (a response
+ * same settings (but for the check lines, see cli_printer_set_messages):
+ * CLI_VIEW_LISTING as cli_generic_show_plain (a response
  * that opens with a "brief" or "summary" keyword is handed to the
  * tables), CLI_VIEW_TABLE as cli_generic_show_table, CLI_VIEW_JSON as
  * cli_generic_show_json.  A host needs no exported function, no
@@ -186,9 +187,13 @@ CLI_PRINT_API int cli_printer_set_writer(cli_printer *p,
 
 /* The printer's limit messages and check lines go to `stream` from now
  * on, each line written whole, instead of into its output (stream or
- * writer).  NULL (the default) keeps them in the output, in their place.
- * As cli_print_set_messages; a write error on `stream` is returned by
- * cli_printer_show if nothing failed before it, and the output goes on. */
+ * writer).  NULL (the default) keeps the limit messages in the output, in
+ * their place, and sends the check lines (a line that records a host's
+ * broken promise, such as a path with no token) to whatever `stderr`
+ * names at the time: never into the output, unlike cli_print.h's drivers.
+ * As cli_print_set_messages; a write error on `stream` (or stderr) is
+ * returned by cli_printer_show if nothing failed before it, and the
+ * output goes on. */
 CLI_PRINT_API int cli_printer_set_messages(cli_printer *p, FILE *stream);
 
 /* ---- Showing a response ------------------------------------------------- */
@@ -208,9 +213,9 @@ CLI_PRINT_API int cli_printer_set_messages(cli_printer *p, FILE *stream);
  * (the JSON view: a change to a part of a long document already
  * written).  EINVAL, with nothing read or written, for a NULL printer or
  * host, a host without `next`, `path` or `value`, or an unknown view.
- * Limit messages and check lines are part of the output, as with the
- * drivers of cli_print.h, unless cli_printer_set_messages sent them
- * elsewhere.  Never flushes. */
+ * Limit messages are part of the output, as with the drivers of
+ * cli_print.h, and check lines go to stderr, unless
+ * cli_printer_set_messages sent both elsewhere.  Never flushes. */
 CLI_PRINT_API int cli_printer_show(cli_printer *p, int view, const struct cli_host *host,
                                    void *ctx, void *rsp);
 

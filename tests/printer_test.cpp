@@ -14,6 +14,7 @@
 #include "cli_printer.h"
 #include "listing_fixture.h"
 #include "printer_host.h"
+#include "stdout_capture.h"
 #include "test_host.h"
 
 using testhost::Item;
@@ -89,7 +90,8 @@ std::vector<Response> sample_responses()
 class PrinterTest : public ModeFlagsTest {};
 
 // Every view of every sample, with several settings: the printer prints
-// exactly what the original interface prints with the same settings.
+// exactly what the original interface prints with the same settings, but
+// for the check lines, which it writes to stderr instead.
 TEST_F(PrinterTest, PrintsWhatTheOriginalInterfacePrints)
 {
     const Setting settings[] = {{0, CLI_TEXT_BYTES, 0},
@@ -111,7 +113,12 @@ TEST_F(PrinterTest, PrintsWhatTheOriginalInterfacePrints)
                 ASSERT_EQ(cli_printer_set_text(pr.p, s.text), 0);
                 ASSERT_EQ(cli_printer_set_table(pr.p, s.table), 0);
                 int result = -1;
-                EXPECT_EQ(pr.show(view, responses[r], &result), expected);
+                std::string out;
+                std::string checks = cliprn_testing::capture_stderr(
+                    [&] { out = pr.show(view, responses[r], &result); });
+                std::string expected_checks;
+                EXPECT_EQ(out, without_check_lines(expected, &expected_checks));
+                EXPECT_EQ(checks, expected_checks);
                 EXPECT_EQ(result, 0);
             }
         }

@@ -54,6 +54,11 @@ struct Settings {
     int key_columns = 1;  // the first columns every segment repeats, 1 to CLI_KEY_COLUMNS_MAX
     // Where the limit messages and check lines go; null: into the output.
     std::FILE *messages = nullptr;
+    // With no message stream, the check lines (and the notes on names that
+    // match nothing) go to stderr rather than into the output: a printer's
+    // output is the host's data.  The original ABI's stay in the output,
+    // where they always were.
+    bool checks_apart = false;
 };
 
 // The settings of the running call: a door (the original ABI with the

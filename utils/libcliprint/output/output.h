@@ -18,8 +18,8 @@
  * Map: the call's failures (start_call_failures, record_failure,
  * output_failed, first_call_failure, WritingCall); output_stream, write_bytes,
  * write_text, write_host_text; HeldOutput; write_held_output; report_limit
- * (the one shape of the limit messages); report_failed_check and CLI_CHECK
- * (the check line).
+ * (the one shape of the limit messages) and report_note; report_failed_check
+ * and CLI_CHECK (the check line).
  */
 #ifndef LIBCLIPRN_OUTPUT_H
 #define LIBCLIPRN_OUTPUT_H
@@ -256,11 +256,19 @@ void write_held_output();
 // A limit message: `what`, `subject` (a host text, escaped with safe
 // text) and `end`: "Too many tokens in this path: PATH!".  It goes to the
 // call's message stream when it has one, else into the output after what
-// is held.  The check line goes the same way.
+// is held.
 void report_limit(const char *what, const char *subject, const char *end);
 
+// A note on the host's request, in the shape of a limit message: to the
+// call's message stream, else to stderr when the call keeps its check
+// lines apart (a printer's), else nowhere: the output stays as it was.
+void report_note(const char *what, const char *subject, const char *end);
+
 // Prints "Assertion failed (EXPR) ! SOURCE - FUNC:line=LINE" and returns:
-// a failed check is reported, and processing goes on.
+// a failed check is reported, and processing goes on.  It goes to the
+// call's message stream when it has one, else to stderr when the call
+// keeps its check lines apart (Settings::checks_apart), else into the
+// output after what is held.
 void report_failed_check(const char *expr, const char *func, int line);
 
 }  // namespace libcliprn

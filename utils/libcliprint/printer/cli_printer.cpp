@@ -23,6 +23,8 @@
 #include <new>
 
 struct cli_printer {
+    cli_printer() { settings.checks_apart = true; }
+
     libcliprn::Settings settings;
     FILE *stream = nullptr;  // the stream to go back to when the writer is taken away
     int auto_layout = 1;
