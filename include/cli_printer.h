@@ -46,7 +46,10 @@
  *
  * Threads: a printer is used by one thread at a time; any number of
  * printers may live in one thread or in many, each with its own settings,
- * output and mode flags.  A printer neither reads nor changes the
+ * output and mode flags.  A printer's function called by another thread
+ * while one of its functions runs (a call, a setter) is caught: it writes
+ * "libcliprn: FUNCTION: printer used by another thread while one of its
+ * calls runs" to stderr and aborts the process, rather than racing.  A printer neither reads nor changes the
  * per-thread settings of cli_print.h, cli_print_last_error or the
  * process-wide g_auto_layout and g_path_context.  A host function may
  * call another printer (or the same one, which then shows with the
@@ -113,13 +116,23 @@ typedef struct cli_printer cli_printer;
  * cli_printer_free. */
 CLI_PRINT_API cli_printer *cli_printer_new(void);
 
-/* Frees the printer; NULL is ignored.  Not while one of its calls runs. */
+/* Frees the printer; NULL is ignored.  From inside one of its own calls
+ * (a host function, a writer), the printer is freed when the outermost of
+ * its running calls ends, which finishes printing as it began; meanwhile
+ * its setters return -1 and cli_printer_show EINVAL.  Freeing it twice,
+ * or from another thread while one of its calls runs, writes
+ * "libcliprn: cli_printer_free: ..." to stderr and aborts the process. */
 CLI_PRINT_API void cli_printer_free(cli_printer *p);
 
 /* ---- Settings ---------------------------------------------------------------
  * Each printer's own, kept until changed.  Each setter returns 0, or -1
- * for a NULL printer or a value it refuses, which leaves the setting as
- * it was.  The rules are those of cli_print.h's per-thread setters. */
+ * for a NULL printer (or one freed inside a call still running) or a
+ * value it refuses, which leaves the setting as it was.  The rules are
+ * those of cli_print.h's per-thread setters.  A setter called from inside
+ * the printer's own call takes effect at its next call: the running call
+ * keeps the settings it started with.  A text replaced meanwhile is freed
+ * at once unless a running call reads it, so setting a text any number
+ * of times during a call holds no more memory than setting it once. */
 
 /* The screen width: 20 to 1000 (CLI_WIDTH_MIN, CLI_WIDTH_MAX); 0
  * restores 78 (CLI_WIDTH_DEFAULT).  As cli_print_set_width. */
@@ -212,7 +225,8 @@ CLI_PRINT_API int cli_printer_set_messages(cli_printer *p, FILE *stream);
  * nothing more of its document, see cli_generic_show_json), or EOVERFLOW
  * (the JSON view: a change to a part of a long document already
  * written).  EINVAL, with nothing read or written, for a NULL printer or
- * host, a host without `next`, `path` or `value`, or an unknown view.
+ * host, a host without `next`, `path` or `value`, an unknown view, or a
+ * printer freed from inside one of its calls that still runs.
  * Limit messages are part of the output, as with the drivers of
  * cli_print.h, and check lines go to stderr, unless
  * cli_printer_set_messages sent both elsewhere.  Never flushes. */

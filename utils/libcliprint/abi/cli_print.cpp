@@ -96,8 +96,11 @@ void as_abi_call(bool driver, Body body) noexcept
     CallFailures start;
     if (!driver)
         start.first_errno = g_thread_failures.first_errno;
-    // A printer's call may be running: its held outputs are not this
-    // call's to write.
+    // The texts this call starts with stay while it runs, whatever its
+    // host sets meanwhile.  A printer's call may be running: its held
+    // outputs are not this call's to write.
+    TextSetting::Borrowed columns(g_thread_table_columns);
+    TextSetting::Borrowed sort(g_thread_table_sort);
     CallScope scope(g_thread_settings, start, true, Door::abi);
     g_abi_depth++;
     without_exceptions(body);
