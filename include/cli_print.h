@@ -192,8 +192,15 @@ CLI_PRINT_API int cli_print_set_table(int flags);
  * that matches no column of a table, or names its key column, prints
  * nothing; blanks (spaces and tabs) around a name are ignored, and so
  * are empty names.  Segments are formed over the printed columns only.
- * The columns not printed are still read, and count towards a table's 50
- * columns.  NULL or "" restores every column in its order (the default).
+ * The columns are chosen from all of a table's columns: the columns not
+ * printed are still read, and count towards a table's 50 columns, but a
+ * chosen column past the 50th is kept and printed all the same (the
+ * other paths past the limit are then dropped without a limit message,
+ * as they would not print).  A name that matches no column of any table
+ * of a driver call that printed a table gives one note, "No table has a
+ * column named: NAME!", on the message stream when one is set
+ * (cli_print_set_messages), else none: the output stays as it was.
+ * NULL or "" restores every column in its order (the default).
  * Returns 0, or -1 when out of memory, which leaves the choice as it
  * was. */
 CLI_PRINT_API int cli_print_set_columns(const char *names);
@@ -211,9 +218,13 @@ CLI_PRINT_API int cli_print_set_columns(const char *names);
  * and the placeholder "-" (no value) comes last in either direction.
  * Without CLI_TABLE_WHOLE each table of up to 100 rows is sorted on its
  * own; with it, the whole table.  A name that matches no column of a
- * table leaves its rows in response order.  NULL or "" sorts nothing
- * (the default).  Returns 0, or -1 when out of memory, which leaves the
- * sort as it was. */
+ * table leaves its rows in response order.  The sort column is chosen
+ * from all of a table's columns: past the 50th it is kept (and printed
+ * when every column is).  A name that matches no column of any table of
+ * the call gives one note, "No table has a column to sort by named:
+ * NAME!", as cli_print_set_columns does.  NULL or "" sorts nothing (the
+ * default).  Returns 0, or -1 when out of memory, which leaves the sort
+ * as it was. */
 CLI_PRINT_API int cli_print_set_sort(const char *name, int descending);
 
 /* How many columns every segment of a table repeats when a table wider

@@ -153,17 +153,26 @@ CLI_PRINT_API int cli_printer_set_table(cli_printer *p, int flags);
 /* The columns the tables print: a comma-separated list of column names
  * (headings, compared without regard to ASCII case), printed in that
  * order after the key column, which always comes first; a name that
- * matches no column prints nothing.  NULL or "" restores every column.
- * The text is copied.  As cli_print_set_columns; -1 also when out of
- * memory. */
+ * matches no column prints nothing.  They are chosen from all of a
+ * table's columns, before the 50-column limit drops any: a chosen column
+ * always prints.  A name that matches no column of any table of a call
+ * that printed a table gives one note, "No table has a column named:
+ * NAME!", on the message stream, else on stderr (never in the output).
+ * NULL or "" restores every column.  The text is copied.  As
+ * cli_print_set_columns (whose note goes to its message stream only);
+ * -1 also when out of memory. */
 CLI_PRINT_API int cli_printer_set_columns(cli_printer *p, const char *names);
 
 /* Sorts each table's rows (a whole table's with CLI_TABLE_WHOLE) by the
  * cells of the column named `name`, descending when `descending` is
  * nonzero: numbers (with a unit such as "10G" or "1.5M") as numbers and
  * before other texts, which compare by bytes; ties in response order; the
- * placeholder "-" last.  NULL or "" sorts nothing.  The text is copied.
- * As cli_print_set_sort; -1 also when out of memory. */
+ * placeholder "-" last.  The sort column is chosen from all of a table's
+ * columns, before the 50-column limit drops any.  A name that matches no
+ * column of any table of a call gives one note, "No table has a column
+ * to sort by named: NAME!", as with cli_printer_set_columns.  NULL or ""
+ * sorts nothing.  The text is copied.  As cli_print_set_sort; -1 also
+ * when out of memory. */
 CLI_PRINT_API int cli_printer_set_sort(cli_printer *p, const char *name, int descending);
 
 /* The first `n` printed columns (1, the default, to CLI_KEY_COLUMNS_MAX)

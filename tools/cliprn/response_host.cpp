@@ -9,9 +9,14 @@
 // kept outside the call.
 #include "response_host.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace cliprn {
 namespace {
@@ -119,6 +124,82 @@ int view_id(View view)
 
 }  // namespace
 
+namespace {
+
+// The library notes a chosen column or sort name that no table of a call
+// has a column for.  A response printed one call a run is one output, so
+// each run's messages are gathered: the notes that every run gave are
+// written once, at the end, the other messages after their run.  Only a
+// JSON document has runs, and its messages go to standard error
+// (main.cpp), to which the printer is set back.
+class RunNotes {
+public:
+    explicit RunNotes(cli_printer *printer) : printer_(printer) {}
+    RunNotes(const RunNotes &) = delete;
+    RunNotes &operator=(const RunNotes &) = delete;
+    ~RunNotes() { end_run(); }
+
+    void start_run()
+    {
+        gathered_ = open_memstream(&text_, &len_);
+        if (gathered_ != nullptr)
+            cli_printer_set_messages(printer_, gathered_);
+    }
+    void end_run()
+    {
+        if (gathered_ == nullptr)
+            return;
+        cli_printer_set_messages(printer_, stderr);
+        bool closed = std::fclose(gathered_) == 0;
+        gathered_ = nullptr;
+        if (closed)
+            sort_messages(std::string(text_, len_));
+        std::free(text_);
+        text_ = nullptr;
+        runs_++;
+    }
+    void write_common() const
+    {
+        for (const auto &note : notes_)
+            if (note.second == runs_)
+                std::fputs(note.first.c_str(), stderr);
+    }
+
+private:
+    static bool is_note(const std::string &line)
+    {
+        return line.rfind("No table has a column", 0) == 0;
+    }
+    void sort_messages(const std::string &text)
+    {
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            end = end == std::string::npos ? text.size() : end + 1;
+            std::string line = text.substr(at, end - at);
+            at = end;
+            if (!is_note(line)) {
+                std::fputs(line.c_str(), stderr);
+                continue;
+            }
+            auto known = std::find_if(notes_.begin(), notes_.end(),
+                                      [&](const auto &note) { return note.first == line; });
+            if (known != notes_.end())
+                known->second++;
+            else if (runs_ == 0)
+                notes_.emplace_back(line, 1);
+        }
+    }
+
+    cli_printer *printer_;
+    FILE *gathered_ = nullptr;
+    char *text_ = nullptr;
+    size_t len_ = 0;
+    size_t runs_ = 0;
+    std::vector<std::pair<std::string, size_t>> notes_;  // each with the runs that gave it
+};
+
+}  // namespace
+
 ResponsePrinter::ResponsePrinter() : printer_(cli_printer_new())
 {
     if (printer_ == nullptr)
@@ -136,15 +217,19 @@ int ResponsePrinter::show(Response &response, View view)
     }
     // One call a run, each with its key columns; the empty line the table
     // view writes between two tables of one call goes between the calls.
+    RunNotes notes(printer_);
     for (size_t r = 0; r < runs->size(); ++r) {
         size_t end = r + 1 < runs->size() ? (*runs)[r + 1].first : response.size();
         cli_printer_set_key_columns(printer_, (*runs)[r].key_columns);
         if (r > 0 && std::fputc('\n', stdout) == EOF)
             return errno != 0 ? errno : EIO;
+        notes.start_run();
         int error = show_items(response, view, (*runs)[r].first, end);
+        notes.end_run();
         if (error != 0)
             return error;
     }
+    notes.write_common();
     return 0;
 }
 

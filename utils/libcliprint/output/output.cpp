@@ -126,9 +126,8 @@ public:
     }
     void add_text(const char *s) { add(s, std::strlen(s)); }
     // A host's text: escaped with safe text.
-    void add_host_text(const char *s)
+    void add_host_text(const char *s, size_t n)
     {
-        size_t n = std::strlen(s);
         if (safe_text() && needs_text_mode(settings().text, s, n))
             write_safe_text(s, n, [this](const char *piece, size_t len) { add(piece, len); });
         else
@@ -142,11 +141,11 @@ private:
 };
 
 // The one shape of a limit message or a note.
-void write_message(std::FILE *apart, const char *what, const char *subject, const char *end)
+void write_message(std::FILE *apart, const char *what, std::string_view subject, const char *end)
 {
     MessageText message(apart);
     message.add_text(what);
-    message.add_host_text(subject ? subject : "");
+    message.add_host_text(subject.data(), subject.size());
     message.add_text(end);
 }
 
@@ -154,10 +153,10 @@ void write_message(std::FILE *apart, const char *what, const char *subject, cons
 
 void report_limit(const char *what, const char *subject, const char *end)
 {
-    write_message(limit_stream(), what, subject, end);
+    write_message(limit_stream(), what, subject ? subject : "", end);
 }
 
-void report_note(const char *what, const char *subject, const char *end)
+void report_note(const char *what, std::string_view subject, const char *end)
 {
     if (std::FILE *apart = check_stream())
         write_message(apart, what, subject, end);

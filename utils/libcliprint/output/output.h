@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #if defined(__GLIBC__)
 #include <stdio_ext.h>
 #endif
@@ -262,7 +263,7 @@ void report_limit(const char *what, const char *subject, const char *end);
 // A note on the host's request, in the shape of a limit message: to the
 // call's message stream, else to stderr when the call keeps its check
 // lines apart (a printer's), else nowhere: the output stays as it was.
-void report_note(const char *what, const char *subject, const char *end);
+void report_note(const char *what, std::string_view subject, const char *end);
 
 // Prints "Assertion failed (EXPR) ! SOURCE - FUNC:line=LINE" and returns:
 // a failed check is reported, and processing goes on.  It goes to the
