@@ -121,7 +121,8 @@ const char *TextSetting::text() const
     return copy_ ? copy_->text() : nullptr;
 }
 
-TextSetting::Borrowed::Borrowed(const TextSetting &setting) : copy_(setting.copy_)
+TextSetting::Borrowed::Borrowed(const TextSetting *setting)
+    : copy_(setting ? setting->copy_ : nullptr)
 {
     if (copy_)
         copy_->borrowers++;

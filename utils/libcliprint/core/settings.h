@@ -138,7 +138,8 @@ public:
     // The copy as it is now, borrowed by a call until this ends.
     class Borrowed {
     public:
-        explicit Borrowed(const TextSetting &setting);
+        // Borrows nothing when `setting` is null.
+        explicit Borrowed(const TextSetting *setting);
         Borrowed(const Borrowed &) = delete;
         Borrowed &operator=(const Borrowed &) = delete;
         ~Borrowed();

@@ -241,8 +241,8 @@ int cli_printer_show(cli_printer *p, int view, const struct cli_host *host, void
         return EINVAL;
     // The texts the call starts with stay while it runs, whatever its host
     // sets meanwhile.
-    TextSetting::Borrowed columns(p->table_columns);
-    TextSetting::Borrowed sort(p->table_sort);
+    TextSetting::Borrowed columns(&p->table_columns);
+    TextSetting::Borrowed sort(&p->table_sort);
     CallScope scope(p->settings, CallFailures{}, true);
     show_view(p, view, Response{host, ctx, rsp});
     return CallScope::failures().first_errno;
