@@ -7,7 +7,7 @@
  * exported function whose write error stops only its own writing.
  *
  * A door (the original ABI, a printer) puts the failures of the call it
- * runs here, and takes them back when the call ends (output/call.h).
+ * runs here, and takes them back when the call ends (call/call.h).
  */
 #ifndef LIBCLIPRN_FAILURES_H
 #define LIBCLIPRN_FAILURES_H

@@ -1,7 +1,7 @@
 /*
  * texts.h - the texts libcliprn owns: copies, comparisons, lengths, the
  * hex form of a byte.  The texts with a meaning to the library are named
- * in cli_print.h.  Private to the library.
+ * in cli_common.h.  Private to the library.
  *
  * Every text a record keeps is a malloc'd copy released with free(), so
  * that a host written in C can release a record it was handed.  A copy
@@ -10,8 +10,6 @@
  */
 #ifndef LIBCLIPRN_TEXTS_H
 #define LIBCLIPRN_TEXTS_H
-
-#include "cli_print.h"
 
 #include <cerrno>
 #include <cstddef>

@@ -208,7 +208,7 @@ public:
     }
 
     // The chain of held outputs of the running call, taken away while a
-    // call of another output runs (output/call.h), then given back.
+    // call of another output runs (call/call.h), then given back.
     static HeldOutput *detach_chain()
     {
         HeldOutput *chain = innermost_;

@@ -15,7 +15,7 @@
 #ifndef LIBCLIPRN_TABLE_LAYOUT_H
 #define LIBCLIPRN_TABLE_LAYOUT_H
 
-#include "cli_print.h"
+#include "cli_common.h"
 #include "views/table_model.h"
 
 #include <cstddef>
