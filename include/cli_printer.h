@@ -70,6 +70,10 @@
 extern "C" {
 #endif
 
+/* struct cli_host (the host's reader of its responses), the value types
+ * (CLI_VALUE_*) and the views (CLI_VIEW_*) are in cli_common.h, included
+ * above. */
+
 typedef struct cli_printer cli_printer;
 
 /* A printer with the defaults: width 78, text as bytes, table flags 0,

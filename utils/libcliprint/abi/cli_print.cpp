@@ -55,7 +55,7 @@ namespace {
 
 // The original ABI's per-thread state: the settings its setters change
 // and the failures of the thread's last driver call.  Initial-exec, as
-// every thread-local of the library (core/settings.h says why).
+// the thread-locals every call reads (core/settings.h says why).
 [[gnu::tls_model("initial-exec")]] thread_local Settings g_thread_settings;
 [[gnu::tls_model("initial-exec")]] thread_local CallFailures g_thread_failures;
 // The copies of the thread's table view settings, which g_thread_settings

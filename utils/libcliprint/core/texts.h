@@ -11,6 +11,8 @@
 #ifndef LIBCLIPRN_TEXTS_H
 #define LIBCLIPRN_TEXTS_H
 
+#include "core/failures.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -19,9 +21,6 @@
 #include <string_view>
 
 namespace libcliprn {
-
-// The running call's failures, kept by the output unit (output.h).
-void record_failure(int errnum);
 
 // Exact comparison of two whole texts; a missing text equals nothing.
 inline bool same_text(const char *a, const char *b)
