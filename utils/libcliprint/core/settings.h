@@ -63,12 +63,13 @@ struct Settings {
 
 // The settings of the running call: a door (the original ABI with the
 // thread's settings, a printer with its own) puts them here for the
-// call (output/call.h).  Outside a call they are the defaults.  Defined here, constant-initialised, so a
-// read needs no initialisation check.  The initial-exec model makes a read
-// one load from the thread pointer: the local-dynamic model a hidden
-// symbol gets calls __tls_get_addr in every function that reads it, which
-// cost the listing a fifth of its instructions.  The few bytes come from
-// the static TLS space glibc keeps for libraries loaded with dlopen.
+// call (call/call.h).  Outside a call they are the defaults.  Defined
+// here, constant-initialised, so a read needs no initialisation check.
+// The initial-exec model makes a read one load from the thread pointer:
+// the local-dynamic model a hidden symbol gets calls __tls_get_addr in
+// every function that reads it, which cost the listing a fifth of its
+// instructions.  The few bytes come from the static TLS space glibc
+// keeps for libraries loaded with dlopen.
 [[gnu::tls_model("initial-exec")]] inline thread_local Settings g_settings;
 
 inline Settings &settings()
