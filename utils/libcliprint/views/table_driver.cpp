@@ -199,8 +199,9 @@ public:
     // One note for each name of the chosen columns (each once) and the
     // sort that no table of the call had a column for, once a table was
     // printed: a name that matches nothing says so, where it would
-    // otherwise print nothing or sort nothing without a word.
-    void report_unmatched_names() const
+    // otherwise print nothing or sort nothing without a word.  Out of
+    // line: once a call, and kept out of the driver's loop.
+    [[gnu::noinline]] void report_unmatched_names() const
     {
         if (!printed_a_table_ || names_lost_ || output_failed())
             return;
@@ -370,8 +371,9 @@ private:
     // sort column are chosen from all of a table's columns: a path whose
     // heading they name gets its column all the same.  Any other path's
     // values are dropped, with the limit message once per path and table
-    // when every column is printed (else it would not have printed).
-    void add_past_limit(const CellSource &ie, uint64_t serial, int row)
+    // when every column is printed (else it would not have printed).  Out
+    // of line: the loop that adds the common items stays as small.
+    [[gnu::noinline]] void add_past_limit(const CellSource &ie, uint64_t serial, int row)
     {
         std::string_view path(ie.path);
         if (remembers_drops_ && dropped_paths_.count(path) != 0)
@@ -568,11 +570,6 @@ private:
     std::unordered_map<std::string_view, int> column_of_path_;
     bool indexed_ = false;
     bool remembers_drops_ = true;  // every path dropped is in dropped_paths_
-    // The names of the chosen columns and the sort that a table of the
-    // call had a column for, and whether the call printed a table.
-    std::vector<std::string> matched_names_;
-    bool printed_a_table_ = false;
-    bool names_lost_ = false;
     LastJoin last_join_;
     int next_column_ = 0;
     // The table as printed, kept for the tables that follow.
@@ -580,6 +577,11 @@ private:
     std::vector<LaidColumn> printed_cols_;
     std::vector<int> printed_rows_;  // empty: in response order
     std::vector<int> widths_;
+    // The names of the chosen columns and the sort that a table of the
+    // call had a column for, and whether the call printed a table.
+    std::vector<std::string> matched_names_;
+    bool printed_a_table_ = false;
+    bool names_lost_ = false;
 };
 
 // Whether the path's last token is "brief" or "summary", decided for most
