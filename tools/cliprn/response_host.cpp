@@ -122,10 +122,6 @@ int view_id(View view)
     return CLI_VIEW_LISTING;
 }
 
-}  // namespace
-
-namespace {
-
 // The library notes a chosen column or sort name that no table of a call
 // has a column for.  A response printed one call a run is one output, so
 // each run's messages are gathered: the notes that every run gave are
@@ -137,7 +133,14 @@ public:
     explicit RunNotes(cli_printer *printer) : printer_(printer) {}
     RunNotes(const RunNotes &) = delete;
     RunNotes &operator=(const RunNotes &) = delete;
-    ~RunNotes() { end_run(); }
+    ~RunNotes()
+    {
+        if (gathered_ == nullptr)
+            return;
+        cli_printer_set_messages(printer_, stderr);
+        std::fclose(gathered_);
+        std::free(text_);
+    }
 
     void start_run()
     {
@@ -153,7 +156,7 @@ public:
         bool closed = std::fclose(gathered_) == 0;
         gathered_ = nullptr;
         if (closed)
-            sort_messages(std::string(text_, len_));
+            sort_out(std::string(text_, len_));
         std::free(text_);
         text_ = nullptr;
         runs_++;
@@ -170,7 +173,7 @@ private:
     {
         return line.rfind("No table has a column", 0) == 0;
     }
-    void sort_messages(const std::string &text)
+    void sort_out(const std::string &text)
     {
         for (size_t at = 0; at < text.size();) {
             size_t end = text.find('\n', at);
