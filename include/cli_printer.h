@@ -49,7 +49,8 @@
  * output and mode flags.  A printer's function called by another thread
  * while one of its functions runs (a call, a setter) is caught: it writes
  * "libcliprn: FUNCTION: printer used by another thread while one of its
- * calls runs" to stderr and aborts the process, rather than racing.  A printer neither reads nor changes the
+ * calls runs" to stderr and aborts the process, rather than racing.  A
+ * printer neither reads nor changes the
  * per-thread settings of cli_print.h, cli_print_last_error or the
  * process-wide g_auto_layout and g_path_context.  A host function may
  * call another printer (or the same one, which then shows with the
@@ -182,8 +183,9 @@ CLI_PRINT_API int cli_printer_set_writer(cli_printer *p,
  * on, each line written whole, instead of into its output (stream or
  * writer).  NULL (the default) keeps the limit messages in the output, in
  * their place, and sends the check lines (a line that records a host's
- * broken promise, such as a path with no token) to whatever `stderr`
- * names at the time: never into the output, unlike cli_print.h's drivers.
+ * broken promise, such as a path with no token) and the notes on names
+ * that match no column to whatever `stderr` names at the time: never into
+ * the output, unlike cli_print.h's drivers.
  * As cli_print_set_messages; a write error on `stream` (or stderr) is
  * returned by cli_printer_show if nothing failed before it, and the
  * output goes on. */
