@@ -141,9 +141,12 @@ TEST(JsonInput, EachRuleMakesItsListing)
         {"an empty array adds nothing", R"({"a": [], "b": [[]], "c": 1})", "attr /show/c 1\n"},
         {"members in document order, a repeated name kept each time",
          R"({"b": 1, "a": 2, "b": 3})", "attr /show/b 1\nattr /show/a 2\nattr /show/b 3\n"},
-        {"a \"/\" in a name becomes \"_\"; an empty name is an empty token",
-         R"({"a/b": {"c/d": 1}, "l": [{"k/1": "v/w"}], "": 2})",
-         "attr /show/a_b/c_d 1\nattr /show/ 2\nkey /show/l/k_1 v/w\n"},
+        {"a \"/\" in a name becomes \"_\"; an empty name is printed as two quotes, in "
+         "objects, entries and keys alike",
+         R"({"a/b": {"c/d": 1}, "l": [{"k/1": "v/w", "": {"": 3}}], "": 2,
+             "m": [{"": "x"}, {"": "y"}]})",
+         "attr /show/a_b/c_d 1\nattr /show/\"\" 2\nkey /show/l/k_1 v/w\n"
+         "attr /show/l/k_1/\"\"/\"\" 3\nkey /show/m/\"\" x\nkey /show/m/\"\" y\n"},
         {"a root array is the list named entry; no member every entry has: positions",
          R"([{"ifname": "lo"}, 5, [{"x": {}}]])",
          "attr /show/entry 5\nkey /show/entry 1\nattr /show/entry/ifname lo\nkey /show/entry 3\n"
@@ -358,7 +361,6 @@ TEST(JsonInput, EveryRefusalSaysWhatAndWhere)
         {"no fraction digit", R"({"a": 1.})", "1:9: expected a digit after the decimal point"},
         {"no exponent digit", R"({"a": 1e})", "1:9: expected a digit in the exponent"},
         {"leading zero", R"({"a": 01})", "1:8: expected ',' or '}' after the member"},
-        {"number too big", R"({"a": 1e400})", "1:7: number too big (its magnitude passes 1.8e308)"},
         {"U+0000 in a value", R"({"a": "x\"\\\u0000"})",
          "1:13: string holds U+0000 (a value or name cannot hold NUL)"},
         {"U+0000 in a name", R"({"\u0000": 1})",
@@ -375,6 +377,27 @@ TEST(JsonInput, EveryRefusalSaysWhatAndWhere)
     };
     for (const Case &c : cases)
         EXPECT_EQ(read_error(c.document), "t.json:" + c.response) << c.what;
+}
+
+// A number beyond the largest double's magnitude is refused whatever its
+// spelling: the exponent written, the digits before it, or both.  One
+// just within, or too small for a double, is taken as written.
+TEST(JsonInput, ANumberPastTheLargestDoubleIsRefused)
+{
+    const std::string too_big[] = {
+        "1e400", "2e308", "9.99e308", "10e308", "100e307", "1.7976931348623159e308",
+        std::string(310, '1'), "-2e308", "0.01e311", std::string(400, '9') + "e-90",
+    };
+    for (const std::string &number : too_big)
+        EXPECT_EQ(read_error("{\"a\":\n [" + number + "]}"),
+                  "t.json:2:3: number too big (its magnitude passes 1.8e308)")
+            << number;
+    const std::string within[] = {
+        "1.7976931348623157e308", "-1.7976931348623158e308", std::string(309, '1'),
+        "0.0001e310", "0.001e311", "1e-400", "0.00001e-99999999999999999999999", "123456789012345",
+    };
+    for (const std::string &number : within)
+        EXPECT_EQ(read_ok("[" + number + "]"), between_toggles("attr /show/entry " + number + "\n"));
 }
 
 // The parser decodes strings in place, writing their newline escapes as
