@@ -293,6 +293,7 @@ public:
             return false;
         if (frames_.empty()) {
             open_root();
+            tree_->root_is_array = true;
             start_member_path(0, list_name_);
             return open(Frame{Frame::Array, path_.size(), 0, 0});
         }
@@ -707,7 +708,7 @@ bool lay_out_checked(DocumentTree &tree, std::string_view file_name, const JsonR
                      JsonResponseBuilder *builder, std::string *error)
 {
     tree.rels.release();  // every rel is in the response now
-    if (choose_keys(&tree, builder) && lay_out(tree, reading.layout, builder)) {
+    if (choose_keys(&tree, builder) && lay_out(tree, reading, builder)) {
         for (size_t i = 0; i < reading.key_names.size(); ++i) {
             if (!tree.key_names_used[i])
                 builder->add_note(std::string(file_name) + ": --key " + reading.key_names[i] +

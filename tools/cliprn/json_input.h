@@ -61,6 +61,11 @@ struct JsonReading {
     std::string_view list_name = kDefaultListName;  // the list a root array is
     std::vector<std::string> key_names;             // --key, in order of preference
     JsonLayout layout = JsonLayout::Listing;
+    // For the listing driver (not the JSON view, which keeps every
+    // member's name): each heading names what the entry is and its key,
+    // "interface eth0" or "blockdevice sda", instead of its list and key
+    // member, "entry ifname eth0".
+    bool entry_headings = false;
 };
 
 // A response made from a JSON document.  Compact, since documents can be

@@ -184,16 +184,17 @@ struct DocumentTree {
     PodVector<Member> members;  // in document order
     TextIndex rels;
     std::vector<bool> key_names_used;  // whether each --key name keyed an entry
+    bool root_is_array = false;
 };
 
 // Chooses the key of every entry that no --key member keys, list by list
 // (json_input.h has the rule); false when the texts would pass 4 GiB.
 bool choose_keys(DocumentTree *tree, JsonResponseBuilder *builder);
 
-// Lays the tree out as the response `builder` makes.  Throws
+// Lays the tree out as the response `builder` makes, as `reading` asks.  Throws
 // std::bad_alloc when memory runs out; false when the texts would pass
 // 4 GiB.
-bool lay_out(const DocumentTree &tree, JsonLayout layout, JsonResponseBuilder *builder);
+bool lay_out(const DocumentTree &tree, const JsonReading &reading, JsonResponseBuilder *builder);
 
 }  // namespace cliprn
 

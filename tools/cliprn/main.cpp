@@ -516,6 +516,7 @@ Load load_json_document(const std::string &name, const Options &opts, Loaded *lo
     reading.key_names = opts.key_names;
     reading.layout =
         opts.view == cliprn::View::Table ? cliprn::JsonLayout::Tables : cliprn::JsonLayout::Listing;
+    reading.entry_headings = opts.view == cliprn::View::Listing;
     if (!cliprn::read_json_file(std::move(text), loaded->shown, reading, response.get(), &error))
         return print_problem(error);
     for (const std::string &note : response->notes())

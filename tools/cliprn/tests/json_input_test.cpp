@@ -170,6 +170,87 @@ TEST(JsonInput, NoTogglesWhenTheTableDriverTakesOver)
     EXPECT_EQ(read_ok(R"({"brief": "x"})"), between_toggles("attr /show/brief x\n"));
 }
 
+// The list's key: of the members every entry has with values that differ
+// within each array, the one whose name says it identifies an entry best.
+TEST(JsonInput, TheKeyIsTheMemberAnOperatorWouldPick)
+{
+    struct KeyCase {
+        const char *what;
+        std::string entries;  // two entries of a root array
+        std::string key;      // the member that keys them
+    } cases[] = {
+        {"a name before a size that comes first (lsblk)",
+         R"({"disc-max": "2T", "kname": "sda", "name": "sda", "size": "1G"},
+            {"disc-max": "1G", "kname": "sdb", "name": "sdb", "size": "2G"})", "name"},
+        {"a name ending so before an index (ip -j addr)",
+         R"({"ifindex": 1, "ifname": "lo"}, {"ifindex": 2, "ifname": "eth0"})", "ifname"},
+        {"an address before a family that repeats (addr_info)",
+         R"({"family": "inet", "local": "a", "prefixlen": 8}, {"family": "inet", "local": "b", "prefixlen": 24})",
+         "local"},
+        {"a destination before a gateway (ip -j route)",
+         R"({"gateway": "g1", "dst": "default"}, {"gateway": "g2", "dst": "10.0.0.0/8"})", "dst"},
+        {"a target before a source (findmnt)",
+         R"({"source": "/dev/a", "target": "/"}, {"source": "proc", "target": "/proc"})", "target"},
+        {"an alpha code before the name (iso-codes)",
+         R"({"name": "Finland", "alpha_2": "FI"}, {"name": "Japan", "alpha_2": "JP"})", "alpha_2"},
+        {"an id before other texts", R"({"vendor": "x", "uuid": "1"}, {"vendor": "y", "uuid": "2"})",
+         "uuid"},
+        {"texts before numbers and booleans", R"({"n": 1, "on": true, "t": "a"}, {"n": 2, "on": false, "t": "b"})",
+         "t"},
+        {"a name whose values repeat does not key",
+         R"({"name": "f", "bit": 1}, {"name": "f", "bit": 2})", "bit"},
+        {"a member named like the list first, as the JSON view writes it",
+         R"({"name": "a", "entry": "x"}, {"name": "b", "entry": "y"})", "entry"},
+        {"names compared without case, words split at _ - . :",
+         R"({"Host-Name": "a", "ID": "1"}, {"Host-Name": "b", "ID": "2"})", "Host-Name"},
+    };
+    for (const KeyCase &c : cases) {
+        std::string listing = read_ok("[" + c.entries + "]");
+        std::string first_key = listing.substr(listing.find("key "));
+        first_key = first_key.substr(0, first_key.find(' ', 4));
+        EXPECT_EQ(first_key, "key /show/entry/" + c.key) << c.what;
+    }
+}
+
+// The listing's headings name what an entry is: its list's name made
+// singular, a root array's by its key member, "children" by the parent;
+// the key is named like the list, its members under the list.  Only the
+// listing asks for them.
+TEST(JsonInput, HeadingsNameWhatTheEntryIs)
+{
+    cliprn::JsonReading headings;
+    headings.entry_headings = true;
+    const Case cases[] = {
+        {"a root array of interfaces, with a nested list",
+         R"([{"ifindex": 1, "ifname": "lo", "addr_info": [{"local": "::1"}]}])",
+         "key /show/interface/interface lo\nattr /show/interface/ifindex 1\n"
+         "key /show/interface/addr_info/addr_info ::1\n"},
+        {"a root array of routes", R"([{"dst": "default", "dev": "eth0"}])",
+         "key /show/route/route default\nattr /show/route/dev eth0\n"},
+        {"another root array stays entry", R"([{"name": "a"}])", "key /show/entry/entry a\n"},
+        {"a plural list, its children, and one keyed by position",
+         R"({"blockdevices": [{"name": "sda", "children": [{"name": "sda1"}]}],
+             "addresses": [{"v": {}}], "policies": [{"name": "p"}]})",
+         "key /show/blockdevice/blockdevice sda\n"
+         "key /show/blockdevice/blockdevice/blockdevice sda1\n"
+         "key /show/address 1\nattr /show/address/v keyword\n"
+         "key /show/policy/policy p\n"},
+        {"a list inside an object keeps its place",
+         R"({"interfaces": {"interface": [{"name": "eth0", "mtu": 1}]}})",
+         "key /show/interfaces/interface/interface eth0\nattr /show/interfaces/interface/mtu 1\n"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(read_ok(c.document, headings), between_toggles(c.response)) << c.what;
+    // The tables that take such a response over head their columns by the
+    // members' names.
+    EXPECT_EQ(read_ok(R"({"brief": {}, "if": [{"name": "a"}]})", headings),
+              "attr /show/brief keyword\nkey /show/if/name a\n");
+    cliprn::JsonReading named = headings;
+    named.list_name = "link";
+    EXPECT_EQ(read_ok(R"([{"ifname": "lo"}])", named),
+              between_toggles("key /show/link/link lo\n"));
+}
+
 // --key: the first name of the list that an entry has with a value.
 TEST(JsonInput, KeyNamesChooseTheKey)
 {
