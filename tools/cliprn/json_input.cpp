@@ -222,6 +222,7 @@ public:
         for (const std::string &name : reading.key_names)
             key_names_.push_back(one_token(name));
         tree_->key_names_used.assign(key_names_.size(), false);
+        tree_->key_names_held.assign(key_names_.size(), false);
     }
 
     Failure failure() const { return failure_; }
@@ -407,6 +408,8 @@ private:
             return;
         KeyCandidates &key = entry.key;
         size_t rank = key_rank(std::string_view(path_).substr(entry.path_length + 1));
+        if (rank != SIZE_MAX)
+            tree_->key_names_held[rank] = true;
         if (rank < key.named_rank) {
             key.named_rank = rank;
             key.named = leaf;
@@ -710,10 +713,13 @@ bool lay_out_checked(DocumentTree &tree, std::string_view file_name, const JsonR
     tree.rels.release();  // every rel is in the response now
     if (choose_keys(&tree, builder) && lay_out(tree, reading, builder)) {
         for (size_t i = 0; i < reading.key_names.size(); ++i) {
-            if (!tree.key_names_used[i])
-                builder->add_note(std::string(file_name) + ": --key " + reading.key_names[i] +
-                                  " keys no entry (no entry has it as a string, number or "
-                                  "boolean)");
+            if (tree.key_names_used[i])
+                continue;
+            const char *why = tree.key_names_held[i]
+                                  ? "each entry that has it is keyed by a name given before it"
+                                  : "no entry has it as a string, number or boolean";
+            builder->add_note(std::string(file_name) + ": --key " + reading.key_names[i] +
+                              " keys no entry (" + why + ")");
         }
         return true;
     }

@@ -66,6 +66,15 @@ struct JsonReading {
     // "interface eth0" or "blockdevice sda", instead of its list and key
     // member, "entry ifname eth0".
     bool entry_headings = false;
+    // Column names (-o, -x) looked for among the headings of the tables
+    // (the Tables layout), compared without ASCII case.
+    std::vector<std::string> column_names;
+};
+
+// How a column name looked for fared among a document's tables.
+struct ColumnMatch {
+    bool found = false;
+    std::vector<std::string> ending_with;  // a few columns whose name ends in "-NAME"
 };
 
 // A response made from a JSON document.  Compact, since documents can be
@@ -101,6 +110,9 @@ public:
     // Notes about the reading for the user: a --key name that keys no
     // entry ("FILE: --key NAME keys no entry (...)").
     const std::vector<std::string> &notes() const { return notes_; }
+    // For each of JsonReading::column_names, whether a table has a column
+    // of that name (empty for the listing's layout).
+    const std::vector<ColumnMatch> &column_matches() const { return column_matches_; }
 
     // A nested list's rows carry their parent's key column after their
     // own key, and every segment of their table repeats both.
@@ -130,6 +142,7 @@ private:
     PodVector<Item> items_;
     std::string path_;
     std::vector<std::string> notes_;
+    std::vector<ColumnMatch> column_matches_;
     std::vector<KeyColumnsRun> key_runs_;
 };
 

@@ -689,10 +689,12 @@ private:
 // the root's leaves first, as a table of one row.
 class TableLayout {
 public:
-    TableLayout(const DocumentTree &tree, JsonResponseBuilder *builder)
+    TableLayout(const DocumentTree &tree, const JsonReading &reading,
+                JsonResponseBuilder *builder)
         : tree_(tree), builder_(builder), texts_(builder->texts()), paths_(tree, texts_),
-          leaves_(tree)
+          leaves_(tree), wanted_(reading.column_names)
     {
+        builder_->column_matches().assign(wanted_.size(), ColumnMatch());
         gather_tables();
     }
 
@@ -758,8 +760,38 @@ private:
     {
         names.finish();
         columns.rests.resize(names.size());
-        for (size_t c = 0; c < names.size(); ++c)
+        for (size_t c = 0; c < names.size(); ++c) {
             columns.rests[c] = names.rest(c, texts_, rests_);
+            match_column(texts_.view(columns.rests[c]).substr(1));
+        }
+    }
+
+    // Notes whether the column `name` is one of the names looked for, or
+    // ends in "-" and one of them.
+    void match_column(std::string_view name)
+    {
+        constexpr size_t kEndingWithShown = 3;
+        for (size_t i = 0; i < wanted_.size(); ++i) {
+            ColumnMatch &match = builder_->column_matches()[i];
+            const std::string &wanted = wanted_[i];
+            if (name.size() == wanted.size() && same_without_case(name, wanted)) {
+                match.found = true;
+            } else if (!match.found && name.size() > wanted.size() &&
+                       name[name.size() - wanted.size() - 1] == '-' &&
+                       same_without_case(name.substr(name.size() - wanted.size()), wanted) &&
+                       match.ending_with.size() < kEndingWithShown &&
+                       std::find(match.ending_with.begin(), match.ending_with.end(), name) ==
+                           match.ending_with.end()) {
+                match.ending_with.emplace_back(name);
+            }
+        }
+    }
+
+    static bool same_without_case(std::string_view a, std::string_view b)
+    {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [&](char x, char y) { return lower(x) == lower(y); });
     }
 
     // The root's leaves, keyed by the first.
@@ -834,6 +866,7 @@ private:
     LeavesByEntry leaves_;
     std::vector<Table> tables_;
     TextIndex rests_;  // the column names made, each kept once
+    const std::vector<std::string> &wanted_;  // the column names looked for
 };
 
 }  // namespace
@@ -860,7 +893,7 @@ bool lay_out(const DocumentTree &tree, const JsonReading &reading, JsonResponseB
         if (reading.layout == JsonLayout::Listing)
             lay_out_listing(tree, reading, builder);
         else
-            TableLayout(tree, builder).lay_out();
+            TableLayout(tree, reading, builder).lay_out();
     } catch (const TextsFull &) {
         return false;
     }

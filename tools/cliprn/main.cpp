@@ -455,6 +455,7 @@ using ResponsePtr = std::unique_ptr<cliprn::Response>;
 struct Loaded {
     std::string shown;  // its name in messages
     ResponsePtr response;
+    std::vector<cliprn::ColumnMatch> column_matches;  // a document's, for -o and -x
 };
 
 // A file as messages name it: standard input the way compilers do.
@@ -499,6 +500,24 @@ Load load_response_file(const std::string &name, Loaded *loaded)
     return Load::Ok;
 }
 
+// The column names -o and -x give, in that order.
+std::vector<std::string> column_names(const Options &opts)
+{
+    std::vector<std::string> names;
+    if (opts.columns != nullptr) {
+        std::string_view list(opts.columns);
+        for (size_t start = 0; start <= list.size();) {
+            size_t comma = std::min(list.find(',', start), list.size());
+            if (comma > start)
+                names.emplace_back(list.substr(start, comma - start));
+            start = comma + 1;
+        }
+    }
+    if (opts.sort != nullptr)
+        names.emplace_back(opts.sort);
+    return names;
+}
+
 // Reads a JSON document, stopping at a byte no JSON text holds, and
 // parses it in place (the response keeps nothing of the text, which is
 // freed before the response is laid out).
@@ -517,10 +536,13 @@ Load load_json_document(const std::string &name, const Options &opts, Loaded *lo
     reading.layout =
         opts.view == cliprn::View::Table ? cliprn::JsonLayout::Tables : cliprn::JsonLayout::Listing;
     reading.entry_headings = opts.view == cliprn::View::Listing;
+    if (opts.view == cliprn::View::Table)
+        reading.column_names = column_names(opts);
     if (!cliprn::read_json_file(std::move(text), loaded->shown, reading, response.get(), &error))
         return print_problem(error);
     for (const std::string &note : response->notes())
         std::fprintf(stderr, "%s\n", note.c_str());
+    loaded->column_matches = response->column_matches();
     loaded->response = std::move(response);
     return Load::Ok;
 }
@@ -531,7 +553,7 @@ Load load_json_document(const std::string &name, const Options &opts, Loaded *lo
 bool load_all(const Options &opts, std::vector<Loaded> *loaded, bool *out_of_memory)
 {
     for (const std::string &name : opts.files) {
-        Loaded file{shown_name(name), nullptr};
+        Loaded file{shown_name(name), nullptr, {}};
         Load load;
         try {
             load = opts.from_json ? load_json_document(name, opts, &file)
@@ -549,6 +571,40 @@ bool load_all(const Options &opts, std::vector<Loaded> *loaded, bool *out_of_mem
         loaded->push_back(std::move(file));
     }
     return true;
+}
+
+// With --from-json --table: one note for each name of -o or -x that no
+// column of any document's tables has (headings compare without case), with
+// the columns whose names end in "-NAME", which the name may have meant.
+void note_unmatched_columns(const Options &opts, const std::vector<Loaded> &files)
+{
+    std::vector<std::string> names = column_names(opts);
+    size_t sorted = opts.sort != nullptr ? names.size() - 1 : names.size();
+    for (size_t i = 0; i < names.size(); ++i) {
+        bool found = false;
+        std::vector<std::string> near;
+        for (const Loaded &file : files) {
+            if (i >= file.column_matches.size())
+                return;  // not a document's tables
+            const cliprn::ColumnMatch &match = file.column_matches[i];
+            found = found || match.found;
+            for (const std::string &name : match.ending_with) {
+                if (std::find(near.begin(), near.end(), name) == near.end())
+                    near.push_back(name);
+            }
+        }
+        if (found || std::find(names.begin(), names.begin() + i, names[i]) != names.begin() + i)
+            continue;
+        std::string note = "cliprn: " + std::string(i < sorted ? "-o " : "-x ") + names[i] +
+                           " matches no column of any table";
+        if (!near.empty()) {
+            note += " (";
+            for (size_t n = 0; n < near.size(); ++n)
+                note += (n == 0 ? "" : ", ") + near[n];
+            note += near.size() == 1 ? " ends with it)" : " end with it)";
+        }
+        std::fprintf(stderr, "%s\n", note.c_str());
+    }
 }
 
 // The library never flushes; the program does, once, to see whether
@@ -679,6 +735,7 @@ int run(int argc, char **argv)
     bool out_of_memory = false;
     if (!load_all(opts, &files, &out_of_memory))
         return kExitBadInput;
+    note_unmatched_columns(opts, files);
     cliprn::ResponsePrinter printer;
     apply_output_settings(opts, printer.get());
     int failure = print_all(opts, files, printer);
