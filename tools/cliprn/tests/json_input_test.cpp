@@ -275,17 +275,42 @@ TEST(JsonInput, KeyNamesChooseTheKey)
             << c.what;
 }
 
-// A --key name that keys no entry of any list says so; the others do not.
+// A --key name that keys no entry of any list says so, and why; the
+// others do not.
 TEST(JsonInput, AKeyNameThatKeysNoEntryGivesANote)
 {
     JsonResponse response;
     std::string error;
-    ASSERT_TRUE(read_json_document(R"({"l": [{"a": 1, "n": null}], "m": [{"b": 2}]})", "t.json",
-                                   keyed_by({"nosuch", "b", "n"}, cliprn::JsonLayout::Listing),
+    ASSERT_TRUE(read_json_document(R"({"l": [{"a": 1, "n": null, "c": "x"}], "m": [{"b": 2, "c": 3}]})",
+                                   "t.json",
+                                   keyed_by({"nosuch", "b", "n", "a", "c"}, cliprn::JsonLayout::Listing),
                                    &response, &error));
     const std::string why = " keys no entry (no entry has it as a string, number or boolean)";
     EXPECT_EQ(response.notes(),
-              (std::vector<std::string>{"t.json: --key nosuch" + why, "t.json: --key n" + why}));
+              (std::vector<std::string>{
+                  "t.json: --key nosuch" + why, "t.json: --key n" + why,
+                  "t.json: --key c keys no entry (each entry that has it is keyed by a name given "
+                  "before it)"}));
+}
+
+// The tables' column names are matched against those of -o and -x,
+// without case; a near miss is a column ending in "-NAME".
+TEST(JsonInput, ColumnNamesAreLookedForInTheTables)
+{
+    cliprn::JsonReading reading = keyed_by({}, cliprn::JsonLayout::Tables);
+    reading.column_names = {"IFNAME", "bytes", "mtu", "nosuch", "rx-bytes"};
+    JsonResponse response;
+    std::string error;
+    ASSERT_TRUE(read_json_document(R"({"h": 1, "l": [{"ifname": "lo", "rx": {"bytes": 1},
+                                        "tx": {"bytes": 2}, "st": {"mtu": 3}}]})",
+                                   "t.json", reading, &response, &error));
+    const std::vector<cliprn::ColumnMatch> &matches = response.column_matches();
+    ASSERT_EQ(matches.size(), 5u);
+    const bool found[] = {true, false, true, false, true};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(matches[i].found, found[i]) << reading.column_names[i];
+    EXPECT_EQ(matches[1].ending_with, (std::vector<std::string>{"rx-bytes", "tx-bytes"}));
+    EXPECT_TRUE(matches[3].ending_with.empty());
 }
 
 // Tables: one a list, its rows keyed, nested ones with their parent's key,
