@@ -12,13 +12,18 @@
 //     entries, its other elements leaves (a leaf list), an array inside it
 //     is read in place;
 //   - an entry is keyed by the first --key member it has with a string,
-//     number or boolean value, else by its list's key: the first member
-//     (in the first entry's order) that every entry of the list path has
-//     as a scalar and whose values differ between the entries of each
-//     array, else the first such member every entry has, else by its
-//     1-based position; its members go under LIST/KEY, or under
-//     LIST when the key is named like the list or is the position;
-//   - a "/" in a name is written as "_": a name is one path token.
+//     number or boolean value, else by its list's key: of the members
+//     that every entry of the list path has as a scalar and whose values
+//     differ between the entries of each array, the one whose name says
+//     best that it identifies an entry (named like the list, a code, a
+//     name, an address, an id, another text, then numbers and booleans),
+//     else the first member every entry has, else by its 1-based
+//     position; its members go under LIST/KEY, or under LIST when the key
+//     is named like the list or is the position (for the listing's
+//     headings, LIST ends in the entry's noun and the key is named so);
+//   - a "/" in a name is written as "_": a name is one path token; an
+//     empty name is written as "" (two quotes), since a path has no empty
+//     token.
 // The document is read whole before the response is laid out, so that
 // nothing read after a list lands in its entries.  For a listing (and the
 // JSON view) every object gives its key, then its leaves through nested
@@ -33,7 +38,8 @@
 // not well formed (RFC 8259; strings must be UTF-8), a root that is
 // neither object nor array, a string or name holding U+0000 (the library
 // takes zero-terminated texts) or a lone surrogate escape (not UTF-8),
-// nesting deeper than kMaxJsonDepth levels.
+// a number whose value passes the largest double's magnitude however it
+// is spelt, nesting deeper than kMaxJsonDepth levels.
 // A UTF-8 byte order mark at the start is skipped.
 #ifndef CLIPRN_JSON_INPUT_H
 #define CLIPRN_JSON_INPUT_H

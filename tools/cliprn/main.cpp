@@ -125,9 +125,10 @@ constexpr const char *kHelp =
     "VALUE is the rest of the line, or \"quoted\" with \\\" \\\\ \\n \\t \\xHH escapes.\n"
     "A JSON document's members become paths under /show: an object nests, an\n"
     "array of objects is a list (one table with --table) whose entries are keyed\n"
-    "by the first --key member they have, else by the first member every entry\n"
-    "has with values that differ, else by their position; a \"/\" in a name\n"
-    "becomes \"_\".\n"
+    "by the first --key member they have, else by the member every entry has\n"
+    "with values that differ whose name identifies best (a code, a name, an\n"
+    "address, an id), else by their position; a \"/\" in a name becomes \"_\",\n"
+    "an empty name \"\".\n"
     "See cliprn(1).\n";
 
 // An output setting: set by an option, or left to the defaults.
