@@ -501,7 +501,18 @@ Load load_response_file(const std::string &name, Loaded *loaded)
     return Load::Ok;
 }
 
-// The column names -o and -x give, in that order.
+// A name of -o or -x without the blanks around it, which the library
+// ignores.
+std::string_view unblanked(std::string_view name)
+{
+    size_t first = name.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return name.substr(first, name.find_last_not_of(" \t") - first + 1);
+}
+
+// The column names -o and -x give, in that order (-x's last), empty ones
+// left out as the library leaves them.
 std::vector<std::string> column_names(const Options &opts)
 {
     std::vector<std::string> names;
@@ -509,13 +520,15 @@ std::vector<std::string> column_names(const Options &opts)
         std::string_view list(opts.columns);
         for (size_t start = 0; start <= list.size();) {
             size_t comma = std::min(list.find(',', start), list.size());
-            if (comma > start)
-                names.emplace_back(list.substr(start, comma - start));
+            std::string_view name = unblanked(list.substr(start, comma - start));
+            if (!name.empty())
+                names.emplace_back(name);
             start = comma + 1;
         }
     }
-    if (opts.sort != nullptr)
-        names.emplace_back(opts.sort);
+    std::string_view sort = unblanked(opts.sort != nullptr ? opts.sort : "");
+    if (!sort.empty())
+        names.emplace_back(sort);
     return names;
 }
 
@@ -580,7 +593,10 @@ bool load_all(const Options &opts, std::vector<Loaded> *loaded, bool *out_of_mem
 void note_unmatched_columns(const Options &opts, const std::vector<Loaded> &files)
 {
     std::vector<std::string> names = column_names(opts);
-    size_t sorted = opts.sort != nullptr ? names.size() - 1 : names.size();
+    if (files.empty() || names.empty())
+        return;
+    bool sorting = !unblanked(opts.sort != nullptr ? opts.sort : "").empty();
+    size_t sorted = sorting ? names.size() - 1 : names.size();
     for (size_t i = 0; i < names.size(); ++i) {
         bool found = false;
         std::vector<std::string> near;
