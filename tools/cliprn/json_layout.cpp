@@ -2,7 +2,9 @@
 // response: for the listing and the JSON view, or for the table driver.
 //
 //   NumberMap       numbers by number, for tables of millions of columns
+//   identify_rank   how well a member's name says it identifies an entry
 //   KeyChoice       the key of each list: one member for all its entries
+//   EntryNouns      what an operator calls an entry, for the listing
 //   EntryPaths      the paths of the entries, once their keys are known
 //   LeavesByEntry   each entry's leaves in document order
 //   lay_out_listing the tree as one listing: entry by entry
@@ -127,8 +129,8 @@ Grouped group(size_t groups, size_t count, GroupOf group_of)
 
 std::string_view last_name(std::string_view path) { return path.substr(path.rfind('/') + 1); }
 
-// A name in lower case (ASCII), and its words: split at "_", "-", ".",
-// ":" and spaces.
+// A name in lower case (ASCII), and its last word: words are split at
+// "_", "-", ".", ":" and spaces.
 struct NameWords {
     explicit NameWords(std::string_view name) : whole(name)
     {
@@ -136,7 +138,6 @@ struct NameWords {
             c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         size_t start = whole.find_last_of("_-.: ");
         last = std::string_view(whole).substr(start == std::string::npos ? 0 : start + 1);
-        first = std::string_view(whole).substr(0, whole.find_first_of("_-.: "));
     }
     bool ends_with(std::string_view tail) const
     {
@@ -149,7 +150,6 @@ struct NameWords {
     }
     std::string whole;
     std::string_view last;
-    std::string_view first;
 };
 
 // How well a member's name says that its values identify an entry, the
