@@ -14,9 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <string>
-#include <utility>
-#include <vector>
+#include <string_view>
 
 namespace cliprn {
 namespace {
@@ -123,73 +121,48 @@ int view_id(View view)
 }
 
 // The library notes a chosen column or sort name that no table of a call
-// has a column for.  A response printed one call a run is one output, so
-// each run's messages are gathered: the notes that every run gave are
-// written once, at the end, the other messages after their run.  Only a
-// JSON document has runs, and its messages go to standard error
-// (main.cpp), to which the printer is set back.
-class RunNotes {
+// has a column for.  cliprn notes those of a JSON document itself, over
+// all its calls (one a run of key columns) and all its files, with the
+// columns they may have meant: each call's messages are gathered and
+// written on after it, but for the library's notes.  A JSON document's
+// messages go to standard error (main.cpp), to which the printer is set
+// back.
+class WithoutColumnNotes {
 public:
-    explicit RunNotes(cli_printer *printer) : printer_(printer) {}
-    RunNotes(const RunNotes &) = delete;
-    RunNotes &operator=(const RunNotes &) = delete;
-    ~RunNotes()
-    {
-        if (gathered_ == nullptr)
-            return;
-        cli_printer_set_messages(printer_, stderr);
-        std::fclose(gathered_);
-        std::free(text_);
-    }
+    explicit WithoutColumnNotes(cli_printer *printer) : printer_(printer) {}
+    WithoutColumnNotes(const WithoutColumnNotes &) = delete;
+    WithoutColumnNotes &operator=(const WithoutColumnNotes &) = delete;
+    ~WithoutColumnNotes() { end_call(); }
 
-    void start_run()
+    void start_call()
     {
         gathered_ = open_memstream(&text_, &len_);
         if (gathered_ != nullptr)
             cli_printer_set_messages(printer_, gathered_);
     }
-    void end_run()
+    void end_call()
     {
         if (gathered_ == nullptr)
             return;
         cli_printer_set_messages(printer_, stderr);
-        bool closed = std::fclose(gathered_) == 0;
+        if (std::fclose(gathered_) == 0)
+            write_on(text_, len_);
         gathered_ = nullptr;
-        if (closed)
-            sort_out(std::string(text_, len_));
         std::free(text_);
         text_ = nullptr;
-        runs_++;
-    }
-    void write_common() const
-    {
-        for (const auto &note : notes_)
-            if (note.second == runs_)
-                std::fputs(note.first.c_str(), stderr);
     }
 
 private:
-    static bool is_note(const std::string &line)
+    static void write_on(const char *text, size_t len)
     {
-        return line.rfind("No table has a column", 0) == 0;
-    }
-    void sort_out(const std::string &text)
-    {
-        for (size_t at = 0; at < text.size();) {
-            size_t end = text.find('\n', at);
-            end = end == std::string::npos ? text.size() : end + 1;
-            std::string line = text.substr(at, end - at);
-            at = end;
-            if (!is_note(line)) {
-                std::fputs(line.c_str(), stderr);
-                continue;
-            }
-            auto known = std::find_if(notes_.begin(), notes_.end(),
-                                      [&](const auto &note) { return note.first == line; });
-            if (known != notes_.end())
-                known->second++;
-            else if (runs_ == 0)
-                notes_.emplace_back(line, 1);
+        static constexpr std::string_view kNote = "No table has a column";
+        std::string_view rest(text, len);
+        while (!rest.empty()) {
+            size_t end = std::min(rest.find('\n'), rest.size() - 1) + 1;
+            std::string_view line = rest.substr(0, end);
+            rest.remove_prefix(end);
+            if (line.substr(0, kNote.size()) != kNote)
+                std::fwrite(line.data(), 1, line.size(), stderr);
         }
     }
 
@@ -197,8 +170,6 @@ private:
     FILE *gathered_ = nullptr;
     char *text_ = nullptr;
     size_t len_ = 0;
-    size_t runs_ = 0;
-    std::vector<std::pair<std::string, size_t>> notes_;  // each with the runs that gave it
 };
 
 }  // namespace
@@ -214,25 +185,27 @@ ResponsePrinter::~ResponsePrinter() { cli_printer_free(printer_); }
 int ResponsePrinter::show(Response &response, View view)
 {
     const std::vector<KeyColumnsRun> *runs = response.key_column_runs();
+    WithoutColumnNotes notes(printer_);
     if (view != View::Table || !runs || runs->empty()) {
         cli_printer_set_key_columns(printer_, 1);
+        if (own_column_notes_)
+            notes.start_call();
         return show_items(response, view, 0, response.size());
     }
     // One call a run, each with its key columns; the empty line the table
     // view writes between two tables of one call goes between the calls.
-    RunNotes notes(printer_);
     for (size_t r = 0; r < runs->size(); ++r) {
         size_t end = r + 1 < runs->size() ? (*runs)[r + 1].first : response.size();
         cli_printer_set_key_columns(printer_, (*runs)[r].key_columns);
         if (r > 0 && std::fputc('\n', stdout) == EOF)
             return errno != 0 ? errno : EIO;
-        notes.start_run();
+        if (own_column_notes_)
+            notes.start_call();
         int error = show_items(response, view, (*runs)[r].first, end);
-        notes.end_run();
+        notes.end_call();
         if (error != 0)
             return error;
     }
-    notes.write_common();
     return 0;
 }
 
