@@ -56,15 +56,6 @@ void measure(void (*driver)(void *), void *rsp)
 
 }  // namespace
 
-// The names under which the test host calls the drivers and defines the
-// host functions (see alloc_test_host.cpp).
-extern "C" {
-int testhost_cmd_rsp_attr_getnext(void *rsp, int *handle, int *aux);
-char *testhost_cmd_path_get(int zero, int id, int *is_key);
-char *testhost_cmd_attr_2str(int id, int handle);
-
-}
-
 namespace {
 
 // A second, small response that a call nested in a host function reads:
@@ -107,7 +98,7 @@ int cmd_rsp_attr_getnext(void *rsp, int *handle, int *aux)
         return g_inner.next < g_inner.items.size() ? static_cast<int>(++g_inner.next)
                                                    : CLI_ATTR_END;
     }
-    return testhost_cmd_rsp_attr_getnext(rsp, handle, aux);
+    return testhost::serve_next(rsp, handle, aux);
 }
 
 char *cmd_path_get(int zero, int id, int *is_key)
@@ -117,7 +108,7 @@ char *cmd_path_get(int zero, int id, int *is_key)
         *is_key = id == 1;  // the first item is a key: the tables print a row
         return g_inner.items[static_cast<size_t>(id) - 1].first.data();
     }
-    return testhost_cmd_path_get(zero, id, is_key);
+    return testhost::serve_path(zero, id, is_key);
 }
 
 char *cmd_attr_2str(int id, int handle)
@@ -125,15 +116,22 @@ char *cmd_attr_2str(int id, int handle)
     allochook::Uncounted host;
     if (g_inner.serving)
         return g_inner.items[static_cast<size_t>(id) - 1].second.data();
-    char *value = testhost_cmd_attr_2str(id, handle);
+    char *value = testhost::serve_value(id, handle);
     run_from_host();
     return value;
 }
 
+}
+
+namespace {
+
+// The drivers the test host calls: the library's, with the hook armed
+// for exactly the length of the library's call.
 void measured_show_plain(void *rsp) { measure(cli_generic_show_plain, rsp); }
 void measured_show_table(void *rsp) { measure(cli_generic_show_table, rsp); }
 void measured_show_json(void *rsp) { measure(cli_generic_show_json, rsp); }
-}
+
+}  // namespace
 
 namespace {
 
@@ -334,6 +332,7 @@ protected:
     {
         g_auto_layout = 1;
         g_path_context = 0;
+        testhost::use_drivers({measured_show_plain, measured_show_table, measured_show_json});
         cli_print_set_output(sink_.stream());
     }
     void TearDown() override { cli_print_set_output(nullptr); }

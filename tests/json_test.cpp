@@ -10,7 +10,8 @@
 
 #include "cli_host.h"
 #include "cli_print.h"
-#include "listing_fixture.h"
+#include "deep_path.h"
+#include "mode_flags.h"
 #include "test_host.h"
 
 using testhost::Response;

@@ -8,7 +8,9 @@
 
 #include "cli_print.h"
 #include "cli_printer.h"
-#include "listing_fixture.h"
+#include "check_lines.h"
+#include "deep_path.h"
+#include "mode_flags.h"
 #include "test_host.h"
 
 using testhost::Response;

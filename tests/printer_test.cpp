@@ -15,7 +15,8 @@
 
 #include "cli_print.h"
 #include "cli_printer.h"
-#include "listing_fixture.h"
+#include "check_lines.h"
+#include "mode_flags.h"
 #include "printer_host.h"
 #include "stdout_capture.h"
 #include "test_host.h"

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "cli_print.h"
-#include "listing_fixture.h"
+#include "check_lines.h"
+#include "deep_path.h"
 #include "test_host.h"
 
 namespace {

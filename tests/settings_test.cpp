@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "cli_print.h"
-#include "listing_fixture.h"
+#include "deep_path.h"
+#include "mode_flags.h"
 #include "table_render.h"
 #include "test_host.h"
 

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli_host.h"
 #include "cli_print.h"
 
 namespace testhost {
@@ -188,24 +187,28 @@ void discard_stdout(const std::function<void()> &body)
     stdout = saved;
 }
 
-std::string show_plain(const Response &rsp) { return run(rsp, cli_generic_show_plain); }
-std::string show_table(const Response &rsp) { return run(rsp, cli_generic_show_table); }
-void show_plain_discarded(const Response &rsp) { run_discarded(rsp, cli_generic_show_plain); }
-void show_table_discarded(const Response &rsp) { run_discarded(rsp, cli_generic_show_table); }
-std::string show_json(const Response &rsp) { return run(rsp, cli_generic_show_json); }
-void show_json_discarded(const Response &rsp) { run_discarded(rsp, cli_generic_show_json); }
-void show_plain_as_set(const Response &rsp) { run_as_set(rsp, cli_generic_show_plain); }
-void show_table_as_set(const Response &rsp) { run_as_set(rsp, cli_generic_show_table); }
-void show_json_as_set(const Response &rsp) { run_as_set(rsp, cli_generic_show_json); }
+namespace {
+
+Drivers g_drivers = {cli_generic_show_plain, cli_generic_show_table, cli_generic_show_json};
+
+}  // namespace
+
+void use_drivers(const Drivers &drivers) { g_drivers = drivers; }
+
+std::string show_plain(const Response &rsp) { return run(rsp, g_drivers.plain); }
+std::string show_table(const Response &rsp) { return run(rsp, g_drivers.table); }
+void show_plain_discarded(const Response &rsp) { run_discarded(rsp, g_drivers.plain); }
+void show_table_discarded(const Response &rsp) { run_discarded(rsp, g_drivers.table); }
+std::string show_json(const Response &rsp) { return run(rsp, g_drivers.json); }
+void show_json_discarded(const Response &rsp) { run_discarded(rsp, g_drivers.json); }
+void show_plain_as_set(const Response &rsp) { run_as_set(rsp, g_drivers.plain); }
+void show_table_as_set(const Response &rsp) { run_as_set(rsp, g_drivers.table); }
+void show_json_as_set(const Response &rsp) { run_as_set(rsp, g_drivers.json); }
 
 const std::vector<std::string> &violations() { return g_session.violations; }
 int path_get_calls() { return g_session.path_gets; }
 
-}  // namespace testhost
-
-using testhost::g_session;
-
-extern "C" int cmd_rsp_attr_getnext(void *rsp, int *handle, int *aux)
+int serve_next(void *rsp, int *handle, int *aux)
 {
     auto &s = g_session;
     if (rsp != s.rsp || !s.rsp)
@@ -223,9 +226,9 @@ extern "C" int cmd_rsp_attr_getnext(void *rsp, int *handle, int *aux)
         return CLI_ATTR_END;
     }
     size_t index = s.next++;
-    const testhost::Item &item = s.rsp->items()[index];
+    const Item &item = s.rsp->items()[index];
     s.pending = true;
-    s.current_id = testhost::item_id(item, index);
+    s.current_id = item_id(item, index);
     s.current_handle = 1000 + static_cast<int>(index);
     s.path_read = false;
     s.value_read = false;
@@ -237,7 +240,7 @@ extern "C" int cmd_rsp_attr_getnext(void *rsp, int *handle, int *aux)
     return s.current_id;
 }
 
-extern "C" char *cmd_path_get(int zero, int id, int *is_key)
+char *serve_path(int zero, int id, int *is_key)
 {
     auto &s = g_session;
     s.path_gets++;
@@ -248,7 +251,7 @@ extern "C" char *cmd_path_get(int zero, int id, int *is_key)
     if (s.path_read || s.value_read)
         s.violation("cmd_path_get twice or after cmd_attr_2str");
     s.path_read = true;
-    const testhost::Item &item = s.rsp->items()[s.next - 1];
+    const Item &item = s.rsp->items()[s.next - 1];
     if (item.is_marker && !s.rsp->markers_read())
         s.violation("cmd_path_get for a marker");
     if (is_key)
@@ -258,7 +261,7 @@ extern "C" char *cmd_path_get(int zero, int id, int *is_key)
     return s.path_copy;
 }
 
-extern "C" char *cmd_attr_2str(int id, int handle)
+char *serve_value(int id, int handle)
 {
     auto &s = g_session;
     if (!s.pending || id != s.current_id)
@@ -268,8 +271,10 @@ extern "C" char *cmd_attr_2str(int id, int handle)
     if (!s.path_read || s.value_read)
         s.violation("cmd_attr_2str before cmd_path_get or twice");
     s.value_read = true;
-    const testhost::Item &item = s.rsp->items()[s.next - 1];
+    const Item &item = s.rsp->items()[s.next - 1];
     std::free(s.value_copy);
     s.value_copy = item.null_value ? nullptr : strdup(item.value.c_str());
     return s.value_copy;
 }
+
+}  // namespace testhost

@@ -84,6 +84,24 @@ const std::vector<std::string> &violations();
 // Number of cmd_path_get calls in the last run (for marker checks).
 int path_get_calls();
 
+// The host functions, checking the protocol as they serve the response of
+// the running show_* call.  test_host_exports.cpp defines
+// cmd_rsp_attr_getnext, cmd_path_get and cmd_attr_2str as these; a test
+// that wraps the host functions defines them itself and calls these.
+int serve_next(void *rsp, int *handle, int *aux);
+char *serve_path(int zero, int id, int *is_key);
+char *serve_value(int id, int handle);
+
+// The drivers the show_* functions call: the library's, unless a test
+// wraps them (to measure the library's part of a call).  Set before any
+// thread serves a response.
+struct Drivers {
+    void (*plain)(void *rsp);
+    void (*table)(void *rsp);
+    void (*json)(void *rsp);
+};
+void use_drivers(const Drivers &drivers);
+
 }  // namespace testhost
 
 #endif

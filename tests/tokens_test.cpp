@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "cli_print.h"
-#include "listing_fixture.h"
+#include "check_lines.h"
+#include "deep_path.h"
+#include "mode_flags.h"
 #include "test_host.h"
 
 using testhost::capture_stdout;

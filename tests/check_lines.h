@@ -1,36 +1,9 @@
-// What the listing tests share: a fixture that restores the mode flags,
-// the text of the library's check lines, and deep paths.
-#ifndef CLIPRN_TEST_LISTING_FIXTURE_H
-#define CLIPRN_TEST_LISTING_FIXTURE_H
-
-#include <gtest/gtest.h>
+// The library's check lines as the tests compare them.
+#ifndef CLIPRN_TEST_CHECK_LINES_H
+#define CLIPRN_TEST_CHECK_LINES_H
 
 #include <cctype>
 #include <string>
-
-#include "cli_print.h"
-
-// Every test starts from the flags' initial values and leaves them so: the
-// library never resets them, so a toggle would carry into the next test.
-class ModeFlagsTest : public ::testing::Test {
-protected:
-    void SetUp() override { reset_flags(); }
-    void TearDown() override { reset_flags(); }
-    static void reset_flags()
-    {
-        g_auto_layout = 1;
-        g_path_context = 0;
-    }
-};
-
-// The path /t1/t2/.../tN, then `last`.
-inline std::string deep_path(int n, const std::string &last = "")
-{
-    std::string path;
-    for (int i = 1; i <= n; i++)
-        path += "/t" + std::to_string(i);
-    return path + last;
-}
 
 // A check line names the source line of the check, which moves whenever the
 // library is edited; the tests compare everything else byte for byte.

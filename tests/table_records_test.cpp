@@ -115,7 +115,7 @@ std::string printed(disp_table *t)
 
 // A column added at row 2 of a three-row table: placeholders above, the
 // value in row 2; heading, path and value are the table's own copies.
-TEST(TableModel, NewColumnInLaterRow)
+TEST(TableRecords, NewColumnInLaterRow)
 {
     Table t = new_table();
     add_rows(t.get(), {"eth0", "eth1", "eth2"});
@@ -143,7 +143,7 @@ TEST(TableModel, NewColumnInLaterRow)
     EXPECT_EQ(cell(*t, 2, 2), "-");
 }
 
-TEST(TableModel, Headings)
+TEST(TableRecords, Headings)
 {
     struct Case {
         const char *path;
@@ -163,7 +163,7 @@ TEST(TableModel, Headings)
 }
 
 // With no heading, the "-" of earlier rows still sets the width.
-TEST(TableModel, WidthCoversPlaceholders)
+TEST(TableRecords, WidthCoversPlaceholders)
 {
     Table t = new_table();
     add_rows(t.get(), {"eth0", "eth1"});
@@ -176,7 +176,7 @@ TEST(TableModel, WidthCoversPlaceholders)
 
 // A value replaces "-" or a missing cell and is otherwise appended after a
 // comma, the empty text included; the width follows the longest cell.
-TEST(TableModel, UpdateJoinsValues)
+TEST(TableRecords, UpdateJoinsValues)
 {
     Table t = new_table();
     add_rows(t.get(), {"eth0"});
@@ -206,7 +206,7 @@ TEST(TableModel, UpdateJoinsValues)
 
 // update_table_col on column 0 begins a row: the row's other cells become
 // "-", whatever they held, and the key joins column 0's cell.
-TEST(TableModel, ColumnZeroBeginsRow)
+TEST(TableRecords, ColumnZeroBeginsRow)
 {
     Table t = new_table();
     add_rows(t.get(), {"eth0"});
@@ -228,7 +228,7 @@ TEST(TableModel, ColumnZeroBeginsRow)
 
 // Rows 0 to 99 and columns 0 to 49 are the whole table: the last ones work,
 // anything beyond changes nothing (and allocates nothing that could leak).
-TEST(TableModel, CapacitiesAreKept)
+TEST(TableRecords, CapacitiesAreKept)
 {
     Table t = new_table();
     add_column(t.get(), "/show/t/row/name", "last", 99);
@@ -258,7 +258,7 @@ TEST(TableModel, CapacitiesAreKept)
     EXPECT_EQ(dump(*t), before);
 }
 
-TEST(TableModel, FreeReleasesTexts)
+TEST(TableRecords, FreeReleasesTexts)
 {
     Table t = new_table();
     add_rows(t.get(), {"eth0", "eth1"});
