@@ -107,11 +107,11 @@ std::string listed(JsonResponse &response)
 {
     std::string out;
     for (size_t i = 0; i < response.size(); ++i) {
-        if (response.kind(i) == cliprn::ItemKind::ToggleContext) {
+        if (response.kind(i) == hostkit::ItemKind::ToggleContext) {
             out += "toggle-context\n";
             continue;
         }
-        out += response.kind(i) == cliprn::ItemKind::Key ? "key " : "attr ";
+        out += response.kind(i) == hostkit::ItemKind::Key ? "key " : "attr ";
         out += response.path(i);
         out += ' ';
         out += response.value(i);
@@ -123,7 +123,7 @@ std::string listed(JsonResponse &response)
 void require_paths_under_show(JsonResponse &response)
 {
     for (size_t i = 0; i < response.size(); ++i) {
-        if (response.kind(i) != cliprn::ItemKind::ToggleContext)
+        if (response.kind(i) != hostkit::ItemKind::ToggleContext)
             require(std::strncmp(response.path(i), "/show", 5) == 0,
                     "every path starts with /show");
     }

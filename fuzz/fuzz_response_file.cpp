@@ -1,10 +1,10 @@
-// Fuzzes cliprn's response-file parser on arbitrary bytes.  The parser
+// Fuzzes the host kit's response-file reader on arbitrary bytes.  The parser
 // either takes the whole file or reports "FILE:LINE: what" for the first
 // bad line; this target checks both outcomes:
 //   - refused: the message has that form, LINE is a line of the input, the
 //     lines before it parse, and that line alone is refused the same way;
-//   - taken: every item is well formed, and writing the items back as a
-//     response file and parsing that gives the same items.
+//   - taken: every item is well formed, and writing the items back with
+//     the kit's writer and parsing that gives the same items and types.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,8 +17,8 @@
 
 namespace {
 
-using cliprn::ItemKind;
-using cliprn::ResponseItem;
+using hostkit::ItemKind;
+using hostkit::ResponseItem;
 using fuzzcheck::require;
 
 constexpr std::string_view kFileName = "in.rsp";
@@ -73,9 +73,9 @@ void check_refusal(std::string_view text, const std::string &error)
 
     std::vector<ResponseItem> items;
     std::string again;
-    require(cliprn::parse_response(first_lines(text, line_no - 1), kFileName, &items, &again),
+    require(hostkit::parse_response(first_lines(text, line_no - 1), kFileName, &items, &again),
             "a line before the reported one is refused");
-    require(!cliprn::parse_response(line_at(text, line_no), kFileName, &items, &again) &&
+    require(!hostkit::parse_response(line_at(text, line_no), kFileName, &items, &again) &&
                 again == std::string(kFileName) + ":1: " + what,
             "the reported line alone is not refused the same way");
 }
@@ -93,39 +93,21 @@ void check_item(const ResponseItem &item)
     require(item.value.find('\0') == std::string::npos, "a value holds NUL");
 }
 
-// Writes one value as a quoted field that the parser reads back as is.
-std::string quoted(const std::string &value)
-{
-    std::string out = "\"";
-    for (unsigned char c : value) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7f) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02X", c);
-            out += esc;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
+// The items as the host kit's writer writes them, a response held in memory.
 std::string write_items(const std::vector<ResponseItem> &items)
 {
-    std::string out;
+    hostkit::Response response;
     for (const ResponseItem &item : items) {
+        int type = static_cast<int>(item.type);
         switch (item.kind) {
-        case ItemKind::Key: out += "key " + item.path + " " + quoted(item.value); break;
-        case ItemKind::Attr: out += "attr " + item.path + " " + quoted(item.value); break;
-        case ItemKind::Newline: out += "newline"; break;
-        case ItemKind::ToggleContext: out += "toggle-context"; break;
-        case ItemKind::ToggleLayout: out += "toggle-layout"; break;
+        case ItemKind::Key: response.key(item.path, item.value, type); break;
+        case ItemKind::Attr: response.item(item.path, item.value, type); break;
+        case ItemKind::Newline: response.newline(); break;
+        case ItemKind::ToggleContext: response.toggle_context(); break;
+        case ItemKind::ToggleLayout: response.toggle_layout(); break;
         }
-        out += "\n";
     }
-    return out;
+    return hostkit::response_file_text(response, "written back");
 }
 
 bool same_items(const std::vector<ResponseItem> &a, const std::vector<ResponseItem> &b)
@@ -133,7 +115,8 @@ bool same_items(const std::vector<ResponseItem> &a, const std::vector<ResponseIt
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); i++)
-        if (a[i].kind != b[i].kind || a[i].path != b[i].path || a[i].value != b[i].value)
+        if (a[i].kind != b[i].kind || a[i].type != b[i].type || a[i].path != b[i].path ||
+            a[i].value != b[i].value)
             return false;
     return true;
 }
@@ -145,7 +128,7 @@ void check_taken(std::string_view text, const std::vector<ResponseItem> &items)
         check_item(item);
     std::vector<ResponseItem> again;
     std::string error;
-    require(cliprn::parse_response(write_items(items), kFileName, &again, &error),
+    require(hostkit::parse_response(write_items(items), kFileName, &again, &error),
             "the written-back items are refused");
     require(same_items(items, again), "the written-back items parse differently");
 }
@@ -157,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string_view text(reinterpret_cast<const char *>(data), size);
     std::vector<ResponseItem> items;
     std::string error;
-    if (cliprn::parse_response(text, kFileName, &items, &error))
+    if (hostkit::parse_response(text, kFileName, &items, &error))
         check_taken(text, items);
     else
         check_refusal(text, error);

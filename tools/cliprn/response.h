@@ -3,8 +3,11 @@
 //
 // Two kinds of input make one: a response file (FileResponse, the parsed
 // items as they are) and a JSON document (JsonResponse in json_input.h,
-// stored compactly).  The texts handed out stay valid, unchanged, for the
-// life of the response, longer than the library may use them.
+// stored compactly).  Both are too large, for a large input, to be copied
+// into the host kit's response held in memory; the kit's host functions
+// serve them as they are (response_host.cpp).  The texts handed out stay
+// valid, unchanged, for the life of the response, longer than the library
+// may use them.
 #ifndef CLIPRN_RESPONSE_H
 #define CLIPRN_RESPONSE_H
 
@@ -16,6 +19,20 @@
 #include <vector>
 
 namespace cliprn {
+
+// The kit's names for the items and the stores, which cliprn shares.
+using hostkit::IndexedItem;
+using hostkit::ItemKind;
+using hostkit::kMaxOffset;
+using hostkit::PodVector;
+using hostkit::ResponseIndex;
+using hostkit::ResponseItem;
+using hostkit::ResponseParser;
+using hostkit::TextBuffer;
+using hostkit::TextIndex;
+using hostkit::ValueType;
+using hostkit::parse_response;
+using hostkit::parse_response_in_place;
 
 // The items from `first` on, up to the next run's first, print as tables
 // whose every segment repeats their first `key_columns` columns.

@@ -1,13 +1,15 @@
-// response_host.cpp - serves a parsed response through a struct cli_host.
+// response_host.cpp - serves a parsed response through the host kit's
+// struct cli_host (hostkit/host.h).
 //
 // Attribute ids are the indexes of the items (0, 1, ...), so they never
 // collide with CLI_ATTR_END or the marker ids, which are negative.  The
-// handle stored with an id is the id again.  The path and value strings
-// handed out are the response's own: a value stays valid for the whole
-// run, a path at least until the next item is asked for.  The host's
-// context is the position in the response being served, so no state is
-// kept outside the call.
+// path and value strings handed out are the response's own: a value stays
+// valid for the whole run, a path at least until the next item is asked
+// for.  The host's context is the reading of the response being served,
+// so no state is kept outside the call.
 #include "response_host.h"
+
+#include "host.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,93 +21,39 @@
 namespace cliprn {
 namespace {
 
-// The response being served, the next item and the end of the items
-// served.
-struct Serving {
-    Response *response;
-    size_t next;
-    size_t end;
+// A response as the kit's host functions read it.  A marker or an
+// unknown id reads, to the tables, which know no markers, as no path (no
+// tokens) and the placeholder value.
+class Served {
+public:
+    explicit Served(Response &response) : response_(response) {}
+    size_t size() const { return response_.size(); }
+    int id(size_t index) const
+    {
+        int marker = hostkit::marker_id(response_.kind(index));
+        return marker != CLI_ATTR_END ? marker : static_cast<int>(index);
+    }
+    bool is_key(size_t index) const { return response_.kind(index) == ItemKind::Key; }
+    const char *path(size_t index) const
+    {
+        return attribute(index) ? response_.path(index) : kNoPath;
+    }
+    const char *value(size_t index) const
+    {
+        return attribute(index) ? response_.value(index) : kNoValue;
+    }
+    int type(size_t index) const
+    {
+        return attribute(index) ? static_cast<int>(response_.type(index)) : CLI_VALUE_STRING;
+    }
+
+private:
+    static constexpr const char *kNoPath = "";
+    static constexpr const char *kNoValue = CLI_PLACEHOLDER;
+    bool attribute(size_t index) const { return hostkit::is_attribute(response_.kind(index)); }
+
+    Response &response_;
 };
-
-// What a marker or an unknown id reads as when the tables, which know no
-// markers, ask for its path and value: no path (no tokens) and the
-// placeholder value.
-constexpr const char *kNoPath = "";
-constexpr const char *kNoValue = CLI_PLACEHOLDER;
-
-int marker_id(ItemKind kind)
-{
-    switch (kind) {
-    case ItemKind::Newline:
-        return CLI_ATTR_NEWLINE;
-    case ItemKind::ToggleContext:
-        return CLI_ATTR_TOGGLE_CONTEXT;
-    case ItemKind::ToggleLayout:
-        return CLI_ATTR_TOGGLE_LAYOUT;
-    case ItemKind::Key:
-    case ItemKind::Attr:
-        break;
-    }
-    return CLI_ATTR_END;  // not a marker
-}
-
-// Whether `id` is an attribute of the response being served (not a marker
-// or an unknown id).
-bool is_attribute(const Serving &serving, int id)
-{
-    if (id < 0 || static_cast<size_t>(id) >= serving.response->size())
-        return false;
-    ItemKind kind = serving.response->kind(static_cast<size_t>(id));
-    return kind == ItemKind::Key || kind == ItemKind::Attr;
-}
-
-int next_item(void * /*ctx*/, void *rsp, int *handle)
-{
-    Serving *serving = static_cast<Serving *>(rsp);
-    if (serving->next >= serving->end)
-        return CLI_ATTR_END;
-    size_t index = serving->next++;
-    int id = marker_id(serving->response->kind(index));
-    if (id == CLI_ATTR_END)
-        id = static_cast<int>(index);
-    *handle = id;
-    return id;
-}
-
-const char *item_path(void *ctx, int id, int *is_key)
-{
-    const Serving &serving = *static_cast<Serving *>(ctx);
-    bool known = is_attribute(serving, id);
-    size_t index = static_cast<size_t>(id);
-    *is_key = known && serving.response->kind(index) == ItemKind::Key;
-    return known ? serving.response->path(index) : kNoPath;
-}
-
-const char *item_value(void *ctx, int id, int /*handle*/)
-{
-    const Serving &serving = *static_cast<Serving *>(ctx);
-    return is_attribute(serving, id) ? serving.response->value(static_cast<size_t>(id)) : kNoValue;
-}
-
-int item_type(void *ctx, int id, int /*handle*/)
-{
-    const Serving &serving = *static_cast<Serving *>(ctx);
-    if (!is_attribute(serving, id))
-        return CLI_VALUE_STRING;
-    switch (serving.response->type(static_cast<size_t>(id))) {
-    case ValueType::Number:
-        return CLI_VALUE_NUMBER;
-    case ValueType::Boolean:
-        return CLI_VALUE_BOOLEAN;
-    case ValueType::Null:
-        return CLI_VALUE_NULL;
-    case ValueType::String:
-        break;
-    }
-    return CLI_VALUE_STRING;
-}
-
-constexpr struct cli_host kHost = {next_item, item_path, item_value, item_type};
 
 int view_id(View view)
 {
@@ -211,8 +159,10 @@ int ResponsePrinter::show(Response &response, View view)
 
 int ResponsePrinter::show_items(Response &response, View view, size_t first, size_t end)
 {
-    Serving serving{&response, first, end};
-    return cli_printer_show(printer_, view_id(view), &kHost, &serving, &serving);
+    Served served(response);
+    hostkit::Reading<Served> reading(served, first, end);
+    const cli_host &host = hostkit::Host<Served>::functions(true, false);
+    return cli_printer_show(printer_, view_id(view), &host, &reading, &reading);
 }
 
 }  // namespace cliprn

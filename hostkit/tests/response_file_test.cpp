@@ -1,4 +1,4 @@
-// Unit tests of the response-file parser: what each kind of line yields,
+// Unit tests of the response-file reader: what each kind of line yields,
 // and the exact message for each way a line can be wrong.
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-using cliprn::ItemKind;
-using cliprn::parse_response;
-using cliprn::ResponseItem;
+using hostkit::ItemKind;
+using hostkit::parse_response;
+using hostkit::ResponseItem;
 
 namespace {
 
@@ -166,9 +166,9 @@ TEST(ResponseFile, ValueTypes)
     std::vector<ResponseItem> items = parse_ok(
         "key:number /p 1\nattr:boolean /p/b true\nattr:null /p/n -\nattr:string /p/s 2\n"
         "attr /p/t 3\n");
-    const cliprn::ValueType types[] = {cliprn::ValueType::Number, cliprn::ValueType::Boolean,
-                                       cliprn::ValueType::Null, cliprn::ValueType::String,
-                                       cliprn::ValueType::String};
+    const hostkit::ValueType types[] = {hostkit::ValueType::Number, hostkit::ValueType::Boolean,
+                                       hostkit::ValueType::Null, hostkit::ValueType::String,
+                                       hostkit::ValueType::String};
     ASSERT_EQ(items.size(), 5u);
     for (size_t i = 0; i < items.size(); ++i)
         EXPECT_EQ(items[i].type, types[i]) << i;
@@ -215,14 +215,14 @@ TEST(ResponseFile, ChunksParseAsTheWhole)
         bool whole_ok = parse_response(text, "t.rsp", &whole, &whole_error);
         for (size_t split = 0; split <= text.size(); ++split) {
             std::string buffer = text + '\0';
-            cliprn::ResponseParser parser("t.rsp");
+            hostkit::ResponseParser parser("t.rsp");
             bool ok = parser.feed(buffer.data(), split) && parser.finish(buffer.data(), text.size());
             ASSERT_EQ(ok, whole_ok) << split;
             if (!ok) {
                 EXPECT_EQ(parser.error(), whole_error) << split;
                 continue;
             }
-            cliprn::ResponseIndex index = parser.take_index();
+            hostkit::ResponseIndex index = parser.take_index();
             ASSERT_EQ(index.items.size(), whole.size());
             for (size_t i = 0; i < whole.size(); ++i) {
                 EXPECT_EQ(index.items[i].kind, whole[i].kind);
@@ -250,9 +250,9 @@ TEST(ResponseFile, InPlaceTextsStandInTheBuffer)
 {
     std::string text = "  key /a/b \"x\\ty\\\"\"\nnewline\n# c\nattr /c last";
     std::string buffer = text + '\0';
-    cliprn::ResponseIndex index;
+    hostkit::ResponseIndex index;
     std::string error;
-    ASSERT_TRUE(cliprn::parse_response_in_place(buffer.data(), text.size(), "t.rsp", &index,
+    ASSERT_TRUE(hostkit::parse_response_in_place(buffer.data(), text.size(), "t.rsp", &index,
                                                 &error))
         << error;
     ASSERT_EQ(index.items.size(), 3u);
@@ -270,9 +270,9 @@ TEST(ResponseFile, InPlaceTextsStandInTheBuffer)
 TEST(ResponseFile, InPlaceRefusesAFileOf4GiB)
 {
     char buffer[] = "newline\n";
-    cliprn::ResponseIndex index;
+    hostkit::ResponseIndex index;
     std::string error;
-    EXPECT_FALSE(cliprn::parse_response_in_place(buffer, cliprn::kMaxOffset, "big.rsp", &index,
+    EXPECT_FALSE(hostkit::parse_response_in_place(buffer, hostkit::kMaxOffset, "big.rsp", &index,
                                                  &error));
     EXPECT_EQ(error, "big.rsp: too large (a response file holds less than 4 GiB)");
 }
@@ -339,4 +339,47 @@ TEST(ResponseFile, EveryDocumentedResponseIsTaken)
         }
     }
     EXPECT_GT(taken, 0u) << "no response block found";
+}
+
+// The writer's file reads back as the response it wrote: values plain
+// where the reader takes them so, quoted where a blank at either end, a
+// leading quote, a control byte or emptiness would be lost; types after
+// the kind; a null value as the "-" it reads as.
+TEST(ResponseFile, WhatTheWriterWritesReadsBack)
+{
+    hostkit::Response response;
+    response.key("/show/interface", "eth0")
+        .item("/show/interface/mtu", "1500", CLI_VALUE_NUMBER)
+        .item("/show/interface/up", "true", CLI_VALUE_BOOLEAN)
+        .key("/show/interface/peer", "x", CLI_VALUE_NULL)
+        .newline()
+        .item("/show/a", "two words")
+        .item("/show/a", " lead")
+        .item("/show/a", "trail ")
+        .item("/show/a", "\"quoted\" and \\")
+        .item("/show/a", "")
+        .item("/show/a", "tab\there\nline\x01\x7f")
+        .item("/show/a", "caf\xc3\xa9 #not a comment")
+        .toggle_context()
+        .null_value_item("/show/b")
+        .toggle_layout();
+    std::string text = hostkit::response_file_text(response, "show interface");
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1), "# show interface\n");
+    EXPECT_NE(text.find("\nattr:number /show/interface/mtu 1500\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nattr /show/a two words\n"), std::string::npos) << text;
+
+    std::vector<ResponseItem> items = parse_ok(text);
+    ASSERT_EQ(items.size(), response.items().size()) << text;
+    for (size_t i = 0; i < items.size(); i++) {
+        const hostkit::Item &wrote = response.items()[i];
+        SCOPED_TRACE(i);
+        if (wrote.is_marker) {
+            EXPECT_EQ(hostkit::marker_id(items[i].kind), wrote.id);
+            continue;
+        }
+        EXPECT_EQ(items[i].kind, wrote.is_key ? ItemKind::Key : ItemKind::Attr);
+        EXPECT_EQ(static_cast<int>(items[i].type), wrote.type);
+        EXPECT_EQ(items[i].path, wrote.path);
+        EXPECT_EQ(items[i].value, wrote.null_value ? CLI_PLACEHOLDER : wrote.value);
+    }
 }

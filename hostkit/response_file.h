@@ -1,7 +1,8 @@
-// response_file.h - the parser of cliprn's response files.
+// response_file.h - the reader and the writer of response files.
 //
-// A response file describes, one item a line, the response that cliprn
-// serves to the library through the host functions:
+// A response file describes, one item a line, a response that a host
+// serves to the library (cliprn reads them; the example shell's `debug
+// response` writes them):
 //
 //   key PATH VALUE      an attribute that is the key of a list entry
 //   attr PATH VALUE     any other attribute
@@ -17,10 +18,13 @@
 // a double-quoted text with the escapes \" \\ \n \t \xHH.  The whole rule
 // set, with the reasons for each refusal, is in docs/response-format.md.
 //
-// The parser is plain C++17 and does not depend on the library.
-#ifndef CLIPRN_RESPONSE_FILE_H
-#define CLIPRN_RESPONSE_FILE_H
+// The reader and the writer are plain C++17 and need only the library's
+// public headers.
+#ifndef HOSTKIT_RESPONSE_FILE_H
+#define HOSTKIT_RESPONSE_FILE_H
 
+#include "items.h"
+#include "response.h"
 #include "text_buffer.h"
 
 #include <cstddef>
@@ -30,13 +34,7 @@
 #include <utility>
 #include <vector>
 
-namespace cliprn {
-
-enum class ItemKind : uint8_t { Key, Attr, Newline, ToggleContext, ToggleLayout };
-
-// The type a value is written with in the JSON view (key:TYPE, attr:TYPE;
-// a string when not given).
-enum class ValueType : uint8_t { String, Number, Boolean, Null };
+namespace hostkit {
 
 // One item of a response file.  `path` and `value` are set for Key and
 // Attr and empty for the markers.  A value never contains a NUL byte.
@@ -109,6 +107,14 @@ private:
     bool failed_ = false;
 };
 
-}  // namespace cliprn
+// `response` as a response file: a comment line "# COMMENT", then one item
+// a line.  A value is written quoted and escaped when the reader would not
+// take it as it is, and a value whose type is not a string says its type
+// after the kind ("attr:number").  The format has no null texts: every
+// attribute must have a path, and a null value is written as the "-" it
+// reads as.
+std::string response_file_text(const Response &response, const std::string &comment);
+
+}  // namespace hostkit
 
 #endif

@@ -1,4 +1,5 @@
-// text_buffer.h - the compact stores the JSON reader builds a response in.
+// text_buffer.h - the compact stores a response is built in: the index of a
+// response file parsed in place, and cliprn's JSON reader.
 //
 //   PodVector  a growable array of plain values, grown with realloc
 //   TextBuffer zero-terminated texts one after another, named by offset
@@ -11,8 +12,8 @@
 // The pages past the end are never written, so they take no memory
 // either.  All of them throw std::bad_alloc when memory runs out, as the
 // standard containers beside them do.
-#ifndef CLIPRN_TEXT_BUFFER_H
-#define CLIPRN_TEXT_BUFFER_H
+#ifndef HOSTKIT_TEXT_BUFFER_H
+#define HOSTKIT_TEXT_BUFFER_H
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +24,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace cliprn {
+namespace hostkit {
 
 template <class T>
 class PodVector {
@@ -217,6 +218,6 @@ private:
     size_t count_ = 0;
 };
 
-}  // namespace cliprn
+}  // namespace hostkit
 
 #endif

@@ -1,0 +1,44 @@
+// items.h - the kinds of item a response holds and the types of a value,
+// as the response file writes them and the host functions hand them out.
+#ifndef HOSTKIT_ITEMS_H
+#define HOSTKIT_ITEMS_H
+
+#include "cli_common.h"
+
+#include <cstdint>
+
+namespace hostkit {
+
+enum class ItemKind : uint8_t { Key, Attr, Newline, ToggleContext, ToggleLayout };
+
+// The type a value is written with in the JSON view; its number is the
+// host's CLI_VALUE_* for it.
+enum class ValueType : uint8_t {
+    String = CLI_VALUE_STRING,
+    Number = CLI_VALUE_NUMBER,
+    Boolean = CLI_VALUE_BOOLEAN,
+    Null = CLI_VALUE_NULL,
+};
+
+// The marker id of a marker kind; CLI_ATTR_END for a key or an attribute.
+inline int marker_id(ItemKind kind)
+{
+    switch (kind) {
+    case ItemKind::Newline:
+        return CLI_ATTR_NEWLINE;
+    case ItemKind::ToggleContext:
+        return CLI_ATTR_TOGGLE_CONTEXT;
+    case ItemKind::ToggleLayout:
+        return CLI_ATTR_TOGGLE_LAYOUT;
+    case ItemKind::Key:
+    case ItemKind::Attr:
+        break;
+    }
+    return CLI_ATTR_END;
+}
+
+inline bool is_attribute(ItemKind kind) { return kind == ItemKind::Key || kind == ItemKind::Attr; }
+
+}  // namespace hostkit
+
+#endif
