@@ -41,8 +41,7 @@ struct Reading {
     size_t end;          // served up to here
     size_t current = 0;  // the item `next` returned last
     StopQuestion stop;
-    int reads_after_end = 0;  // CLI_ATTR_END returned more than once
-    bool ended = false;
+    int ends = 0;  // how many times CLI_ATTR_END was returned
 };
 
 template <class Items>
@@ -67,8 +66,7 @@ private:
     {
         Reading<Items> &r = reading(rsp);
         if (r.next >= r.end) {
-            r.reads_after_end += r.ended;
-            r.ended = true;
+            r.ends++;
             return CLI_ATTR_END;
         }
         size_t index = r.next++;

@@ -1,6 +1,7 @@
-// A printer's host for the tests: it serves a scripted response
-// (testhost::Response) through a struct cli_host, and gathers a printer's
-// output through a writer.
+// A printer's host for the tests: the host kit's host functions
+// (hostkit/host.h) over a scripted response (testhost::Response), with
+// what the printer tests add to them, and a writer that gathers a
+// printer's output.
 #ifndef CLIPRN_PRINTER_HOST_H
 #define CLIPRN_PRINTER_HOST_H
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "cli_printer.h"
+#include "host.h"
 #include "test_host.h"
 
 namespace printerhost {
@@ -16,67 +18,71 @@ namespace printerhost {
 using testhost::Item;
 using testhost::Response;
 
-// A printer's host over a scripted response: the items in order, each
-// attribute's id its position + 1 (or the id it was given), a type per
-// item, and the item after which `next` cancels (none when negative).
-struct ScriptHost {
-    const std::vector<Item> *items = nullptr;
-    std::vector<int> types;
-    size_t pos = 0;
+// A reading of a scripted response, which `next` cancels at the item
+// `cancel_after` (never when negative), and whose `value` runs
+// `inside_value` first.  Given as the context of cli_printer_show; the
+// response argument is not read.
+struct ScriptHost : hostkit::Reading<const Response> {
+    ScriptHost() : Reading(no_items()) { stop = {cancels_here, this}; }
+    ScriptHost(const ScriptHost &) = delete;
+    ScriptHost &operator=(const ScriptHost &) = delete;
+
+    // Reads `rsp` from its start.
+    void read(const Response &rsp)
+    {
+        items = &rsp;
+        next = 0;
+        end = rsp.size();
+    }
+
     long cancel_after = -1;
-    int reads_after_end = 0;
-    std::function<void()> inside_value;  // runs inside the host's value function
+    std::function<void()> inside_value;
 
-    int id_of(size_t i) const
+    static int next_item(void *ctx, void *, int *handle)
     {
-        const Item &it = (*items)[i];
-        return it.is_marker || it.id != 0 ? it.id : static_cast<int>(i) + 1;
-    }
-    const Item &item(int id) const
-    {
-        for (size_t i = 0; i < items->size(); i++)
-            if (id_of(i) == id)
-                return (*items)[i];
-        return items->front();
-    }
-
-    static int next(void *ctx, void *, int *handle)
-    {
-        auto *h = static_cast<ScriptHost *>(ctx);
-        if (h->cancel_after >= 0 && h->pos == static_cast<size_t>(h->cancel_after))
-            return CLI_ATTR_CANCEL;
-        if (h->pos >= h->items->size()) {
-            h->reads_after_end++;
-            return CLI_ATTR_END;
-        }
-        *handle = static_cast<int>(h->pos);
-        return h->id_of(h->pos++);
+        return kit(true).next(reading(ctx), reading(ctx), handle);
     }
     static const char *path(void *ctx, int id, int *is_key)
     {
-        const Item &it = static_cast<ScriptHost *>(ctx)->item(id);
-        *is_key = it.is_key;
-        return it.null_path ? nullptr : it.path.c_str();
+        return kit(true).path(reading(ctx), id, is_key);
     }
-    static const char *value(void *ctx, int id, int)
+    static const char *value(void *ctx, int id, int handle)
     {
         auto *h = static_cast<ScriptHost *>(ctx);
         if (h->inside_value)
             h->inside_value();
-        const Item &it = h->item(id);
-        return it.null_value ? nullptr : it.value.c_str();
+        return kit(true).value(reading(ctx), id, handle);
     }
-    static int type(void *ctx, int, int handle)
+    static int type(void *ctx, int id, int handle)
     {
-        auto *h = static_cast<ScriptHost *>(ctx);
-        size_t i = static_cast<size_t>(handle);
-        return i < h->types.size() ? h->types[i] : CLI_VALUE_STRING;
+        return kit(true).type(reading(ctx), id, handle);
+    }
+
+private:
+    static const Response &no_items()
+    {
+        static const Response empty;
+        return empty;
+    }
+    static const cli_host &kit(bool typed)
+    {
+        return hostkit::Host<const Response>::functions(typed, true);
+    }
+    static hostkit::Reading<const Response> *reading(void *ctx)
+    {
+        return static_cast<ScriptHost *>(ctx);
+    }
+    static bool cancels_here(void *ctx, size_t position)
+    {
+        long after = static_cast<ScriptHost *>(ctx)->cancel_after;
+        return after >= 0 && position == static_cast<size_t>(after);
     }
 };
 
-inline constexpr cli_host kHost{ScriptHost::next, ScriptHost::path, ScriptHost::value, nullptr};
-inline constexpr cli_host kTypedHost{ScriptHost::next, ScriptHost::path, ScriptHost::value,
-                              ScriptHost::type};
+inline constexpr cli_host kHost{ScriptHost::next_item, ScriptHost::path, ScriptHost::value,
+                                nullptr};
+inline constexpr cli_host kTypedHost{ScriptHost::next_item, ScriptHost::path, ScriptHost::value,
+                                     ScriptHost::type};
 
 // A writer that gathers the text, and fails with `fail_with` from its
 // `fail_at`-th call on (counted from 1; 0: never).
@@ -110,8 +116,7 @@ struct Printer {
         ScriptHost own;
         if (!h)
             h = &own;
-        h->items = &rsp.items();
-        h->pos = 0;
+        h->read(rsp);
         out.text.clear();
         int r = cli_printer_show(p, view, &host, h, nullptr);
         if (result)

@@ -223,8 +223,8 @@ TEST_F(PrinterTest, CancelEndsTheCall)
         int result = 0;
         std::string out = pr.show(view, rsp, &result, kHost, &h);
         EXPECT_EQ(result, ECANCELED);
-        EXPECT_EQ(h.pos, 10u);
-        EXPECT_EQ(h.reads_after_end, 0);
+        EXPECT_EQ(h.next, 10u);
+        EXPECT_EQ(h.ends, 0);
         // A writer takes each line as it ends: the listing's and the
         // tables' lines before the cancel are there, the rest is not.
         std::string full = pr.show(view, rsp);
@@ -246,16 +246,15 @@ TEST_F(PrinterTest, TypedValuesInJson)
 {
     Response rsp;
     rsp.key("/show/ifc/if", "eth0")
-        .item("/show/ifc/if/mtu", "1500")
-        .item("/show/ifc/if/gain", "-0.5e3")
-        .item("/show/ifc/if/up", "true")
-        .item("/show/ifc/if/down", "false")
-        .item("/show/ifc/if/gone", "whatever")
-        .item("/show/ifc/if/bad", "01")
-        .item("/show/ifc/if/word", "yes")
-        .item("/show/ifc/if/unknown", "null:unknown-val");
+        .item("/show/ifc/if/mtu", "1500", CLI_VALUE_NUMBER)
+        .item("/show/ifc/if/gain", "-0.5e3", CLI_VALUE_NUMBER)
+        .item("/show/ifc/if/up", "true", CLI_VALUE_BOOLEAN)
+        .item("/show/ifc/if/down", "false", CLI_VALUE_BOOLEAN)
+        .item("/show/ifc/if/gone", "whatever", CLI_VALUE_NULL)
+        .item("/show/ifc/if/bad", "01", CLI_VALUE_NUMBER)
+        .item("/show/ifc/if/word", "yes", CLI_VALUE_BOOLEAN)
+        .item("/show/ifc/if/unknown", "null:unknown-val", CLI_VALUE_NUMBER);
     ScriptHost h;
-    h.types = {0, 1, 1, 2, 2, 3, 1, 2, 1};
     Printer pr;
     int result = -1;
     std::string out = pr.show(CLI_VIEW_JSON, rsp, &result, kTypedHost, &h);
@@ -284,7 +283,7 @@ TEST_F(PrinterTest, RefusesBadArguments)
     Response rsp;
     rsp.item("/a", "1");
     ScriptHost h;
-    h.items = &rsp.items();
+    h.read(rsp);
     cli_host no_path = kHost;
     no_path.path = nullptr;
     cli_host no_next = kHost;
@@ -297,7 +296,7 @@ TEST_F(PrinterTest, RefusesBadArguments)
     EXPECT_EQ(cli_printer_show(pr.p, -1, &kHost, &h, nullptr), EINVAL);
     for (const cli_host *bad : {&no_path, &no_next, &no_value})
         EXPECT_EQ(cli_printer_show(pr.p, CLI_VIEW_JSON, bad, &h, nullptr), EINVAL);
-    EXPECT_EQ(h.pos, 0u);
+    EXPECT_EQ(h.next, 0u);
     EXPECT_EQ(pr.out.calls, 0);
 
     EXPECT_EQ(cli_printer_set_width(nullptr, 78), -1);
@@ -385,7 +384,7 @@ TEST_F(PrinterTest, FreedInsideItsOwnCallLivesUntilTheCallEnds)
             ASSERT_EQ(cli_printer_set_writer(p, Gathered::write, &out), 0);
             ScriptHost h;
             ScriptHost nested;
-            nested.items = &inner.items();
+            nested.read(inner);
             int values = 0;
             auto free_and_try = [&] {
                 cli_printer_free(p);
@@ -404,7 +403,7 @@ TEST_F(PrinterTest, FreedInsideItsOwnCallLivesUntilTheCallEnds)
                 EXPECT_EQ(cli_printer_show(p, view, &kHost, &nested, nullptr), 0);
                 nested.inside_value = nullptr;
             };
-            h.items = &rsp.items();
+            h.read(rsp);
             EXPECT_EQ(cli_printer_show(p, view, &kHost, &h, nullptr), 0);
             std::string printed = out.text;
             if (from_nested) {  // the nested call printed into the same writer
@@ -431,7 +430,7 @@ void run_while_a_call_runs(const std::function<void(cli_printer *)> &use, bool o
     Gathered out;
     cli_printer_set_writer(p, Gathered::write, &out);
     ScriptHost h;
-    h.items = &rsp.items();
+    h.read(rsp);
     h.inside_value = [&] {
         if (other_thread)
             std::thread([&] { use(p); }).join();
@@ -446,7 +445,7 @@ TEST_F(PrinterDeathTest, AnotherThreadsUseOrASecondFreeStopsTheProcess)
     Response other;
     other.item("/show/c", "3");
     ScriptHost h;
-    h.items = &other.items();
+    h.read(other);
     struct Case {
         const char *function;
         std::function<void(cli_printer *)> use;

@@ -237,8 +237,8 @@ TEST(Table, MarkerIdsAreAttributes)
     rsp.attribute_with_id(CLI_ATTR_NEWLINE, "/show/interfaces/interface", "eth0", true)
         .attribute_with_id(CLI_ATTR_TOGGLE_LAYOUT, "/show/interfaces/interface/speed", "100")
         .attribute_with_id(CLI_ATTR_TOGGLE_CONTEXT, "/show/interfaces/interface/mtu", "1500")
-        .newline()
-        .toggle_layout()
+        .marker(CLI_ATTR_NEWLINE, "/marker", "marker")
+        .marker(CLI_ATTR_TOGGLE_LAYOUT, "/marker", "marker")
         .markers_are_attributes();
     EXPECT_EQ(testhost::show_table(rsp),
               "Interface   Speed   Mtu    Marker          \n"

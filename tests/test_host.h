@@ -8,47 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "response.h"
+
 namespace testhost {
 
-// One result of cmd_rsp_attr_getnext: a marker, or an attribute with its
-// path, value and key flag.  A null path or value is served as null.
-struct Item {
-    int id = 0;
-    bool is_marker = false;
-    bool is_key = false;
-    bool null_path = false;
-    bool null_value = false;
-    std::string path;
-    std::string value;
-};
-
-class Response {
-public:
-    Response &key(const std::string &path, const std::string &value);
-    Response &item(const std::string &path, const std::string &value);
-    Response &newline();
-    Response &toggle_context();
-    Response &toggle_layout();
-    // An attribute served under an explicit id (e.g. a marker id that the
-    // table driver must read as an attribute).
-    Response &attribute_with_id(int id, const std::string &path, const std::string &value,
-                                bool is_key = false);
-    Response &null_path_item(const std::string &value);
-    Response &null_value_item(const std::string &path);
-    // Any item as it stands (e.g. a key with a null path).
-    Response &add(const Item &item) { return push(item); }
-
-    // Marker ids count as attributes that must be read (table driver).
-    Response &markers_are_attributes(bool yes = true);
-
-    const std::vector<Item> &items() const { return items_; }
-    bool markers_read() const { return markers_read_; }
-
-private:
-    Response &push(Item item);
-    std::vector<Item> items_;
-    bool markers_read_ = false;
-};
+// The responses are the host kit's, held in memory.
+using Item = hostkit::Item;
+using Response = hostkit::Response;
 
 // Runs `body` with stdout captured and returns the bytes written.
 std::string capture_stdout(const std::function<void()> &body);
