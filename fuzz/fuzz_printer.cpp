@@ -27,8 +27,9 @@
 #include "fuzz_check.h"
 #include "fuzz_output.h"
 #include "fuzz_settings.h"
-#include "test_host.h"
+#include "host.h"
 #include "response_script.h"
+#include "test_host.h"
 
 namespace {
 
@@ -50,46 +51,6 @@ struct Written {
         return 0;
     }
 };
-
-// The printer's host over a scripted response.  An id may be given to
-// several items (the script gives ids of its own), so, as the scripted
-// host of the original interface does, the path and value are those of
-// the item `next` returned last: the printer asks for them right after.
-struct Host {
-    const std::vector<testhost::Item> *items;
-    std::vector<int> types;  // empty: no type function
-    size_t pos = 0;
-
-    const testhost::Item &current() const { return (*items)[pos - 1]; }
-
-    static int next(void *ctx, void *, int *handle)
-    {
-        auto *h = static_cast<Host *>(ctx);
-        if (h->pos >= h->items->size())
-            return CLI_ATTR_END;
-        const testhost::Item &it = (*h->items)[h->pos];
-        *handle = static_cast<int>(h->pos++);
-        return it.is_marker || it.id != 0 ? it.id : static_cast<int>(h->pos);
-    }
-    static const char *path(void *ctx, int, int *is_key)
-    {
-        const testhost::Item &it = static_cast<Host *>(ctx)->current();
-        *is_key = it.is_key;
-        return it.null_path ? nullptr : it.path.c_str();
-    }
-    static const char *value(void *ctx, int, int)
-    {
-        const testhost::Item &it = static_cast<Host *>(ctx)->current();
-        return it.null_value ? nullptr : it.value.c_str();
-    }
-    static int type(void *ctx, int, int handle)
-    {
-        return static_cast<Host *>(ctx)->types[static_cast<size_t>(handle)];
-    }
-};
-
-constexpr cli_host kHost{Host::next, Host::path, Host::value, nullptr};
-constexpr cli_host kTypedHost{Host::next, Host::path, Host::value, Host::type};
 
 // The original interface's driver for a view.
 void (*original_driver(int view))(const testhost::Response &)
@@ -132,11 +93,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzzcheck::Printed original = fuzzcheck::print(original_driver(view), rsp);
         fuzzcheck::require_host_protocol();
 
-        Host host{&rsp.items(), {}};
-        for (size_t i = 0; typed && i < rsp.items().size(); i++)
-            host.types.push_back(static_cast<int>((data[i % size] >> 1) % 4));
+        // The host kit's host functions; an id may be given to several
+        // items (the script gives ids of its own), and they hand out the
+        // texts of the item `next` returned last, as the scripted host of
+        // the original interface does.
+        testhost::Response typed_rsp;
+        if (typed) {
+            typed_rsp = rsp;
+            for (size_t i = 0; i < typed_rsp.items().size(); i++)
+                typed_rsp.items()[i].type = static_cast<int>((data[i % size] >> 1) % 4);
+        }
+        hostkit::Reading<const testhost::Response> reading(typed ? typed_rsp : rsp);
+        const cli_host &host = hostkit::Host<const testhost::Response>::functions(typed, false);
         written = Written{};
-        int result = cli_printer_show(printer, view, typed ? &kTypedHost : &kHost, &host, nullptr);
+        int result = cli_printer_show(printer, view, &host, &reading, &reading);
         // A scripted id may be CLI_ATTR_CANCEL, which only a printer's host
         // cancels with: the call ends there, and the modes it leaves are
         // not the original interface's any more.
