@@ -292,7 +292,7 @@ int run_show(cli_def *cli, const char *command, char *argv[], int argc)
             return refused(session, error, join_words(words));
         if (!apply_table_query(session, query, true))
             return CLI_ERROR;
-        bool going_on = session.show(response, query.view, join_words(words));
+        bool going_on = session.show(response, query.view, query.brief, join_words(words));
         apply_table_query(session, query, false);
         return going_on ? CLI_OK : CLI_QUIT;
     });

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <linux/sockios.h>
 #include <termios.h>
 #include <unistd.h>
 #include <utility>
@@ -47,6 +49,10 @@ void note_interrupt(int) { g_interrupted = 1; }
 
 // Looks at the client once every this many questions whether to stop.
 const unsigned kLookEvery = 4;
+
+// The rows of a table printed whole (`terminal table whole`), which the
+// library holds until the last: about 1 MB of routes.
+const size_t kMaxWholeTableRows = 10000;
 
 // Lines of one piece of text between two such questions of the writer.
 const unsigned kLinesBetweenQuestions = 64;
@@ -96,9 +102,11 @@ bool Session::write_raw(const char *bytes, size_t length)
         errno = client_error_;
         return false;
     }
+    if (send_deadline_ != 0 && output_delivered())
+        send_deadline_ = 0;  // the client has taken all that waited
     while (length > 0) {
         ssize_t sent = client_.kind == ClientKind::Telnet
-                           ? send(client_.fd, bytes, length, MSG_NOSIGNAL)
+                           ? send(client_.fd, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT)
                            : write(client_.fd, bytes, length);
         if (sent < 0 && errno == EINTR) {
             if (!interrupted())
@@ -106,9 +114,16 @@ bool Session::write_raw(const char *bytes, size_t length)
             stop_ = Stop::Interrupted;  // ^C on the terminal
             return false;
         }
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+            client_.kind == ClientKind::Telnet) {
+            if (wait_for_room())
+                continue;
+            errno = ETIMEDOUT;
+        }
         if (sent < 0) {
-            // The send timeout: the client has read nothing for that long.
-            client_error_ = errno == EAGAIN || errno == EWOULDBLOCK ? ETIMEDOUT : errno;
+            client_error_ = errno;
+            if (client_error_ == ETIMEDOUT)
+                drop_output();
             errno = client_error_;
             return false;
         }
@@ -116,6 +131,46 @@ bool Session::write_raw(const char *bytes, size_t length)
         length -= static_cast<size_t>(sent);
     }
     return true;
+}
+
+// Whether the kernel holds none of the output for the client any more:
+// all of it has been sent and acknowledged.
+bool Session::output_delivered() const
+{
+    int queued = 0;
+    return ioctl(client_.fd, SIOCOUTQ, &queued) == 0 && queued == 0;
+}
+
+// The socket is full: waits for room until the send deadline, which the
+// first wait sets --idle-timeout seconds ahead.  It stays set, whatever
+// goes out meanwhile, until the client has taken all the output that
+// waited (or a key at --More-- shows that it reads): a client that reads
+// nothing is dropped at the deadline, however the kernel trickles the
+// output into its buffers.  False when the deadline has passed.
+bool Session::wait_for_room()
+{
+    using Clock = std::chrono::steady_clock;
+    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    if (send_deadline_ == 0)
+        send_deadline_ = options_.idle_timeout > 0 ? now + options_.idle_timeout * 1000LL : -1;
+    for (;;) {
+        long long left = send_deadline_ < 0 ? -1 : send_deadline_ - now;
+        if (send_deadline_ >= 0 && left <= 0)
+            return false;
+        pollfd watch{client_.fd, POLLOUT, 0};
+        int ready = poll(&watch, 1, left < 0 ? -1 : static_cast<int>(std::min(left, 60000LL)));
+        if (ready != 0 && !(ready < 0 && errno == EINTR))
+            return true;  // room, or an error the next send reports
+        now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    }
+}
+
+// A client dropped for not reading: its connection is reset when it is
+// closed, so that the kernel lets go of the output it still holds for it.
+void Session::drop_output()
+{
+    linger reset{1, 0};
+    setsockopt(client_.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
 }
 
 bool Session::send_line(const char *line)
@@ -221,6 +276,7 @@ void Session::page_prompt()
                 (void)!recv(client_.fd, after, take, MSG_DONTWAIT);
             page_room_ = line ? 1 : page_length;
             page_lines_ = 0;
+            send_deadline_ = 0;  // the client has read the page
             write_raw(kMoreErase, sizeof kMoreErase - 1);
             return;
         }
@@ -413,18 +469,33 @@ bool Session::finish_call(int error, const std::string &command)
     return true;
 }
 
-bool Session::show(const Response &response, int view, const std::string &command)
+bool Session::show(Response &response, int view, bool table, const std::string &command)
 {
     ResponseReader reader{&response, 0, stop_question()};
+    // A whole table is held until its last row: its rows are bounded, so
+    // that a session holds about 1 MB whatever it prints.
+    if (table && view != CLI_VIEW_JSON && (table_flags & CLI_TABLE_WHOLE))
+        reader.max_keys = kMaxWholeTableRows;
     int error = cli_printer_show(printer_, view, &kResponseHost, &reader, &reader);
+    if (reader.too_many_keys && stop_ == Stop::None) {
+        report_error("table too large to print whole (over " + std::to_string(kMaxWholeTableRows) +
+                     " rows); 'terminal table default' prints it");
+        error = 0;
+    }
     return finish_call(error, command);
 }
 
-bool Session::show_response_file(const Response &response, const std::string &words,
+bool Session::show_response_file(Response &response, const std::string &words,
                                  const std::string &command)
 {
-    std::string text = response_file_text(response, words);
-    return finish_call(write_lines(text.data(), text.size()), command);
+    std::string text = "# " + words + "\n";
+    int error = 0;
+    do {
+        text += response_file_lines(response.attributes);
+        error = write_lines(text.data(), text.size());
+        text.clear();
+    } while (error == 0 && !should_stop() && response.next_piece());
+    return finish_call(error, command);
 }
 
 int Session::auto_width() const
@@ -458,6 +529,9 @@ void Session::idle_timeout_reached()
 
 // ---- Pipe mode ---------------------------------------------------------------
 
+// The longest command line, as libcli's line editor has it for a session.
+const size_t kMaxLine = CLI_MAX_LINE_LENGTH - 1;
+
 bool run_commands(Session &session, FILE *in)
 {
     cli_def *cli = session.cli();
@@ -465,9 +539,21 @@ bool run_commands(Session &session, FILE *in)
     std::string line;
     for (int c = 0; c != EOF && !session.client_gone();) {
         line.clear();
-        while ((c = fgetc(in)) != EOF && c != '\n')
-            line += static_cast<char>(c);
+        bool too_long = false;
+        while ((c = fgetc(in)) != EOF && c != '\n') {
+            if (line.size() < kMaxLine)
+                line += static_cast<char>(c);
+            else
+                too_long = true;  // the rest is read, not kept
+        }
         ++session.line_number;
+        if (too_long) {
+            session.report_error("line longer than " + std::to_string(kMaxLine) + " bytes: ignored");
+            if (session.options().stop_on_error)
+                return false;
+            ok = false;
+            continue;
+        }
         size_t first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#')
             continue;

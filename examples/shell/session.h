@@ -57,13 +57,15 @@ public:
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
-    // Prints `response` in `view` with the session's printer.  Returns
+    // Prints `response` in `view` with the session's printer (`table`: a
+    // brief response, which the listing hands to the tables).  Returns
     // false when the client has gone (logged): the command should then end
     // the session.
-    bool show(const Response &response, int view, const std::string &command);
+    bool show(Response &response, int view, bool table, const std::string &command);
 
-    // Prints `response` as a response file, through the same way out.
-    bool show_response_file(const Response &response, const std::string &words,
+    // Prints `response` as a response file, its comment line naming
+    // `words`, through the same way out.
+    bool show_response_file(Response &response, const std::string &words,
                             const std::string &command);
 
     // The steps around every command of the shell: the pager starts a page,
@@ -129,6 +131,9 @@ private:
     bool finish_call(int error, const std::string &command);
 
     bool write_raw(const char *bytes, size_t length);
+    bool output_delivered() const;
+    bool wait_for_room();
+    void drop_output();
     void page_prompt();
     int read_key();
     void look_at_client();
@@ -151,6 +156,7 @@ private:
     int page_room_ = 0;         // lines the page holds before the next --More--
     unsigned stop_checks_ = 0;  // calls of should_stop since the client was looked at
     bool probed_ = false;       // a probe was sent after the client's end of input
+    long long send_deadline_ = 0;  // ms of the steady clock; 0: none, -1: none to keep
 };
 
 // Makes `cli` a session's command line: the shell's commands and filters,

@@ -210,6 +210,9 @@ class PipeMode(unittest.TestCase):
             (["bogus", "show interfaces brief"], ["--stop-on-error"], b"",
              'cliprn-shell: line 1: Invalid command "bogus"\n'),
             (["show interfaces | include"], [], b"", "cliprn-shell: line 1: include needs a text\n"),
+            # an overlong line is refused whole, not kept
+            (["show " + "x" * 100000, "show interfaces brief"], [], brief,
+             "cliprn-shell: line 1: line longer than 4095 bytes: ignored\n"),
         ]
         for commands, options, stdout, stderr in cases:
             with self.subTest(commands=commands):
@@ -700,6 +703,52 @@ class Floods(unittest.TestCase):
             self.assertIn(b"% idle for 1 s: session ended\r\n", data)
         self.assert_serves(in_use, root)
         in_use.quit()
+        server.stop()
+
+
+class SessionBounds(unittest.TestCase):
+    """A client that reads nothing costs the server a bounded time and
+    memory, whatever the command."""
+
+    IDLE = 2  # seconds of --idle-timeout
+    COMMANDS = ["show ip route", "show ip route json", "show ip route brief",
+                "debug response show ip route", "show ip route | include route"]
+
+    def stall(self, server, command, setup=()):
+        """A client that asks for `command` and reads nothing; the time it asked."""
+        client = Telnet(server.port, receive_buffer=4096)
+        self.addCleanup(client.sock.close)
+        for line in setup:
+            client.command(line)
+        client.sock.sendall(command.encode() + b"\r\n")
+        return time.monotonic()
+
+    def test_a_client_that_reads_nothing_is_dropped_at_the_idle_timeout(self):
+        server = Server(self, big_route_tree(self), "--idle-timeout", str(self.IDLE))
+        for session, command in enumerate(self.COMMANDS, 1):
+            with self.subTest(command=command):
+                asked = self.stall(server, command)
+                gone = server.arrival(r"session %d: client gone during .* \(Connection timed out\)" %
+                                      session)
+                # The deadline runs from the first send that had to wait:
+                # the idle timeout and a second, with room for a slow build.
+                self.assertLess(gone - asked, self.IDLE + 1 + 2 * SLOWER)
+                server.wait_for(r"session %d: ended" % session)
+        server.stop()
+
+    def test_twenty_stalled_clients_hold_little_of_the_servers_memory(self):
+        server = Server(self, big_route_tree(self, routes=100000), "--idle-timeout", str(self.IDLE))
+        # A whole table is refused past its rows, and the session then idles.
+        commands = [([], command) for command in self.COMMANDS] + [(["terminal table whole"],
+                                                                   "show ip route brief")]
+        for n in range(20):
+            setup, command = commands[n % len(commands)]
+            self.stall(server, command, setup)
+        server.wait_for(r"session \d+: ended", count=20)
+        with open("/proc/%d/status" % server.process.pid) as status:
+            peak = next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+        if not (SANITIZED or WRAPPER):  # a sanitizer's shadow memory counts too
+            self.assertLessEqual(peak, 64 * 1024, "peak RSS %d KiB" % peak)
         server.stop()
 
 
