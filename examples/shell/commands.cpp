@@ -7,11 +7,13 @@
 // table the columns and the sort.  `debug response COMMAND` reads the
 // same words, so it writes exactly the response the command prints.
 #include "machine.h"
+#include "cli_print.h"
 #include "session.h"
 
 #include <libcli.h>
 
 #include <arpa/inet.h>
+#include <cstring>
 #include <cstdlib>
 #include <langinfo.h>
 #include <map>
@@ -20,6 +22,10 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#ifndef CLIPRN_VERSION
+#error "CLIPRN_VERSION must be defined by the build"
+#endif
 
 // A number of the library's header as text, for the help of a command.
 #define SHELL_TEXT_OF(x) #x
@@ -298,6 +304,26 @@ int run_show(cli_def *cli, const char *command, char *argv[], int argc)
     });
 }
 
+int run_show_version(cli_def *cli, const char *, char *[], int argc)
+{
+    return guarded(cli, [&](Session &session) {
+        if (argc != 0) {
+            session.report_error("show version takes no argument");
+            return CLI_ERROR;
+        }
+        session.send_line("cliprn-shell " CLIPRN_VERSION);
+        session.send_line((std::string("libcliprn ") + cli_print_version()).c_str());
+        return CLI_OK;
+    });
+}
+
+// quit and exit: the session ends with a clean close (see Session::close).
+int run_quit(cli_def *cli, const char *, char *[], int)
+{
+    session_of(cli).close();
+    return CLI_QUIT;
+}
+
 int run_debug_response(cli_def *cli, const char *, char *argv[], int argc)
 {
     return guarded(cli, [&](Session &session) {
@@ -434,7 +460,92 @@ void register_mode_words(cli_def *cli, std::map<std::string, cli_command *> &nod
         register_words(cli, nodes, words + " " + mode.word, callback, mode.help);
 }
 
-void print_to_client(cli_def *cli, const char *line) { session_of(cli).send_line(line); }
+// A name that can be typed as one word of a command line.
+bool is_plain_word(const std::string &name)
+{
+    for (unsigned char c : name)
+        if (c <= ' ' || c >= 0x7f || c == '|' || c == '"')
+            return false;
+    return !name.empty();
+}
+
+// The interfaces of the machine when the session starts become words after
+// `show interfaces`, for `?` and Tab, with the views after each; NAME
+// stands for any name in the help (an interface added later is still
+// found by its name).
+void register_interface_names(cli_def *cli, std::map<std::string, cli_command *> &nodes,
+                              const std::string &root)
+{
+    const std::string words = "show interfaces ";
+    register_words(cli, nodes, words + "NAME", run_show, "One interface, by its name:");
+    for (const std::string &name : interface_names(root)) {
+        if (!is_plain_word(name) || nodes.count(words + name) != 0)
+            continue;
+        register_words(cli, nodes, words + name, run_show, ("Interface " + name).c_str());
+        for (const auto &view : kViewWords)
+            register_words(cli, nodes, words + name + " " + view.word, run_show, view.help);
+    }
+}
+
+// The commands of one level of libcli's tree that the session may run and
+// whose name starts with `word` (only that one when `word` is a name).
+std::vector<const cli_command *> commands_starting(const cli_def *cli, const cli_command *first,
+                                                   const std::string &word, bool filters)
+{
+    std::vector<const cli_command *> found;
+    for (const cli_command *c = first; c != nullptr; c = c->next) {
+        bool usable = c->privilege <= cli->privilege && (c->mode == MODE_ANY || c->mode == cli->mode) &&
+                      (c->command_type == CLI_FILTER_COMMAND) == filters;
+        if (!usable || !abbreviates(word, c->command))
+            continue;
+        if (word == c->command)
+            return {c};
+        found.push_back(c);
+    }
+    return found;
+}
+
+}  // namespace
+
+// libcli reports a word that starts two commands or filters as an invalid
+// command on a terminal, and runs the first off one.
+std::string ambiguity(const cli_def *cli, const std::string &line)
+{
+    std::vector<std::string> stages;
+    std::istringstream in(line);
+    for (std::string stage; std::getline(in, stage, '|');)
+        stages.push_back(stage);
+    for (size_t i = 0; i < stages.size(); ++i) {
+        const cli_command *level = cli->commands;
+        std::string typed;
+        for (const std::string &word : split_words(stages[i])) {
+            typed += (typed.empty() ? "" : " ") + word;
+            std::vector<const cli_command *> found = commands_starting(cli, level, word, i > 0);
+            if (found.size() > 1) {
+                std::string message = std::string("Ambiguous ") + (i > 0 ? "filter" : "command") +
+                                      " \"" + typed + "\": ";
+                for (const cli_command *c : found)
+                    message += std::string(c == found.front() ? "" : ", ") + c->command;
+                return message;
+            }
+            if (found.empty() || i > 0)
+                break;  // an argument, or a filter's text
+            level = found.front()->children;
+        }
+    }
+    return "";
+}
+
+namespace {
+
+void print_to_client(cli_def *cli, const char *line)
+{
+    Session &session = session_of(cli);
+    std::string ambiguous;
+    if (std::strncmp(line, "Invalid command \"", 17) == 0)
+        ambiguous = ambiguity(cli, session.command_line());
+    session.send_line(ambiguous.empty() ? line : ambiguous.c_str());
+}
 
 int end_idle_session(cli_def *cli)
 {
@@ -452,13 +563,14 @@ std::string host_name()
 
 // The defaults of a session: those of cliprn on a terminal for the local
 // terminal (its width and height, safe text, UTF-8 in a UTF-8 locale,
-// trimmed lines, wrapped cells), safe text and 24 lines a page over
-// telnet, the library's own in pipe mode.
+// trimmed lines, wrapped cells), safe text, trimmed table lines and 24
+// lines a page over telnet, the library's own in pipe mode.
 void set_defaults(Session &session)
 {
     if (session.kind() == ClientKind::Pipe)
         return;
     session.text_mode = CLI_TEXT_SAFE;
+    session.table_flags = CLI_TABLE_TRIM;
     session.page_length = 24;
     if (session.kind() == ClientKind::Terminal) {
         const char *codeset = nl_langinfo(CODESET);
@@ -483,6 +595,7 @@ void setup_command_line(cli_def *cli, Session &session)
         for (const auto &view : kViewWords)
             register_words(cli, nodes, std::string(subject.words) + " " + view.word, run_show, view.help);
     }
+    register_interface_names(cli, nodes, session.options().root);
     register_words(cli, nodes, "terminal width", run_terminal_width,
                    "Screen width of the output: " SHELL_TEXT(CLI_WIDTH_MIN) " to "
                    SHELL_TEXT(CLI_WIDTH_MAX) ", or auto");
@@ -494,6 +607,12 @@ void setup_command_line(cli_def *cli, Session &session)
                         run_terminal_table);
     register_mode_words(cli, nodes, "terminal listing", "How listings are laid out",
                         kListingModes, run_terminal_listing);
+    register_words(cli, nodes, "show version", run_show_version,
+                   "The versions of this shell and of the library");
+    for (const char *word : {"quit", "exit"}) {
+        cli_unregister_command(cli, word);
+        register_words(cli, nodes, word, run_quit, "End the session");
+    }
     register_words(cli, nodes, "debug response", run_debug_response,
                    "Write the response of a show command as a response file for cliprn");
     register_filters(cli);

@@ -201,6 +201,12 @@ void add_interface(Response &response, const InterfaceSources &sources, const st
     std::string dir = sources.net + "/" + name;
     std::string attr = std::string(kInterface) + "/";
     response.key(kInterface, name);
+    // With the path context on, a counter reads "statistics rx_bytes is
+    // 1204455012, rx_errors is 0"; the heading is written with it off, as
+    // "interface eth0".  The mode lasts for the printer's next call: each
+    // entry turns it on after its key and off at its end.
+    if (!brief)
+        response.marker(CLI_ATTR_TOGGLE_CONTEXT);
     // The brief table's headings are short, so that its six columns fit
     // 78 columns.
     add_admin_status(response, attr + (brief ? "admin" : "admin-status"), dir);
@@ -219,6 +225,7 @@ void add_interface(Response &response, const InterfaceSources &sources, const st
     for (const std::string &counter : directory_names(dir + "/statistics"))
         add_file_attr(response, attr + "statistics/" + counter, dir + "/statistics/" + counter,
                       CLI_VALUE_NUMBER);
+    response.marker(CLI_ATTR_TOGGLE_CONTEXT);
 }
 
 // ---- Routes ------------------------------------------------------------------
@@ -399,6 +406,11 @@ void add_route(Response &response, const std::string &path, const Route &route)
 
 }  // namespace
 
+std::vector<std::string> interface_names(const std::string &root)
+{
+    return directory_names(root + "/sys/class/net");
+}
+
 bool interfaces_response(const std::string &root, const std::string &name, bool brief,
                          Response &response, std::string &error)
 {
@@ -418,22 +430,14 @@ bool interfaces_response(const std::string &root, const std::string &name, bool 
     }
     if (brief)
         response.attr("/show/interfaces/brief", CLI_KEYWORD_VALUE);
-    // With the path context on, a counter reads "statistics rx_bytes is
-    // 1204455012, rx_errors is 0": the response turns it on for its
-    // entries and off again, as the mode lasts for the printer's next call.
-    if (!brief)
-        response.marker(CLI_ATTR_TOGGLE_CONTEXT);
-    // One interface a piece, then the marker that ends the entries.
+    // One interface a piece.
     auto state = std::make_shared<std::pair<InterfaceSources, std::vector<std::string>>>(
         std::move(sources), std::move(names));
     size_t next = 0;
     response.more = [state, next, brief](Response &piece) mutable {
         const std::vector<std::string> &all = state->second;
         if (next < all.size())
-            add_interface(piece, state->first, all[next], brief);
-        else if (next == all.size() && !brief)
-            piece.marker(CLI_ATTR_TOGGLE_CONTEXT);
-        ++next;
+            add_interface(piece, state->first, all[next++], brief);
         return !piece.attributes.empty();
     };
     return true;

@@ -13,6 +13,7 @@
 #include "response.h"
 
 #include <string>
+#include <vector>
 
 namespace shell {
 
@@ -22,6 +23,9 @@ namespace shell {
 // the response opens with the brief keyword and leaves the addresses and
 // counters out: one table row per interface.  False, with `error` set,
 // when there is no interface NAME.
+// The names of the interfaces of /sys/class/net, sorted.
+std::vector<std::string> interface_names(const std::string &root);
+
 bool interfaces_response(const std::string &root, const std::string &name, bool brief,
                          Response &response, std::string &error);
 

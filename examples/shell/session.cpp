@@ -476,7 +476,9 @@ bool Session::show(Response &response, int view, bool table, const std::string &
     // that a session holds about 1 MB whatever it prints.
     if (table && view != CLI_VIEW_JSON && (table_flags & CLI_TABLE_WHOLE))
         reader.max_keys = kMaxWholeTableRows;
+    headings_ = view == CLI_VIEW_LISTING && !table;
     int error = cli_printer_show(printer_, view, &kResponseHost, &reader, &reader);
+    headings_ = false;
     if (reader.too_many_keys && stop_ == Stop::None) {
         report_error("table too large to print whole (over " + std::to_string(kMaxWholeTableRows) +
                      " rows); 'terminal table default' prints it");
@@ -520,6 +522,38 @@ int Session::auto_height() const
     return 0;
 }
 
+// libcli closes the socket when the session ends; input still unread then
+// (the "\n" after "quit\r") would make the kernel reset the connection.
+// The end of output is sent first, and what the client still sends is
+// read until it closes its end too, for a second at most.
+void Session::close()
+{
+    if (client_.kind != ClientKind::Telnet)
+        return;
+    shutdown(client_.fd, SHUT_WR);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd watch{client_.fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&watch, 1, static_cast<int>(left.count())) <= 0)
+            return;
+        char discarded[512];
+        if (recv(client_.fd, discarded, sizeof discarded, MSG_DONTWAIT) <= 0)
+            return;
+    }
+}
+
+std::string Session::command_line() const
+{
+    if (client_.kind == ClientKind::Pipe)
+        return pipe_line;
+    const char *last = nullptr;
+    for (const char *entry : cli_->history)
+        if (entry != nullptr)
+            last = entry;
+    return last != nullptr ? last : "";
+}
+
 void Session::idle_timeout_reached()
 {
     std::string message = "idle for " + std::to_string(options_.idle_timeout) + " s";
@@ -560,7 +594,17 @@ bool run_commands(Session &session, FILE *in)
         line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
         if (line == "quit" || line == "exit")
             break;
+        // libcli runs the first of the commands a word starts, off a terminal.
+        std::string ambiguous = ambiguity(cli, line);
+        if (!ambiguous.empty()) {
+            session.report_error(ambiguous);
+            ok = false;
+            if (session.options().stop_on_error)
+                break;
+            continue;
+        }
         bool failed_before = session.failed();
+        session.pipe_line = line;
         session.hold_messages = true;
         int status = cli_run_command(cli, line.c_str());
         session.hold_messages = false;

@@ -98,8 +98,21 @@ public:
     // The terminal's height in lines, or 0.
     int auto_height() const;
 
+    // The session ends (quit, exit): a telnet client's connection is closed
+    // cleanly, without a reset for the input it sent last.
+    void close();
+
     // libcli's idle timeout has come: logged and told; the session ends.
     void idle_timeout_reached();
+
+    // Whether the running command prints a listing, whose lines without
+    // indentation are the headings of its entries (the filters use them).
+    bool output_has_headings() const { return headings_; }
+
+    // The command line libcli runs or has just run: the line of the pipe,
+    // or the last of libcli's history.
+    std::string command_line() const;
+    std::string pipe_line;  // pipe mode: the command line that runs
 
     cli_def *cli() const { return cli_; }
     cli_printer *printer() const { return printer_; }
@@ -156,6 +169,7 @@ private:
     int page_room_ = 0;         // lines the page holds before the next --More--
     unsigned stop_checks_ = 0;  // calls of should_stop since the client was looked at
     bool probed_ = false;       // a probe was sent after the client's end of input
+    bool headings_ = false;     // the running call prints a listing
     long long send_deadline_ = 0;  // ms of the steady clock; 0: none, -1: none to keep
 };
 
@@ -166,6 +180,10 @@ void setup_command_line(cli_def *cli, Session &session);
 // Runs the commands of `in`, one a line, for a session in pipe mode; false
 // when one failed or standard output could not be written.
 bool run_commands(Session &session, FILE *in);
+
+// The message for the first word of a command line that starts two
+// commands or filters ("Ambiguous filter \"e\": exclude, egrep"), or "".
+std::string ambiguity(const cli_def *cli, const std::string &line);
 
 // Writes "cliprn-shell: " and the message to standard error.
 void log_message(const std::string &message);
