@@ -14,6 +14,7 @@
 
 #include <arpa/inet.h>
 #include <cstring>
+#include <strings.h>
 #include <cstdlib>
 #include <langinfo.h>
 #include <map>
@@ -49,6 +50,7 @@ struct Subject {
     const char *help;
     bool (*make)(const std::string &root, const Query &query, const StopQuestion &stop,
                  Response &response, std::string &error);
+    const char *columns;  // the headings of its brief table, key first
 };
 
 bool interfaces(const std::string &root, const Query &query, const StopQuestion &,
@@ -70,9 +72,10 @@ bool ipv6_routes(const std::string &root, const Query &query, const StopQuestion
 }
 
 const Subject kSubjects[] = {
-    {"show interfaces", "Network interfaces: state, MTU, speed, addresses, counters", interfaces},
-    {"show ip route", "IPv4 routes", ipv4_routes},
-    {"show ipv6 route", "IPv6 routes", ipv6_routes},
+    {"show interfaces", "Network interfaces: state, MTU, speed, addresses, counters", interfaces,
+     "Interface, Admin, Oper, Mtu, Speed, Mac-address"},
+    {"show ip route", "IPv4 routes", ipv4_routes, "Route, Gateway, Interface, Metric, Flags"},
+    {"show ipv6 route", "IPv6 routes", ipv6_routes, "Route, Gateway, Interface, Metric, Flags"},
 };
 
 // The words registered under each subject, for help and completion; the
@@ -214,10 +217,45 @@ const Subject *find_subject(const std::vector<std::string> &words, size_t &lengt
     return ties == 1 ? found : nullptr;
 }
 
+// The names of `names` (separated by commas) that are none of the
+// subject's brief columns, compared without regard to case as the printer
+// compares them, quoted and joined with " or ".
+std::string unknown_columns(const std::string &names, const Subject &subject)
+{
+    std::vector<std::string> columns;
+    std::istringstream known(subject.columns);
+    for (std::string column; std::getline(known, column, ',');)
+        columns.push_back(column.substr(column.find_first_not_of(' ')));
+    std::string unknown;
+    std::istringstream asked(names);
+    for (std::string name; std::getline(asked, name, ',');) {
+        bool found = name.empty();
+        for (const std::string &column : columns)
+            found = found || strcasecmp(column.c_str(), name.c_str()) == 0;
+        if (!found)
+            unknown += (unknown.empty() ? "'" : " or '") + name + "'";
+    }
+    return unknown;
+}
+
+// A brief table's columns or sort that name no column of it: a note each,
+// before the output (the table prints without them).
+void note_unknown_columns(Session &session, const Query &query, const Subject &subject)
+{
+    std::string columns = unknown_columns(query.columns, subject);
+    if (!columns.empty())
+        session.note("columns: no column " + columns + " (the columns are " + subject.columns + ")");
+    std::string sort = unknown_columns(query.sort, subject);
+    if (!sort.empty())
+        session.note("sort: no column " + sort + " (the columns are " + subject.columns +
+                     "); the rows keep their order");
+}
+
 // The response the words of a show command ask for; false with `error`
-// set when there is none.
+// set when there is none.  `shown`: the response is to be printed, after
+// the notes of its query.
 bool make_response(Session &session, const std::vector<std::string> &words, Query &query,
-                   Response &response, std::string &error, std::string &subject_words)
+                   Response &response, std::string &error, std::string &subject_words, bool shown)
 {
     size_t length = 0;
     const Subject *subject = find_subject(words, length);
@@ -226,8 +264,12 @@ bool make_response(Session &session, const std::vector<std::string> &words, Quer
         return false;
     }
     subject_words = subject->words;
-    return parse_query(words, length, query, error) &&
-           subject->make(session.options().root, query, session.stop_question(), response, error);
+    if (!parse_query(words, length, query, error) ||
+        !subject->make(session.options().root, query, session.stop_question(), response, error))
+        return false;
+    if (shown && query.brief)
+        note_unknown_columns(session, query, *subject);
+    return true;
 }
 
 // Runs `body` as a command of the session and turns an exception into a
@@ -294,7 +336,7 @@ int run_show(cli_def *cli, const char *command, char *argv[], int argc)
         Query query;
         Response response;
         std::string error, subject;
-        if (!make_response(session, words, query, response, error, subject))
+        if (!make_response(session, words, query, response, error, subject, true))
             return refused(session, error, join_words(words));
         if (!apply_table_query(session, query, true))
             return CLI_ERROR;
@@ -331,7 +373,7 @@ int run_debug_response(cli_def *cli, const char *, char *argv[], int argc)
         Query query;
         Response response;
         std::string error, subject;
-        if (!make_response(session, words, query, response, error, subject))
+        if (!make_response(session, words, query, response, error, subject, false))
             return refused(session, error, "debug response");
         // The comment names the command as the table has it, the query after.
         std::vector<std::string> named = split_words(subject);

@@ -203,6 +203,14 @@ void Session::report_error(const std::string &message)
         cli_error(cli_, "%% %s", message.c_str());
 }
 
+void Session::note(const std::string &message)
+{
+    if (client_.kind == ClientKind::Pipe)
+        log_message("line " + std::to_string(line_number) + ": " + message);
+    else
+        send_line(("% " + message).c_str());
+}
+
 // ---- The pager ---------------------------------------------------------------
 
 // One key of the client, telnet's commands skipped: a byte, kInterrupt for

@@ -82,6 +82,10 @@ public:
     // exits with status 1), else to the client.
     void report_error(const std::string &message);
 
+    // Tells of something the command did not take (a column that matches
+    // nothing), before its output: as report_error, without failing.
+    void note(const std::string &message);
+
     // True when the running call should end: the client has gone, ^C was
     // read or the pager was quit.  Cheap; it looks at the client now and
     // then only.

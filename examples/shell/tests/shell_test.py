@@ -203,6 +203,20 @@ class CommandsOnStdin(unittest.TestCase):
                          expected_output("show interfaces brief", "-o", "Mtu", "-x", "Mtu", "--desc") +
                          expected_output("show interfaces brief"))
 
+    def test_columns_and_sort_that_match_no_column_give_a_note(self):
+        commands = ["show interfaces brief columns bogus,MTU,nope", "show ip route brief sort Bogus desc",
+                    "show interfaces brief columns mac-address sort speed"]
+        done = run_shell_process(commands, ROOT)
+        self.assertEqual((done.returncode, done.stdout),
+                         (0, expected_output("show interfaces brief", "-o", "bogus,MTU,nope") +
+                          expected_output("show ip route brief", "-x", "Bogus", "--desc") +
+                          expected_output("show interfaces brief", "-o", "mac-address", "-x", "speed")))
+        self.assertEqual(done.stderr.decode(),
+                         "cliprn-shell: line 1: columns: no column 'bogus' or 'nope' (the columns are "
+                         "Interface, Admin, Oper, Mtu, Speed, Mac-address)\n"
+                         "cliprn-shell: line 2: sort: no column 'Bogus' (the columns are Route, Gateway, "
+                         "Interface, Metric, Flags); the rows keep their order\n")
+
     def test_whole_listing_lines(self):
         scratch = tempfile.TemporaryDirectory()
         self.addCleanup(scratch.cleanup)
@@ -601,7 +615,10 @@ class TelnetSessions(unittest.TestCase):
         self.assertIn(b"\r\nlo   ", client.take())
         for line, answer in [("show interfaces | e x", b'Ambiguous filter "e": exclude, egrep\n'),
                              ("sh i", b'Ambiguous command "sh i": interfaces, ip, ipv6\n'),
-                             ("show version", b"cliprn-shell %s\nlibcliprn %s\n" % (VERSION, VERSION))]:
+                             ("show version", b"cliprn-shell %s\nlibcliprn %s\n" % (VERSION, VERSION)),
+                             ("show ip route brief columns bogus | include %",  # one line before the output
+                              b"% columns: no column 'bogus' (the columns are Route, Gateway, Interface, "
+                              b"Metric, Flags)\n")]:
             with self.subTest(line=line):
                 self.assertEqual(client.command(line), answer)
         client.quit()
