@@ -73,6 +73,13 @@ size_t interrupt_end(const unsigned char *bytes, size_t length)
     return 0;
 }
 
+// Milliseconds of the steady clock.
+long long steady_ms()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 bool session_should_stop(void *context) { return static_cast<Session *>(context)->should_stop(); }
 
 }  // namespace
@@ -149,8 +156,7 @@ bool Session::output_delivered() const
 // output into its buffers.  False when the deadline has passed.
 bool Session::wait_for_room()
 {
-    using Clock = std::chrono::steady_clock;
-    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    long long now = steady_ms();
     if (send_deadline_ == 0)
         send_deadline_ = options_.idle_timeout > 0 ? now + options_.idle_timeout * 1000LL : -1;
     for (;;) {
@@ -161,7 +167,7 @@ bool Session::wait_for_room()
         int ready = poll(&watch, 1, left < 0 ? -1 : static_cast<int>(std::min(left, 60000LL)));
         if (ready != 0 && !(ready < 0 && errno == EINTR))
             return true;  // room, or an error the next send reports
-        now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+        now = steady_ms();
     }
 }
 
@@ -539,14 +545,12 @@ void Session::close()
     if (client_.kind != ClientKind::Telnet)
         return;
     shutdown(client_.fd, SHUT_WR);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    long long until = steady_ms() + 1000;
+    for (long long left = 1000; left > 0; left = until - steady_ms()) {
         pollfd watch{client_.fd, POLLIN, 0};
-        if (left.count() <= 0 || poll(&watch, 1, static_cast<int>(left.count())) <= 0)
-            return;
         char discarded[512];
-        if (recv(client_.fd, discarded, sizeof discarded, MSG_DONTWAIT) <= 0)
+        if (poll(&watch, 1, static_cast<int>(left)) <= 0 ||
+            recv(client_.fd, discarded, sizeof discarded, MSG_DONTWAIT) <= 0)
             return;
     }
 }
