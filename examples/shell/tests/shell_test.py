@@ -695,11 +695,12 @@ class ClientGone(unittest.TestCase):
     @staticmethod
     def start_command(client, command):
         """Sends `command` and waits for its echo: libcli has read the line
-        and runs the command."""
+        and runs the command.  The output may come in the same read as the
+        echo: what follows the echo is kept."""
         echo = command.encode() + b"\r\n"
         client.sock.sendall(echo)
-        client.read_until(lambda data: data.endswith(echo))
-        client.take()
+        client.read_until(lambda data: echo in data)
+        client.data = client.data.split(echo, 1)[1]
 
     def leave_during(self, port, command):
         leaving = Telnet(port, receive_buffer=4096)
