@@ -219,8 +219,10 @@ const Subject *find_subject(const std::vector<std::string> &words, size_t &lengt
 
 // The names of `names` (separated by commas) that are none of the
 // subject's brief columns, compared without regard to case as the printer
-// compares them, quoted and joined with " or ".
-std::string unknown_columns(const std::string &names, const Subject &subject)
+// compares them, quoted and joined with " or "; each is told to the
+// session, which leaves the printer's own note on it out.
+std::string unknown_columns(Session &session, const std::string &names, const Subject &subject,
+                            bool sort)
 {
     std::vector<std::string> columns;
     std::istringstream known(subject.columns);
@@ -232,8 +234,10 @@ std::string unknown_columns(const std::string &names, const Subject &subject)
         bool found = name.empty();
         for (const std::string &column : columns)
             found = found || strcasecmp(column.c_str(), name.c_str()) == 0;
-        if (!found)
+        if (!found && unknown.find("'" + name + "'") == std::string::npos) {
             unknown += (unknown.empty() ? "'" : " or '") + name + "'";
+            session.noted_column(name, sort);
+        }
     }
     return unknown;
 }
@@ -242,10 +246,10 @@ std::string unknown_columns(const std::string &names, const Subject &subject)
 // before the output (the table prints without them).
 void note_unknown_columns(Session &session, const Query &query, const Subject &subject)
 {
-    std::string columns = unknown_columns(query.columns, subject);
+    std::string columns = unknown_columns(session, query.columns, subject, false);
     if (!columns.empty())
         session.note("columns: no column " + columns + " (the columns are " + subject.columns + ")");
-    std::string sort = unknown_columns(query.sort, subject);
+    std::string sort = unknown_columns(session, query.sort, subject, true);
     if (!sort.empty())
         session.note("sort: no column " + sort + " (the columns are " + subject.columns +
                      "); the rows keep their order");

@@ -97,9 +97,22 @@ Session::Session(cli_def *cli, Client client, std::string name, const Options &o
     if (printer_ == nullptr)
         throw std::bad_alloc();
     cli_printer_set_writer(printer_, write_text, this);
+    // The printer's limit messages, check lines and notes go to the session
+    // too, as lines of their own (not through the filters).
+    messages_ = fopencookie(this, "w", {nullptr, write_messages, nullptr, nullptr});
+    if (messages_ == nullptr) {
+        cli_printer_free(printer_);
+        throw std::bad_alloc();
+    }
+    setvbuf(messages_, nullptr, _IONBF, 0);
+    cli_printer_set_messages(printer_, messages_);
 }
 
-Session::~Session() { cli_printer_free(printer_); }
+Session::~Session()
+{
+    cli_printer_free(printer_);
+    fclose(messages_);
+}
 
 // ---- The way out -------------------------------------------------------------
 
@@ -207,6 +220,35 @@ void Session::report_error(const std::string &message)
         log_message("line " + std::to_string(line_number) + ": " + message);
     else
         cli_error(cli_, "%% %s", message.c_str());
+}
+
+void Session::noted_column(const std::string &name, bool sort)
+{
+    noted_.insert(std::string(sort ? "No table has a column to sort by named: " : "No table has a column named: ") +
+                  name + "!");
+}
+
+ssize_t Session::write_messages(void *context, const char *text, size_t length)
+{
+    auto &session = *static_cast<Session *>(context);
+    try {
+        session.pending_message_.append(text, length);
+        for (size_t end; (end = session.pending_message_.find('\n')) != std::string::npos;) {
+            std::string line = session.pending_message_.substr(0, end);
+            session.pending_message_.erase(0, end + 1);
+            session.deliver_message(line);
+        }
+    } catch (const std::bad_alloc &) {
+        errno = ENOMEM;
+        return -1;
+    }
+    return static_cast<ssize_t>(length);
+}
+
+void Session::deliver_message(const std::string &line)
+{
+    if (noted_.erase(line) == 0)
+        note(line);
 }
 
 void Session::note(const std::string &message)
@@ -388,6 +430,7 @@ void Session::set_terminal_signals(bool on)
 void Session::begin_command()
 {
     command_running_ = true;
+    noted_.clear();
     stop_ = Stop::None;
     page_lines_ = 0;
     page_room_ = page_length;

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,10 @@ public:
     // nothing), before its output: as report_error, without failing.
     void note(const std::string &message);
 
+    // The shell has noted that the running command's columns (`sort`: its
+    // sort) name no column `name`: the printer's own note on it is left out.
+    void noted_column(const std::string &name, bool sort);
+
     // True when the running call should end: the client has gone, ^C was
     // read or the pager was quit.  Cheap; it looks at the client now and
     // then only.
@@ -142,6 +147,8 @@ public:
 
 private:
     static int write_text(void *context, const char *text, size_t length);
+    static ssize_t write_messages(void *context, const char *text, size_t length);
+    void deliver_message(const std::string &line);
     int write_lines(const char *text, size_t length);
     bool deliver_line(const std::string &line);
     int call_status() const;
@@ -165,6 +172,9 @@ private:
     cli_printer *printer_;
     const char *line_end_;
     std::string pending_;       // the start of a line whose '\n' has not come yet
+    FILE *messages_ = nullptr;  // the printer's message stream, to write_messages
+    std::string pending_message_;
+    std::set<std::string> noted_;  // the printer's notes the shell has given already
     int client_error_ = 0;      // errno of the first failed write to the client
     bool failed_ = false;       // a command has failed (pipe mode's status)
     bool command_running_ = false;

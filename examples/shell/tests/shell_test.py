@@ -204,18 +204,21 @@ class CommandsOnStdin(unittest.TestCase):
                          expected_output("show interfaces brief"))
 
     def test_columns_and_sort_that_match_no_column_give_a_note(self):
-        commands = ["show interfaces brief columns bogus,MTU,nope", "show ip route brief sort Bogus desc",
-                    "show interfaces brief columns mac-address sort speed"]
+        # lo has no speed: the printer's own note, after the table
+        commands = ["show interfaces brief columns bogus,MTU,nope,bogus", "show ip route brief sort Bogus desc",
+                    "show interfaces brief columns mac-address sort speed", "show interfaces lo brief col speed"]
         done = run_shell_process(commands, ROOT)
         self.assertEqual((done.returncode, done.stdout),
                          (0, expected_output("show interfaces brief", "-o", "bogus,MTU,nope") +
                           expected_output("show ip route brief", "-x", "Bogus", "--desc") +
-                          expected_output("show interfaces brief", "-o", "mac-address", "-x", "speed")))
+                          expected_output("show interfaces brief", "-o", "mac-address", "-x", "speed") +
+                          expected_output("show interfaces lo brief", "-o", "speed")))
         self.assertEqual(done.stderr.decode(),
                          "cliprn-shell: line 1: columns: no column 'bogus' or 'nope' (the columns are "
                          "Interface, Admin, Oper, Mtu, Speed, Mac-address)\n"
                          "cliprn-shell: line 2: sort: no column 'Bogus' (the columns are Route, Gateway, "
-                         "Interface, Metric, Flags); the rows keep their order\n")
+                         "Interface, Metric, Flags); the rows keep their order\n"
+                         "cliprn-shell: line 4: No table has a column named: speed!\n")
 
     def test_whole_listing_lines(self):
         scratch = tempfile.TemporaryDirectory()
