@@ -363,10 +363,10 @@ int run_show_version(cli_def *cli, const char *, char *[], int argc)
     });
 }
 
-// quit and exit: the session ends with a clean close (see Session::close).
+// quit and exit: the session ends with a clean close (see Session::close_cleanly).
 int run_quit(cli_def *cli, const char *, char *[], int)
 {
-    session_of(cli).close();
+    session_of(cli).close_cleanly();
     return CLI_QUIT;
 }
 

@@ -583,7 +583,7 @@ int Session::auto_height() const
 // (the "\n" after "quit\r") would make the kernel reset the connection.
 // The end of output is sent first, and what the client still sends is
 // read until it closes its end too, for a second at most.
-void Session::close()
+void Session::close_cleanly()
 {
     if (client_.kind != ClientKind::Telnet)
         return;

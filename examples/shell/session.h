@@ -109,7 +109,7 @@ public:
 
     // The session ends (quit, exit): a telnet client's connection is closed
     // cleanly, without a reset for the input it sent last.
-    void close();
+    void close_cleanly();
 
     // libcli's idle timeout has come: logged and told; the session ends.
     void idle_timeout_reached();
