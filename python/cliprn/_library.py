@@ -80,7 +80,8 @@ class Call(ctypes.Structure):
 class Serving(ctypes.Structure):
     """struct cliprn_python_serving."""
     _fields_ = [("document", ctypes.c_void_p), ("next", ctypes.c_size_t),
-                ("end", ctypes.c_size_t), ("poll", POLL), ("cancel", ctypes.c_int)]
+                ("end", ctypes.c_size_t), ("poll", POLL), ("cancel", ctypes.c_int),
+                ("toggles", ctypes.c_int)]
 
 
 def _declare(lib):

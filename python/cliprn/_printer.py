@@ -208,6 +208,7 @@ class _Unraisable:
         self.running = 0
         self.replaced = None
         self.local = threading.local()  # .calls: this thread's running calls
+        self.installed = self.hook  # one bound method, to know it again
 
     def enter(self, call):
         calls = getattr(self.local, "calls", None)
@@ -216,14 +217,14 @@ class _Unraisable:
         calls.append(call)
         with self.lock:
             self.running += 1
-            if sys.unraisablehook is not self.hook:
+            if sys.unraisablehook is not self.installed:
                 self.replaced = sys.unraisablehook
-                sys.unraisablehook = self.hook
+                sys.unraisablehook = self.installed
 
     def leave(self):
         with self.lock:
             self.running -= 1
-            if self.running == 0 and sys.unraisablehook is self.hook:
+            if self.running == 0 and sys.unraisablehook is self.installed:
                 sys.unraisablehook = self.replaced
                 self.replaced = None
         self.local.calls.pop()
@@ -710,7 +711,14 @@ class Printer:
             view = View.LISTING
         if view != View.TABLE or runs == 0:
             size = _companion.cliprn_python_document_size(document)
-            self._show(view, None, sink, (document, 0, size))
+            serving = C.Serving(document, 0, size, _POLL, 0, 0)
+            try:
+                self._show(view, None, sink, serving)
+            finally:
+                if view == View.LISTING and serving.toggles % 2:
+                    # Cut short between the document's two path-context
+                    # toggles: the printer's flag is put back as it was.
+                    self._show(View.LISTING, [TOGGLE_CONTEXT], lambda text: None)
             return
         # One call a run of tables with its own key columns, as cliprn
         # prints it, an empty line between two; the setting is the
@@ -725,15 +733,16 @@ class Printer:
                 self.key_columns = key_columns.value
                 if run > 0:
                     sink(b"\n")
-                self._show(view, None, sink, (document, first.value, end.value))
+                self._show(view, None, sink,
+                           C.Serving(document, first.value, end.value, _POLL, 0, 0))
         finally:
             self.key_columns = own
 
     # -- calls --
 
     def _show(self, view, items, sink, serving=None):
-        """One call of cli_printer_show: the items, or `serving` (a
-        document and the range of its items)."""
+        """One call of cli_printer_show: the items, or what `serving` (a
+        C.Serving) serves of a document."""
         view = View(view)
         watched = _interrupts.enter()
         try:
@@ -761,9 +770,8 @@ class Printer:
         host = _HOST
         context = address
         if serving is not None:
-            document, first, end = serving
-            call.serving = C.Serving(document, first, end, _POLL, 0)
-            context = ctypes.addressof(call.serving)
+            call.serving = serving
+            context = ctypes.addressof(serving)
             host = _DOCUMENT_HOST
         with self._lock:
             handle = self._live()

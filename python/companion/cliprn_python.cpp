@@ -135,6 +135,8 @@ int next_entry(void *ctx, void * /*rsp*/, int *handle)
     int id = marker_id(serving->document->response.kind(index));
     if (id == CLI_ATTR_END)
         id = static_cast<int>(index);
+    else if (id == CLI_ATTR_TOGGLE_CONTEXT)
+        ++serving->toggles;
     *handle = id;
     return id;
 }

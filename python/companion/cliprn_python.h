@@ -111,7 +111,9 @@ struct cliprn_python_serving {
     size_t next;
     size_t end;
     void (*poll)(struct cliprn_python_serving *serving);
-    int cancel; /* CLIPRN_PYTHON_NO_ANSWER before each poll */
+    int cancel;  /* CLIPRN_PYTHON_NO_ANSWER before each poll */
+    int toggles; /* the path-context toggles served, so that a call cut
+                  * short can be known to have left the printer's flag so */
 };
 
 /* The host whose ctx (and rsp) is a struct cliprn_python_serving. */
