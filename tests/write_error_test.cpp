@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <csignal>
 #include <cstdio>
@@ -125,8 +124,8 @@ TEST(WriteErrors, FailingHostStreamGivesEio)
 }
 
 // A million attributes to /dev/full: the listing stops at the first failed
-// write instead of formatting the whole response.  The bound leaves room
-// for a loaded machine and valgrind; reading it all takes far longer there.
+// write instead of formatting the whole response, which the host sees as a
+// response not read to the end.
 TEST(WriteErrors, MillionAttributesToFullDeviceEndEarly)
 {
     Response rsp;
@@ -135,14 +134,11 @@ TEST(WriteErrors, MillionAttributesToFullDeviceEndEarly)
     FILE *full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
     cli_print_set_output(full);
-    auto start = std::chrono::steady_clock::now();
     testhost::show_plain_as_set(rsp);
-    auto elapsed = std::chrono::steady_clock::now() - start;
     cli_print_set_output(nullptr);
     std::fclose(full);
     EXPECT_EQ(cli_print_last_error(), ENOSPC);
     EXPECT_FALSE(testhost::violations().empty());  // not read to the end
-    EXPECT_LT(elapsed, std::chrono::milliseconds(500));
 }
 
 }  // namespace

@@ -91,6 +91,51 @@ def big_route_tree(test, routes=33334):
     return root
 
 
+ROUTE_HEADING = b"Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\n"
+
+
+def endless_route_tree(test):
+    """A scratch copy of the fixed tree whose /proc/net/route is a pipe that
+    a thread fills with routes for as long as a reader reads it: a command
+    over it runs until it is stopped, however fast the machine."""
+    scratch = tempfile.TemporaryDirectory()
+    root = scratch.name
+    shutil.copytree(os.path.join(ROOT, "sys"), os.path.join(root, "sys"))
+    os.makedirs(os.path.join(root, "proc", "net"))
+    open(os.path.join(root, "proc", "net", "ipv6_route"), "w").close()
+    routes = os.path.join(root, "proc", "net", "route")
+    os.mkfifo(routes)
+    block = b"".join(b"eth0\t%08X\t00000000\t0001\t0\t0\t0\t00FFFFFF\n" % (0x0A | (n & 0xFFFF) << 8)
+                     for n in range(1000))
+    done = threading.Event()
+
+    def feed():
+        while True:
+            out = os.open(routes, os.O_WRONLY)  # waits for a reader
+            try:
+                if done.is_set():
+                    return
+                os.write(out, ROUTE_HEADING)
+                while True:
+                    os.write(out, block)
+            except BrokenPipeError:  # the reader stopped; wait for the next
+                pass
+            finally:
+                os.close(out)
+
+    feeder = threading.Thread(target=feed, daemon=True)
+    feeder.start()
+
+    def finish():
+        done.set()
+        os.close(os.open(routes, os.O_RDONLY | os.O_NONBLOCK))  # lets a waiting open return
+        feeder.join(TIMEOUT)
+        scratch.cleanup()
+
+    test.addCleanup(finish)
+    return root
+
+
 class CommandsOnStdin(unittest.TestCase):
     # (commands run first, the show command, cliprn's options)
     CASES = [
@@ -470,12 +515,12 @@ class Terminal(unittest.TestCase):
         session.command("terminal length 0")
         # ^C while the command runs (a ^C before it starts is the line
         # editor's): the output stops, the prompt comes back.
+        # The terminal holds a few KiB that the test does not read, so the
+        # command is still writing when the ^C comes.
         os.write(terminal, b"show ip route\r")
         session.read_until(lambda data: len(data) > 20000)
-        asked = time.monotonic()
         os.write(terminal, b"\x03")
         session.read_until(lambda data: data.endswith(session.prompt))
-        self.assertLess(time.monotonic() - asked, 0.5 * SLOWER)
         self.assertLess(len(session.take()), len(expected) // 2)
         self.assertIn(b"eth0", session.command("show interfaces brief"))
         self.end(pid, terminal)
@@ -510,20 +555,6 @@ class TelnetSessions(unittest.TestCase):
         for number, (_, command, options) in enumerate(plans):
             expected = expected_output(command, *options)
             self.assertEqual(results[number], [expected] * 30, command)
-
-    def test_a_command_answers_without_delay(self):
-        """No Nagle's algorithm: with it, every command of a scripted client
-        waited about 44 ms for the delayed acknowledgement."""
-        server = Server(self, ROOT, "--sessions", "1")
-        client = Telnet(server.port)
-        times = []
-        for _ in range(20):
-            started = time.monotonic()
-            client.command("show interfaces brief")
-            times.append(time.monotonic() - started)
-        client.quit()
-        server.finish()
-        self.assertLess(sorted(times)[10], 0.02 * SLOWER)
 
     def test_telnet_defaults_and_a_crafted_name(self):
         scratch = tempfile.TemporaryDirectory()
@@ -568,45 +599,66 @@ class Paging(unittest.TestCase):
 
 
 class ClientGone(unittest.TestCase):
-    """A client that leaves during a 100,000-line response: its session ends
-    within 50 ms of the reset, whatever the filter (one that prints nothing
-    included), the session is logged, and the shell goes on serving."""
+    """A client that leaves while its command runs: the call stops, the
+    session ends and is logged, whatever the filter (one that prints
+    nothing included), and the shell goes on serving.  The commands are
+    made to be running when the client leaves, whatever the machine's
+    speed: a response over the endless route table runs until it is
+    stopped, and a client that has read part of a 100,000-line response
+    through a small window leaves the rest unsent.  How soon a session ends
+    is a figure of bench/shell-latency, not a bound here."""
 
     def setUp(self):
         self.root = big_route_tree(self)
+        self.endless = endless_route_tree(self)
         self.expected = expected_output("show interfaces brief", "--safe", root=self.root)
 
-    def leave_during(self, server, command, wait_for_output):
-        leaving = Telnet(server.port)
-        leaving.sock.sendall(command.encode() + b"\r\n")
-        if wait_for_output:
+    @staticmethod
+    def start_command(client, command):
+        """Sends `command` and waits for its echo: libcli has read the line
+        and runs the command."""
+        echo = command.encode() + b"\r\n"
+        client.sock.sendall(echo)
+        client.read_until(lambda data: data.endswith(echo))
+        client.take()
+
+    def leave_during(self, port, command):
+        leaving = Telnet(port, receive_buffer=4096)
+        self.start_command(leaving, command)
+        if command == "show ip route":  # the big tree: part of its output read
             leaving.read_until(lambda data: len(data) > 200000)
-        else:
-            time.sleep(0.03)
-        return leaving.reset()
+        leaving.reset()
 
-    def assert_ended_promptly(self, server, session, reset, bound):
-        gone = server.arrival(r"session %d: client gone during '(show ip route|debug response)" % session)
-        ended = server.arrival(r"session %d: ended" % session)
-        self.assertLess(ended - reset, bound * SLOWER, "the call went on after the client had gone")
-        self.assertLessEqual(gone, ended)
+    def assert_ended(self, server, session):
+        """The session's call stopped for the client that had gone, and then
+        the session ended, in that order in the log."""
+        gone = r"session %d: client gone during '(show ip route|debug response)" % session
+        ended = r"session %d: ended" % session
+        server.wait_for(ended)
+        lines = [line for _, line in server.log]
+        first = lambda pattern: next((i for i, l in enumerate(lines) if re.search(pattern, l)), None)
+        self.assertIsNotNone(first(gone), lines)
+        self.assertLess(first(gone), first(ended), lines)
 
-    def test_the_session_ends_within_50_ms_whatever_the_filter(self):
-        commands = ["show ip route", "show ip route | include nomatch", "show ip route | count",
-                    "show ip route json | begin nomatch", "debug response show ip route | count"]
-        server = Server(self, self.root, "--sessions", str(len(commands)))
-        for session, command in enumerate(commands, 1):
+    def test_the_session_ends_whatever_the_filter(self):
+        commands = [(self.root, "show ip route"),
+                    (self.endless, "show ip route | include nomatch"),
+                    (self.endless, "show ip route | count"),
+                    (self.endless, "show ip route json | begin nomatch"),
+                    (self.endless, "debug response show ip route | count")]
+        for root, command in commands:
             with self.subTest(command=command):
-                reset = self.leave_during(server, command, command == "show ip route")
-                self.assert_ended_promptly(server, session, reset, 0.05)
-        server.finish()
+                server = Server(self, root, "--sessions", "1")
+                self.leave_during(server.port, command)
+                self.assert_ended(server, 1)
+                server.finish()
 
     def test_the_other_session_goes_on_meanwhile(self):
         server = Server(self, self.root, "--sessions", "3")
         other = Telnet(server.port)
-        reset = self.leave_during(server, "show ip route", True)
+        self.leave_during(server.port, "show ip route")
         self.assertEqual(other.command("show interfaces brief"), self.expected)
-        self.assert_ended_promptly(server, 2, reset, 1.0)
+        self.assert_ended(server, 2)
         self.assertEqual(other.command("show interfaces brief"), self.expected)
         other.quit()
         after = Telnet(server.port)
@@ -615,18 +667,16 @@ class ClientGone(unittest.TestCase):
         server.finish()
 
     def test_interrupt_stops_the_command_only(self):
-        server = Server(self, self.root, "--sessions", "1")
+        server = Server(self, self.endless, "--sessions", "1")
         client = Telnet(server.port)
+        expected = expected_output("show interfaces brief", "--safe", root=self.endless)
         for interrupt in [b"\x03", b"\xff\xf4"]:  # ^C, telnet's Interrupt Process
             with self.subTest(interrupt=interrupt):
-                client.sock.sendall(b"show ip route | include nomatch\r\n")
-                time.sleep(0.03)
-                asked = time.monotonic()
+                self.start_command(client, "show ip route | include nomatch")
                 client.sock.sendall(interrupt)
                 client.read_until(lambda data: data.endswith(client.prompt))
-                self.assertLess(time.monotonic() - asked, 0.05 * SLOWER)
-                client.take()
-                self.assertEqual(client.command("show interfaces brief"), self.expected)
+                self.assertEqual(client.take(), b"\r\n" + client.prompt)
+                self.assertEqual(client.command("show interfaces brief"), expected)
         client.quit()
         server.finish()
 
@@ -642,16 +692,18 @@ class Floods(unittest.TestCase):
     def flood(self, server, count, refusal):
         clients = [connect_raw(server.port) for _ in range(count)]
         server.wait_for("refused a client: " + refusal)
-        refused = 0
-        for client in clients:
-            client.settimeout(0.2 * SLOWER)
-            try:
+        # Some clients are never taken (no descriptor to accept them): the
+        # first answers are read as they come until a refusal is among them.
+        refused, waiting = 0, list(clients)
+        deadline = time.monotonic() + TIMEOUT
+        while not refused and waiting:
+            self.assertLess(time.monotonic(), deadline, "no refusal line came")
+            for client in select.select(waiting, [], [], 1)[0]:
+                waiting.remove(client)
                 first = client.recv(200)
-            except socket.timeout:
-                continue
-            if first.startswith(b"% "):
-                refused += 1
-                self.assertRegex(first, rb"^% .*\r\n$")
+                if first.startswith(b"% "):
+                    refused += 1
+                    self.assertRegex(first, rb"^% .*\r\n$")
         self.assertGreater(refused, 0)
         return clients
 

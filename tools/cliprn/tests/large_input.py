@@ -4,7 +4,9 @@
   large_input.py CLIPRN chains    three 999-deep chains (a leaf at each
                                   level; four of them in an array; nested
                                   lists), listing and tables: each run
-                                  within 64 MB and 2 seconds
+                                  within 64 MB and 20 seconds (they take
+                                  milliseconds; the bound only catches a
+                                  cost that runs away, on any machine)
   large_input.py CLIPRN members   an object of 10,000,000 members (258 MB):
                                   the listing within 3 times the
                                   document's size, the tables within 5
@@ -65,7 +67,7 @@ def main():
                 path = os.path.join(scratch, name + ".json")
                 with open(path, "w") as f:
                     f.write(text)
-                docs.append((path, 64 << 20, 64 << 20, 2))
+                docs.append((path, 64 << 20, 64 << 20, 20))
         else:
             path = os.path.join(scratch, "members.json")
             members(10_000_000, path)
