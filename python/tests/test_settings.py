@@ -106,6 +106,16 @@ def test_messages_go_apart_from_the_output(tool):
     assert "Too many columns" not in apart
 
 
+def test_a_check_line_goes_to_the_messages_file():
+    # A None path after another reads as "": the library's check line of
+    # that broken promise goes to the messages file, out of the output.
+    messages = io.StringIO()
+    p = cliprn.Printer(messages=messages)
+    assert p.listing([("/show/a", "x", False), (None, "y", False)]) == "a is x, y\n\n"
+    assert messages.getvalue().startswith("Assertion failed (")
+    assert messages.getvalue().count("\n") == 1 and messages.getvalue().endswith("\n")
+
+
 def test_messages_file_exception_comes_out_of_the_call():
     class Full(io.StringIO):
         def write(self, s):
