@@ -127,6 +127,7 @@ def _declare_companion(lib):
                                      ctypes.POINTER(ctypes.c_char_p), size, ctypes.c_int,
                                      ctypes.POINTER(ctypes.c_void_p)], document),
         "cliprn_python_free_document": ([document], None),
+        "cliprn_python_free_message": ([ctypes.c_void_p], None),
         "cliprn_python_document_notes": ([document], size),
         "cliprn_python_document_note": ([document, size], ctypes.c_char_p),
         "cliprn_python_document_lacks_key": ([document], ctypes.c_int),

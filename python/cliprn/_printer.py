@@ -696,7 +696,7 @@ class Printer:
             if not error.value:
                 raise MemoryError("the JSON reader ran out of memory")
             message = ctypes.string_at(error.value).decode("utf-8", "surrogateescape")
-            ctypes.CDLL(None).free(error)
+            _companion.cliprn_python_free_message(error)
             raise ValueError(message)
         return document
 

@@ -234,6 +234,8 @@ cliprn_python_document *cliprn_python_read_json(const char *text, size_t size, c
 
 void cliprn_python_free_document(cliprn_python_document *document) { delete document; }
 
+void cliprn_python_free_message(char *message) { std::free(message); }
+
 size_t cliprn_python_document_notes(const cliprn_python_document *document)
 {
     return document->response.notes().size();

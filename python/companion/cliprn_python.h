@@ -65,7 +65,7 @@ CLIPRN_PYTHON_API int cliprn_python_write(void *ctx, const char *text, size_t le
 
 /* A stream whose writes go to the call's write_message, unbuffered (the
  * printer writes each message line whole); NULL when out of memory.
- * Closed with fclose-like cliprn_python_close_messages. */
+ * Closed with cliprn_python_close_messages. */
 CLIPRN_PYTHON_API FILE *cliprn_python_open_messages(struct cliprn_python_call *call);
 CLIPRN_PYTHON_API int cliprn_python_close_messages(FILE *stream);
 
@@ -79,18 +79,19 @@ typedef struct cliprn_python_document cliprn_python_document;
  * tables when `tables` is nonzero, else for the listing and the JSON view;
  * `list_name` (NULL: "entry") is the list a root array is read as, and
  * `key_names` the `key_count` --key names.  NULL when the document is
- * refused, with *error the message "NAME:LINE:COL: what" (malloc'd; NULL
- * when memory ran out).  Free a document with cliprn_python_free_document
- * and a message with free(). */
-CLIPRN_PYTHON_API cliprn_python_document *cliprn_python_read_json(const char *text, size_t size, const char *name,
-                                                const char *list_name,
-                                                const char *const *key_names, size_t key_count,
-                                                int tables, char **error);
+ * refused, with *error the message "NAME:LINE:COL: what" (NULL when
+ * memory ran out).  Free a document with cliprn_python_free_document and
+ * a message with cliprn_python_free_message. */
+CLIPRN_PYTHON_API cliprn_python_document *
+cliprn_python_read_json(const char *text, size_t size, const char *name, const char *list_name,
+                        const char *const *key_names, size_t key_count, int tables, char **error);
 CLIPRN_PYTHON_API void cliprn_python_free_document(cliprn_python_document *document);
+CLIPRN_PYTHON_API void cliprn_python_free_message(char *message);
 
 /* The notes of the reading (a --key name that keys no entry). */
 CLIPRN_PYTHON_API size_t cliprn_python_document_notes(const cliprn_python_document *document);
-CLIPRN_PYTHON_API const char *cliprn_python_document_note(const cliprn_python_document *document, size_t index);
+CLIPRN_PYTHON_API const char *cliprn_python_document_note(const cliprn_python_document *document,
+                                                            size_t index);
 
 /* Whether the document has attributes but no key (cliprn prints such a
  * document as a listing where tables are asked for). */
@@ -99,8 +100,9 @@ CLIPRN_PYTHON_API int cliprn_python_document_lacks_key(const cliprn_python_docum
 /* The runs of tables with their own key columns (cliprn's one printer call
  * a run); 0 runs: one call, the printer's own key columns. */
 CLIPRN_PYTHON_API size_t cliprn_python_document_runs(const cliprn_python_document *document);
-CLIPRN_PYTHON_API void cliprn_python_document_run(const cliprn_python_document *document, size_t index,
-                                size_t *first, size_t *end, int *key_columns);
+CLIPRN_PYTHON_API void cliprn_python_document_run(const cliprn_python_document *document,
+                                                  size_t index, size_t *first, size_t *end,
+                                                  int *key_columns);
 CLIPRN_PYTHON_API size_t cliprn_python_document_size(const cliprn_python_document *document);
 
 /* What a call serves of a document: its items from `next` to `end`.  Every
