@@ -173,7 +173,11 @@ class _Interrupts:
         if threading.current_thread() is not threading.main_thread():
             return False
         if self.depth == 0:
-            if signal.getsignal(signal.SIGINT) is not signal.default_int_handler:
+            # The note itself may be left from a call that another
+            # signal's exception cut short before it could put Python's
+            # handler back: it is taken as Python's.
+            handler = signal.getsignal(signal.SIGINT)
+            if handler is not signal.default_int_handler and handler != self.note:
                 return False
             signal.signal(signal.SIGINT, self.note)
             self.noted = False
@@ -217,17 +221,24 @@ class _Unraisable:
         calls.append(call)
         with self.lock:
             self.running += 1
+            call.hooked = True
             if sys.unraisablehook is not self.installed:
                 self.replaced = sys.unraisablehook
                 sys.unraisablehook = self.installed
 
-    def leave(self):
+    def leave(self, call):
+        """Ends what enter began for `call`, also when an exception cut
+        enter short."""
         with self.lock:
-            self.running -= 1
-            if self.running == 0 and sys.unraisablehook is self.installed:
-                sys.unraisablehook = self.replaced
-                self.replaced = None
-        self.local.calls.pop()
+            if call.hooked:
+                call.hooked = False
+                self.running -= 1
+                if self.running == 0 and sys.unraisablehook is self.installed:
+                    sys.unraisablehook = self.replaced
+                    self.replaced = None
+        calls = getattr(self.local, "calls", [])
+        if call in calls:
+            calls.remove(call)
 
     def hook(self, unraisable):
         calls = getattr(self.local, "calls", None)
@@ -252,7 +263,7 @@ class _Call:
     item's texts (kept alive for the library), where the output and the
     messages go, and the first exception raised in a callback."""
     __slots__ = ("items", "sink", "messages", "error", "count", "index", "paths", "watched",
-                 "state", "serving", "stream", "texts")
+                 "state", "serving", "stream", "texts", "hooked")
 
     def __init__(self, items, sink, messages, watched):
         self.items = iter(items) if items is not None else None
@@ -267,6 +278,7 @@ class _Call:
         self.serving = None
         self.stream = None  # the messages stream of the call, when it has one
         self.texts = None
+        self.hooked = False  # counted by _unraisable
 
     def fail(self, error):
         if self.error is None:
@@ -776,11 +788,9 @@ class Printer:
         with self._lock:
             handle = self._live()
             outer = self._current
-            _calls[address] = call
-            if serving is not None:
-                _calls[context] = call
-            _unraisable.enter(call)
             try:
+                _calls[address] = _calls[context] = call
+                _unraisable.enter(call)
                 if call.messages is not None:
                     call.stream = _companion.cliprn_python_open_messages(address)
                     if not call.stream:
@@ -793,7 +803,7 @@ class Printer:
                 self._attach(outer)
                 if call.stream:
                     _companion.cliprn_python_close_messages(call.stream)
-                _unraisable.leave()
+                _unraisable.leave(call)
                 _calls.pop(context, None)
                 _calls.pop(address, None)
 
