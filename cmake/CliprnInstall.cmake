@@ -1,7 +1,8 @@
-# Install rules: the shared library with its soname links and both
-# headers (in PREFIX/include/cliprn), a pkg-config file and a CMake package (cliprn::cliprn).  Every
-# path written into the package files is relative to where they are
-# installed, so an installed tree keeps working when it is moved.
+# Install rules: the shared library with its soname links and its
+# headers (in PREFIX/include/cliprn), a pkg-config file, a CMake package
+# (cliprn::cliprn) and the README's minimal host among the documentation's
+# examples.  Every path written into the package files is relative to where
+# they are installed, so an installed tree keeps working when it is moved.
 include(CMakePackageConfigHelpers)
 
 set(CLIPRN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/cliprn)
@@ -40,3 +41,9 @@ foreach(_dir LIBDIR INCLUDEDIR)
 endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/cliprn.pc.in ${CMAKE_CURRENT_BINARY_DIR}/cliprn.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/cliprn.pc DESTINATION ${CLIPRN_PKGCONFIG_DIR})
+
+# The README's minimal host and the output it prints, beside the example
+# shell's sources: the smallest program to copy (pkg-config or CMake).
+install(FILES ${PROJECT_SOURCE_DIR}/examples/host/minimal_host.c
+              ${PROJECT_SOURCE_DIR}/examples/host/minimal_host.out
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/host)

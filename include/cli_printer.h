@@ -70,38 +70,9 @@
 extern "C" {
 #endif
 
-/* The host's reader of its responses; see the top of this file for the
- * order of the calls.  Every function but `type` must be given. */
-struct cli_host {
-    /* The next attribute id of `rsp` (its handle in *handle), a marker id,
-     * CLI_ATTR_END or CLI_ATTR_CANCEL. */
-    int (*next)(void *ctx, void *rsp, int *handle);
-    /* The path of attribute `id`, segments separated by "/"; *is_key set
-     * nonzero when the attribute is the key of a list entry.  NULL reads
-     * as "". */
-    const char *(*path)(void *ctx, int id, int *is_key);
-    /* The printable value of attribute `id`.  NULL reads as "-". */
-    const char *(*value)(void *ctx, int id, int handle);
-    /* The JSON type of the value (CLI_VALUE_STRING to CLI_VALUE_NULL);
-     * may be NULL: every value is then a string. */
-    int (*type)(void *ctx, int id, int handle);
-};
-
-/* Value types, for the JSON view only: the listing and the tables print
- * every value as its text.  A NUMBER whose text is a JSON number is
- * written as that number, a BOOLEAN whose text is "true" or "false" as
- * that literal, a NULL as null; any other text (and an unknown type)
- * stays a string.  A value holding "null:unknown-val", or a null value,
- * is null whatever its type. */
-#define CLI_VALUE_STRING 0
-#define CLI_VALUE_NUMBER 1
-#define CLI_VALUE_BOOLEAN 2
-#define CLI_VALUE_NULL 3
-
-/* Views of cli_printer_show. */
-#define CLI_VIEW_LISTING 0 /* cli_generic_show_plain: hand-over to tables included */
-#define CLI_VIEW_TABLE 1   /* cli_generic_show_table */
-#define CLI_VIEW_JSON 2    /* cli_generic_show_json */
+/* struct cli_host (the host's reader of its responses), the value types
+ * (CLI_VALUE_*) and the views (CLI_VIEW_*) are in cli_common.h, included
+ * above. */
 
 typedef struct cli_printer cli_printer;
 

@@ -39,6 +39,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 namespace cliprn {
@@ -76,11 +78,53 @@ namespace cliprn {
 namespace {
 
 constexpr std::string_view kNullValue = CLI_UNKNOWN_VALUE;
+// The name an empty member name is printed under: a path holds no empty
+// token (the drivers skip empty pieces), and two quotes read as the name
+// the document gave.
+constexpr std::string_view kEmptyName = "\"\"";
 constexpr const char *kTooLarge =
     "too large to serve (at most 2147483647 attributes and 4 GiB of names and values)";
 
 // Why the event handler stopped the parse.
-enum class Failure { None, RootNotContainer, NulInString, LoneSurrogate, TooDeep, TooLarge };
+enum class Failure {
+    None,
+    RootNotContainer,
+    NulInString,
+    LoneSurrogate,
+    NumberTooBig,
+    TooDeep,
+    TooLarge
+};
+
+// Whether a JSON number's value passes the largest double's magnitude,
+// however it is spelt (10e308, 100e307, a 310-digit integer): read as a
+// double it would be infinite, as most JSON readers would take it.  The
+// parser checks only the written exponent.  A number of up to 15
+// characters without an exponent is far within range.
+bool passes_largest_double(std::string_view number)
+{
+    if (number.size() <= 15 && number.find_first_of("eE") == std::string_view::npos)
+        return false;
+    double value = 0;
+    const char *end = number.data() + number.size();
+    if (std::from_chars(number.data(), end, value).ec != std::errc::result_out_of_range)
+        return false;
+    // Out of range: too big, or too small for a double (1e-400), which
+    // the digits before the exponent and the exponent tell apart.
+    constexpr long kExponentBound = 1L << 40;  // keeps the sum below from overflowing
+    size_t digits = number.find_first_of(".eE");
+    std::string_view integer = number.substr(number[0] == '-', digits - (number[0] == '-'));
+    long magnitude = integer == "0" ? 0 : static_cast<long>(integer.size());
+    if (integer == "0" && digits < number.size() && number[digits] == '.') {
+        size_t first = number.find_first_not_of('0', digits + 1);
+        magnitude = -static_cast<long>(first - digits - 1);
+    }
+    size_t exponent = number.find_first_of("eE");
+    if (exponent != std::string_view::npos)
+        magnitude += std::clamp(std::strtol(number.data() + exponent + 1, nullptr, 10),
+                                -kExponentBound, kExponentBound);
+    return magnitude > 0;
+}
 
 // ---- Lines of the text as it was ------------------------------------------------
 
@@ -178,12 +222,15 @@ public:
         for (const std::string &name : reading.key_names)
             key_names_.push_back(one_token(name));
         tree_->key_names_used.assign(key_names_.size(), false);
+        tree_->key_names_held.assign(key_names_.size(), false);
     }
 
     Failure failure() const { return failure_; }
     const char *root_kind() const { return root_kind_; }
     // The opening quote of the string refused by check_text.
     size_t refused_string() const { return refused_string_; }
+    // The first byte of the number refused as too big.
+    size_t refused_number() const { return refused_number_; }
 
     bool Null() { return scalar(kNullValue, ValueType::Null, "null", false); }
     bool Bool(bool b)
@@ -192,6 +239,10 @@ public:
     }
     bool RawNumber(const char *text, rapidjson::SizeType length, bool)
     {
+        if (passes_largest_double(std::string_view(text, length))) {
+            refused_number_ = static_cast<size_t>(text - text_);
+            return fail(Failure::NumberTooBig);
+        }
         return scalar(std::string_view(text, length), ValueType::Number, "a number", true);
     }
     bool String(const char *text, rapidjson::SizeType length, bool)
@@ -243,6 +294,7 @@ public:
             return false;
         if (frames_.empty()) {
             open_root();
+            tree_->root_is_array = true;
             start_member_path(0, list_name_);
             return open(Frame{Frame::Array, path_.size(), 0, 0});
         }
@@ -300,7 +352,7 @@ private:
         path_.resize(prefix_length);
         path_.push_back('/');
         size_t start = path_.size();
-        path_.append(name);
+        path_.append(name.empty() ? kEmptyName : name);
         std::replace(path_.begin() + static_cast<std::ptrdiff_t>(start), path_.end(), '/', '_');
     }
 
@@ -356,6 +408,8 @@ private:
             return;
         KeyCandidates &key = entry.key;
         size_t rank = key_rank(std::string_view(path_).substr(entry.path_length + 1));
+        if (rank != SIZE_MAX)
+            tree_->key_names_held[rank] = true;
         if (rank < key.named_rank) {
             key.named_rank = rank;
             key.named = leaf;
@@ -432,6 +486,7 @@ private:
     const char *text_;
     LineCounter *lines_;
     size_t refused_string_ = 0;
+    size_t refused_number_ = 0;
     std::string path_;  // the path being built, inside the root
     std::vector<Frame> frames_;
     Failure failure_ = Failure::None;
@@ -578,6 +633,8 @@ Refusal handler_refusal(const DocumentReader &reader, std::string_view original,
                         ? "string holds U+0000 (a value or name cannot hold NUL)"
                         : error_message(rapidjson::kParseErrorStringUnicodeSurrogateInvalid, '\\')};
     }
+    case Failure::NumberTooBig:
+        return {reader.refused_number(), error_message(rapidjson::kParseErrorNumberTooBig, 0)};
     case Failure::TooDeep:  // the parser has taken the bracket
         return {offset - 1, "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
     case Failure::TooLarge:
@@ -654,12 +711,15 @@ bool lay_out_checked(DocumentTree &tree, std::string_view file_name, const JsonR
                      JsonResponseBuilder *builder, std::string *error)
 {
     tree.rels.release();  // every rel is in the response now
-    if (choose_keys(&tree, builder) && lay_out(tree, reading.layout, builder)) {
+    if (choose_keys(&tree, builder) && lay_out(tree, reading, builder)) {
         for (size_t i = 0; i < reading.key_names.size(); ++i) {
-            if (!tree.key_names_used[i])
-                builder->add_note(std::string(file_name) + ": --key " + reading.key_names[i] +
-                                  " keys no entry (no entry has it as a string, number or "
-                                  "boolean)");
+            if (tree.key_names_used[i])
+                continue;
+            const char *why = tree.key_names_held[i]
+                                  ? "each entry that has it is keyed by a name given before it"
+                                  : "no entry has it as a string, number or boolean";
+            builder->add_note(std::string(file_name) + ": --key " + reading.key_names[i] +
+                              " keys no entry (" + why + ")");
         }
         return true;
     }

@@ -12,13 +12,18 @@
 //     entries, its other elements leaves (a leaf list), an array inside it
 //     is read in place;
 //   - an entry is keyed by the first --key member it has with a string,
-//     number or boolean value, else by its list's key: the first member
-//     (in the first entry's order) that every entry of the list path has
-//     as a scalar and whose values differ between the entries of each
-//     array, else the first such member every entry has, else by its
-//     1-based position; its members go under LIST/KEY, or under
-//     LIST when the key is named like the list or is the position;
-//   - a "/" in a name is written as "_": a name is one path token.
+//     number or boolean value, else by its list's key: of the members
+//     that every entry of the list path has as a scalar and whose values
+//     differ between the entries of each array, the one whose name says
+//     best that it identifies an entry (named like the list, a code, a
+//     name, an address, an id, another text, then numbers and booleans),
+//     else the first member every entry has, else by its 1-based
+//     position; its members go under LIST/KEY, or under LIST when the key
+//     is named like the list or is the position (for the listing's
+//     headings, LIST ends in the entry's noun and the key is named so);
+//   - a "/" in a name is written as "_": a name is one path token; an
+//     empty name is written as "" (two quotes), since a path has no empty
+//     token.
 // The document is read whole before the response is laid out, so that
 // nothing read after a list lands in its entries.  For a listing (and the
 // JSON view) every object gives its key, then its leaves through nested
@@ -33,7 +38,8 @@
 // not well formed (RFC 8259; strings must be UTF-8), a root that is
 // neither object nor array, a string or name holding U+0000 (the library
 // takes zero-terminated texts) or a lone surrogate escape (not UTF-8),
-// nesting deeper than kMaxJsonDepth levels.
+// a number whose value passes the largest double's magnitude however it
+// is spelt, nesting deeper than kMaxJsonDepth levels.
 // A UTF-8 byte order mark at the start is skipped.
 #ifndef CLIPRN_JSON_INPUT_H
 #define CLIPRN_JSON_INPUT_H
@@ -61,6 +67,20 @@ struct JsonReading {
     std::string_view list_name = kDefaultListName;  // the list a root array is
     std::vector<std::string> key_names;             // --key, in order of preference
     JsonLayout layout = JsonLayout::Listing;
+    // For the listing driver (not the JSON view, which keeps every
+    // member's name): each heading names what the entry is and its key,
+    // "interface eth0" or "blockdevice sda", instead of its list and key
+    // member, "entry ifname eth0".
+    bool entry_headings = false;
+    // Column names (-o, -x) looked for among the headings of the tables
+    // (the Tables layout), compared without ASCII case.
+    std::vector<std::string> column_names;
+};
+
+// How a column name looked for fared among a document's tables.
+struct ColumnMatch {
+    bool found = false;
+    std::vector<std::string> ending_with;  // a few columns whose name ends in "-NAME"
 };
 
 // A response made from a JSON document.  Compact, since documents can be
@@ -96,6 +116,9 @@ public:
     // Notes about the reading for the user: a --key name that keys no
     // entry ("FILE: --key NAME keys no entry (...)").
     const std::vector<std::string> &notes() const { return notes_; }
+    // For each of JsonReading::column_names, whether a table has a column
+    // of that name (empty for the listing's layout).
+    const std::vector<ColumnMatch> &column_matches() const { return column_matches_; }
 
     // A nested list's rows carry their parent's key column after their
     // own key, and every segment of their table repeats both.
@@ -125,6 +148,7 @@ private:
     PodVector<Item> items_;
     std::string path_;
     std::vector<std::string> notes_;
+    std::vector<ColumnMatch> column_matches_;
     std::vector<KeyColumnsRun> key_runs_;
 };
 

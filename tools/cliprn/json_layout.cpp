@@ -2,7 +2,9 @@
 // response: for the listing and the JSON view, or for the table driver.
 //
 //   NumberMap       numbers by number, for tables of millions of columns
+//   identify_rank   how well a member's name says it identifies an entry
 //   KeyChoice       the key of each list: one member for all its entries
+//   EntryNouns      what an operator calls an entry, for the listing
 //   EntryPaths      the paths of the entries, once their keys are known
 //   LeavesByEntry   each entry's leaves in document order
 //   lay_out_listing the tree as one listing: entry by entry
@@ -16,6 +18,8 @@
 #include "json_tree.h"
 
 #include <algorithm>
+#include <climits>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -121,6 +125,58 @@ Grouped group(size_t groups, size_t count, GroupOf group_of)
     return grouped;
 }
 
+// ---- The member that identifies an entry -----------------------------------
+
+std::string_view last_name(std::string_view path) { return path.substr(path.rfind('/') + 1); }
+
+// A name in lower case (ASCII), and its last word: words are split at
+// "_", "-", ".", ":" and spaces.
+struct NameWords {
+    explicit NameWords(std::string_view name) : whole(name)
+    {
+        for (char &c : whole)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        size_t start = whole.find_last_of("_-.: ");
+        last = std::string_view(whole).substr(start == std::string::npos ? 0 : start + 1);
+    }
+    bool ends_with(std::string_view tail) const
+    {
+        return whole.size() >= tail.size() &&
+               whole.compare(whole.size() - tail.size(), tail.size(), tail) == 0;
+    }
+    bool last_is_one_of(std::initializer_list<std::string_view> words) const
+    {
+        return std::find(words.begin(), words.end(), last) != words.end();
+    }
+    std::string whole;
+    std::string_view last;
+};
+
+// How well a member's name says that its values identify an entry, the
+// least first: a code ("code", "alpha_2"), a name ("name" itself before
+// "ifname", "kname", "official_name"), an address or place ("address",
+// "local", "dst", "target", "path"), an id or index ("id", "uuid",
+// "ifindex"); then any other member whose values are all strings; then
+// the rest (numbers and booleans: sizes, counts and flags).
+int identify_rank(std::string_view name, bool all_strings)
+{
+    NameWords words(name);
+    if (words.whole == "code" || words.last == "code" ||
+        words.whole.compare(0, 5, "alpha") == 0)
+        return 0;
+    if (words.whole == "name")
+        return 1;
+    if (words.ends_with("name"))
+        return 2;
+    if (words.last_is_one_of({"address", "addr", "local", "dst", "destination", "target",
+                              "path", "mountpoint", "prefix", "ip"}))
+        return 3;
+    if (words.last_is_one_of({"id", "uuid", "index", "key"}) || words.ends_with("uuid") ||
+        words.ends_with("index"))
+        return 4;
+    return all_strings ? 5 : 6;
+}
+
 // Chooses the keys of the entries of each list: every entry of one list
 // path (a nested list's across all its parents) makes one table, which
 // has one key.
@@ -168,31 +224,43 @@ private:
         return list_of;
     }
 
-    // The key member of a list's entries, as its rel: the first member of
-    // the first entry that every entry has, with values that differ from
-    // entry to entry of each array; else the first that every entry has;
-    // else none.
+    // The key member of a list's entries, as its rel: of the members every
+    // entry has whose values differ from entry to entry of each array, one
+    // named like the list (the JSON view writes an entry's key so), else
+    // the one whose name says it identifies the entry best (identify_rank);
+    // else the first member (in the first entry's order) that every entry
+    // has; else none.
     uint32_t key_rel(const uint32_t *begin, const uint32_t *end)
     {
         size_t count = static_cast<size_t>(end - begin);
         std::unordered_map<uint32_t, std::pair<size_t, uint32_t>> having;  // rel -> (entries, last)
+        std::unordered_set<uint32_t> non_strings;  // rels some entry holds a non-string in
         for (const uint32_t *e = begin; e != end; ++e) {
             for_each_member(*e, [&](uint32_t leaf) {
-                auto &seen = having[tree_.leaves[leaf].rel];
+                const DocumentTree::Leaf &member = tree_.leaves[leaf];
+                auto &seen = having[member.rel];
                 if (seen.first == 0 || seen.second != *e)
                     seen = {seen.first + 1, *e};
+                if (texts_.tag(member.value) != '\0')
+                    non_strings.insert(member.rel);
             });
         }
         uint32_t every = kNone;
         uint32_t chosen = kNone;
+        int chosen_rank = INT_MAX;
+        std::string_view list = last_name(texts_.view(tree_.entries[*begin].list));
         for_each_member(*begin, [&](uint32_t leaf) {
             uint32_t rel = tree_.leaves[leaf].rel;
-            if (chosen != kNone || having[rel].first != count)
+            if (having[rel].first != count)
                 return;
             if (every == kNone)
                 every = rel;
-            if (values_differ(begin, end, rel))
+            std::string_view name = texts_.view(rel).substr(1);
+            int rank = name == list ? -1 : identify_rank(name, non_strings.count(rel) == 0);
+            if (rank < chosen_rank && values_differ(begin, end, rel)) {
                 chosen = rel;
+                chosen_rank = rank;
+            }
         });
         return chosen != kNone ? chosen : every;
     }
@@ -252,8 +320,6 @@ private:
 
 // ---- The paths of the entries -----------------------------------------------
 
-std::string_view last_name(std::string_view path) { return path.substr(path.rfind('/') + 1); }
-
 // The name of an entry's list.
 std::string_view list_name(const DocumentTree &tree, const TextBuffer &texts, uint32_t entry)
 {
@@ -270,21 +336,98 @@ std::string_view key_name(const DocumentTree &tree, const TextBuffer &texts, uin
     return texts.view(tree.leaves[leaf].rel).substr(1);
 }
 
+// What an operator calls an entry of a list, for the listing's headings:
+// the list's name made singular ("blockdevices": "blockdevice",
+// "addresses": "address"); a list named "children" holds entries of the
+// same kind as its parent.  A root array the user did not name is named
+// by what its key member is in the JSON of Linux tools ("ifname":
+// "interface", "dst": "route"); otherwise "entry".
+class EntryNouns {
+public:
+    EntryNouns(const DocumentTree &tree, const TextBuffer &texts, bool root_named)
+        : tree_(tree), texts_(texts), root_named_(root_named)
+    {
+    }
+
+    // The noun of `entry`; `parent_noun` is its parent's (empty for the root).
+    std::string of(uint32_t entry, std::string_view parent_noun) const
+    {
+        const DocumentTree::Entry &e = tree_.entries[entry];
+        std::string_view list = list_name(tree_, texts_, entry);
+        if (e.parent == 0 && tree_.root_is_array && !root_named_)
+            return root_noun(entry, list);
+        if (list == "children" && !parent_noun.empty())
+            return std::string(parent_noun);
+        return singular(list);
+    }
+
+private:
+    std::string root_noun(uint32_t entry, std::string_view list) const
+    {
+        uint32_t leaf = tree_.entries[entry].key_leaf;
+        std::string_view key = leaf == kNone ? "" : texts_.view(tree_.leaves[leaf].rel).substr(1);
+        if (key == "ifname" || key == "ifindex")
+            return "interface";
+        if (key == "dst")
+            return "route";
+        return std::string(list);
+    }
+
+    static std::string singular(std::string_view name)
+    {
+        auto ends = [&](std::string_view tail) {
+            return name.size() > tail.size() &&
+                   name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        std::string noun(name);
+        if (ends("ies"))
+            noun.replace(noun.size() - 3, 3, "y");
+        else if (ends("sses") || ends("xes") || ends("ches") || ends("shes"))
+            noun.resize(noun.size() - 2);
+        else if (ends("s") && !ends("ss") && !ends("us") && !ends("is"))
+            noun.pop_back();
+        return noun;
+    }
+
+    const DocumentTree &tree_;
+    const TextBuffer &texts_;
+    bool root_named_;
+};
+
 // Where each entry's key and members are, as paths of the response, now
 // that every key is known: the key of an entry of the list LIST is
 // LIST/KEY (LIST for a position), its members go under LIST/KEY, or under
 // LIST when the key is named like the list or is the position (the
 // drivers read LIST/LIST as the list LIST).  Each path is a text of the
 // response, kept once, so equal paths have equal offsets.
+//
+// With `nouns` (the listing's headings) the list's last name is instead
+// the entry's noun, and the key is named like it: the key LIST/NOUN,
+// the members under LIST, so that the heading reads "interface eth0"
+// (the JSON view and the tables keep the members' names).
 class EntryPaths {
 public:
-    EntryPaths(const DocumentTree &tree, TextBuffer &texts) : places_(tree.entries.size())
+    EntryPaths(const DocumentTree &tree, TextBuffer &texts, const EntryNouns *nouns = nullptr)
+        : places_(tree.entries.size())
     {
         places_[0] = {kNone, intern_text(index_, texts, kRootPrefix)};  // the root: no key
+        std::vector<std::string> noun_of(nouns != nullptr ? tree.entries.size() : 0);
         std::string list;
         for (uint32_t e = 1; e < places_.size(); ++e) {
             const DocumentTree::Entry &entry = tree.entries[e];
             list.assign(texts.view(places_[entry.parent].base));
+            if (nouns != nullptr) {
+                noun_of[e] = nouns->of(e, noun_of[entry.parent]);
+                std::string_view rel = texts.view(entry.list);
+                list.append(rel.substr(0, rel.rfind('/') + 1));
+                list.append(noun_of[e]);
+                uint32_t list_at = intern_text(index_, texts, list);
+                places_[e] = {entry.key_leaf == kNone
+                                  ? list_at
+                                  : intern_text(index_, texts, list + "/" + noun_of[e]),
+                              list_at};
+                continue;
+            }
             list.append(texts.view(entry.list));
             if (entry.key_leaf == kNone) {
                 uint32_t list_at = intern_text(index_, texts, list);
@@ -351,16 +494,31 @@ private:
 
 // ---- The listing: entry by entry ----------------------------------------------
 
+// Whether the root's first leaf is a brief or summary keyword, which has
+// the listing driver hand the response to the table driver: its keys then
+// keep their members' names, which head the columns.
+bool opens_with_table_keyword(const DocumentTree &tree, const TextBuffer &texts)
+{
+    if (tree.runs.empty() || tree.runs[0].entry != 0)
+        return false;
+    const DocumentTree::Leaf &first = tree.leaves[0];
+    std::string_view token = last_shown_token(texts.view(first.rel));
+    return (token == "brief" || token == "summary") && texts.view(first.value) == kKeyword;
+}
+
 // Every entry in the order it opened (a parent before its lists' entries),
 // each its key, then its leaves; the path-context toggle before and after,
 // so each item names the containers that set it apart, and the flag is
 // left as it was for the next response.  Not for a response that the
 // listing driver hands to the table driver.
-void lay_out_listing(const DocumentTree &tree, JsonResponseBuilder *builder)
+void lay_out_listing(const DocumentTree &tree, const JsonReading &reading,
+                     JsonResponseBuilder *builder)
 {
     if (tree.leaves.empty() && tree.entries.size() <= 1)
         return;  // an empty root: an empty response
-    EntryPaths paths(tree, builder->texts());
+    bool headings = reading.entry_headings && !opens_with_table_keyword(tree, builder->texts());
+    EntryNouns nouns(tree, builder->texts(), reading.list_name != kDefaultListName);
+    EntryPaths paths(tree, builder->texts(), headings ? &nouns : nullptr);
     LeavesByEntry leaves(tree);
     builder->add_toggle_context();
     for (uint32_t e = 0; e < tree.entries.size(); ++e) {
@@ -531,10 +689,12 @@ private:
 // the root's leaves first, as a table of one row.
 class TableLayout {
 public:
-    TableLayout(const DocumentTree &tree, JsonResponseBuilder *builder)
+    TableLayout(const DocumentTree &tree, const JsonReading &reading,
+                JsonResponseBuilder *builder)
         : tree_(tree), builder_(builder), texts_(builder->texts()), paths_(tree, texts_),
-          leaves_(tree)
+          leaves_(tree), wanted_(reading.column_names)
     {
+        builder_->column_matches().assign(wanted_.size(), ColumnMatch());
         gather_tables();
     }
 
@@ -600,8 +760,38 @@ private:
     {
         names.finish();
         columns.rests.resize(names.size());
-        for (size_t c = 0; c < names.size(); ++c)
+        for (size_t c = 0; c < names.size(); ++c) {
             columns.rests[c] = names.rest(c, texts_, rests_);
+            match_column(texts_.view(columns.rests[c]).substr(1));
+        }
+    }
+
+    // Notes whether the column `name` is one of the names looked for, or
+    // ends in "-" and one of them.
+    void match_column(std::string_view name)
+    {
+        constexpr size_t kEndingWithShown = 3;
+        for (size_t i = 0; i < wanted_.size(); ++i) {
+            ColumnMatch &match = builder_->column_matches()[i];
+            const std::string &wanted = wanted_[i];
+            if (name.size() == wanted.size() && same_without_case(name, wanted)) {
+                match.found = true;
+            } else if (!match.found && name.size() > wanted.size() &&
+                       name[name.size() - wanted.size() - 1] == '-' &&
+                       same_without_case(name.substr(name.size() - wanted.size()), wanted) &&
+                       match.ending_with.size() < kEndingWithShown &&
+                       std::find(match.ending_with.begin(), match.ending_with.end(), name) ==
+                           match.ending_with.end()) {
+                match.ending_with.emplace_back(name);
+            }
+        }
+    }
+
+    static bool same_without_case(std::string_view a, std::string_view b)
+    {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [&](char x, char y) { return lower(x) == lower(y); });
     }
 
     // The root's leaves, keyed by the first.
@@ -676,6 +866,7 @@ private:
     LeavesByEntry leaves_;
     std::vector<Table> tables_;
     TextIndex rests_;  // the column names made, each kept once
+    const std::vector<std::string> &wanted_;  // the column names looked for
 };
 
 }  // namespace
@@ -696,13 +887,13 @@ bool choose_keys(DocumentTree *tree, JsonResponseBuilder *builder)
     return true;
 }
 
-bool lay_out(const DocumentTree &tree, JsonLayout layout, JsonResponseBuilder *builder)
+bool lay_out(const DocumentTree &tree, const JsonReading &reading, JsonResponseBuilder *builder)
 {
     try {
-        if (layout == JsonLayout::Listing)
-            lay_out_listing(tree, builder);
+        if (reading.layout == JsonLayout::Listing)
+            lay_out_listing(tree, reading, builder);
         else
-            TableLayout(tree, builder).lay_out();
+            TableLayout(tree, reading, builder).lay_out();
     } catch (const TextsFull &) {
         return false;
     }

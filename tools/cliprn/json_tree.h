@@ -50,6 +50,7 @@ public:
         response_->texts_ = TextBuffer();
         response_->items_.clear();
         response_->notes_.clear();
+        response_->column_matches_.clear();
         response_->key_runs_.clear();
         for (size_t i = 0; i < kSharedCount; ++i)
             append(kShared[i].text, &shared_at_[i], kShared[i].tag);
@@ -101,6 +102,9 @@ public:
         if (runs.empty() || runs.back().key_columns != n)
             runs.push_back({runs.empty() ? 0 : response_->items_.size(), n});
     }
+
+    // Where the tables' column names are matched against the names looked for.
+    std::vector<ColumnMatch> &column_matches() { return response_->column_matches_; }
 
     // A note for the user about the reading (the document is taken).
     void add_note(std::string note) { response_->notes_.push_back(std::move(note)); }
@@ -184,16 +188,18 @@ struct DocumentTree {
     PodVector<Member> members;  // in document order
     TextIndex rels;
     std::vector<bool> key_names_used;  // whether each --key name keyed an entry
+    std::vector<bool> key_names_held;  // whether an entry has it as a string, number or boolean
+    bool root_is_array = false;
 };
 
 // Chooses the key of every entry that no --key member keys, list by list
 // (json_input.h has the rule); false when the texts would pass 4 GiB.
 bool choose_keys(DocumentTree *tree, JsonResponseBuilder *builder);
 
-// Lays the tree out as the response `builder` makes.  Throws
+// Lays the tree out as the response `builder` makes, as `reading` asks.  Throws
 // std::bad_alloc when memory runs out; false when the texts would pass
 // 4 GiB.
-bool lay_out(const DocumentTree &tree, JsonLayout layout, JsonResponseBuilder *builder);
+bool lay_out(const DocumentTree &tree, const JsonReading &reading, JsonResponseBuilder *builder);
 
 }  // namespace cliprn
 

@@ -4,7 +4,7 @@
 //   cliprn [-t | -j] [--from-json [--list NAME] [--key NAME[,NAME...]]]
 //          [-w N|auto] [--utf8 | --bytes] [--safe | --no-safe]
 //          [-o NAMES] [-x NAME [--desc]] [--wrap | --no-wrap]
-//          [--whole-tables] [--trim | --no-trim]
+//          [--whole-tables | --no-whole-tables] [--trim | --no-trim]
 //          [--whole-lines | --no-whole-lines] [FILE...]
 //
 // Every FILE ("-", or no FILE at all, is standard input) is read and
@@ -17,8 +17,9 @@
 // --whole-tables and --trim are the printer's settings (the JSON view
 // takes none of them); on a terminal they default to what a shell there
 // would use: the terminal's width, safe text, trimmed and wrapped table
-// lines, and UTF-8 when the locale's character set is.  With --from-json
-// the library's limit messages go to standard error.
+// lines.  Texts are measured as UTF-8 when the locale's character set is,
+// on a terminal or not.  With --from-json a table is whole and the
+// library's limit messages go to standard error.
 //
 // Exit status: 0 when everything was printed; 2 for a bad option, a file
 // that cannot be read or a bad file or document (a message on standard
@@ -65,14 +66,14 @@ constexpr const char *kUsage =
     "usage: cliprn [-t | -j] [--from-json [--list NAME] [--key NAME[,NAME...]]]\n"
     "              [-w N|auto] [--utf8 | --bytes] [--safe | --no-safe]\n"
     "              [-o NAMES] [-x NAME [--desc]] [--wrap | --no-wrap]\n"
-    "              [--whole-tables] [--trim | --no-trim]\n"
+    "              [--whole-tables | --no-whole-tables] [--trim | --no-trim]\n"
     "              [--whole-lines | --no-whole-lines] [FILE...]\n";
 
 constexpr const char *kHelp =
     "Prints each response FILE as libcliprn prints a shell's show response:\n"
     "as an indented listing (responses that open with a brief or summary\n"
-    "keyword become tables), as tables with --table, or as one JSON document\n"
-    "a file with --json.  No FILE, or \"-\", reads standard input.  Every file\n"
+    "keyword become tables), as tables with --table, or with --json as JSON,\n"
+    "one document a file.  No FILE, or \"-\", reads standard input.  Every file\n"
     "is checked before anything is printed.\n"
     "\n"
     "  -t, --table         print with the table driver (a response with no key\n"
@@ -86,7 +87,8 @@ constexpr const char *kHelp =
     "                      first one it has first\n"
     "  -w, --width N|auto  the screen width, 20 to 1000 (default 78); auto: the\n"
     "                      terminal's, else $COLUMNS, else 78\n"
-    "      --utf8          measure texts as UTF-8 in terminal columns\n"
+    "      --utf8          measure texts as UTF-8 in terminal columns (the default\n"
+    "                      when the locale's character set is UTF-8)\n"
     "      --bytes         measure texts in bytes\n"
     "      --safe          write control characters as \\xHH\n"
     "      --no-safe       write control characters as they are\n"
@@ -99,7 +101,9 @@ constexpr const char *kHelp =
     "                      every table line fits the width\n"
     "      --no-wrap       print every cell on one line\n"
     "      --whole-tables  keep every row and column of a table in one table\n"
-    "                      (by default 100 rows a table, 50 columns)\n"
+    "                      (the default with --from-json; otherwise 100 rows a\n"
+    "                      table, 50 columns)\n"
+    "      --no-whole-tables  100 rows a table and 50 columns, also with --from-json\n"
     "      --whole-lines   write every listing line whole (by default a line is\n"
     "                      cut at 999 bytes)\n"
     "      --no-whole-lines  cut listing lines at 999 bytes, also on a terminal\n"
@@ -109,20 +113,22 @@ constexpr const char *kHelp =
     "  -V, --version       print the version and exit\n"
     "\n"
     "When standard output is a terminal the defaults are --width auto, --safe,\n"
-    "--trim, --wrap, --whole-lines, and --utf8 when the locale's character set\n"
-    "is UTF-8; otherwise 78 columns, bytes, texts as they are, padded table\n"
-    "lines, no wrapping and lines cut at 999 bytes (said once on standard\n"
-    "error when it happens).  With --from-json lines are whole and the\n"
-    "library's limit messages go to standard error.\n"
+    "--trim, --wrap and --whole-lines; otherwise 78 columns, texts as they are,\n"
+    "padded table lines, no wrapping and lines cut at 999 bytes (said once on\n"
+    "standard error when it happens).  Either way texts are measured as UTF-8\n"
+    "when the locale's character set is UTF-8, else in bytes.  With --from-json\n"
+    "tables and lines are whole and the library's limit messages go to\n"
+    "standard error.\n"
     "\n"
     "A response file holds one item a line, its fields separated by blanks:\n"
     "  key PATH VALUE | attr PATH VALUE | newline | toggle-context | toggle-layout\n"
     "VALUE is the rest of the line, or \"quoted\" with \\\" \\\\ \\n \\t \\xHH escapes.\n"
     "A JSON document's members become paths under /show: an object nests, an\n"
     "array of objects is a list (one table with --table) whose entries are keyed\n"
-    "by the first --key member they have, else by the first member every entry\n"
-    "has with values that differ, else by their position; a \"/\" in a name\n"
-    "becomes \"_\".\n"
+    "by the first --key member they have, else by the member every entry has\n"
+    "with values that differ whose name identifies best (a code, a name, an\n"
+    "address, an id), else by their position; a \"/\" in a name becomes \"_\",\n"
+    "an empty name \"\".\n"
     "See cliprn(1).\n";
 
 // An output setting: set by an option, or left to the defaults.
@@ -136,7 +142,7 @@ struct Options {
     int width = 0;                       // 0: not given; kAutoWidth: auto
     Choice utf8 = Choice::Default;
     Choice safe = Choice::Default;
-    bool whole_tables = false;
+    Choice whole_tables = Choice::Default;
     Choice trim = Choice::Default;
     Choice wrap = Choice::Default;
     Choice whole_lines = Choice::Default;
@@ -164,6 +170,7 @@ enum OptionCode {
     kOptSafe,
     kOptNoSafe,
     kOptWholeTables,
+    kOptNoWholeTables,
     kOptTrim,
     kOptNoTrim,
     kOptDesc,
@@ -185,6 +192,7 @@ constexpr struct option kLongOptions[] = {
     {"safe", no_argument, nullptr, kOptSafe},
     {"no-safe", no_argument, nullptr, kOptNoSafe},
     {"whole-tables", no_argument, nullptr, kOptWholeTables},
+    {"no-whole-tables", no_argument, nullptr, kOptNoWholeTables},
     {"trim", no_argument, nullptr, kOptTrim},
     {"no-trim", no_argument, nullptr, kOptNoTrim},
     {"output", required_argument, nullptr, 'o'},
@@ -315,7 +323,8 @@ Action take_option(int code, char **argv, Options *opts, int *status)
         opts->safe = code == kOptSafe ? Choice::On : Choice::Off;
         return Action::Run;
     case kOptWholeTables:
-        opts->whole_tables = true;
+    case kOptNoWholeTables:
+        opts->whole_tables = code == kOptWholeTables ? Choice::On : Choice::Off;
         return Action::Run;
     case kOptTrim:
     case kOptNoTrim:
@@ -393,8 +402,6 @@ bool locale_is_utf8()
     return utf8;
 }
 
-// The library's output settings: the options given, the rest what a shell
-// on a terminal uses when standard output is one, else the library's.
 // Whether listing lines are written whole: the option given, else on a
 // terminal and for documents, whose long texts are data.
 bool whole_lines(const Options &opts)
@@ -404,14 +411,26 @@ bool whole_lines(const Options &opts)
     return opts.from_json || isatty(STDOUT_FILENO) != 0;
 }
 
+// Whether a table is kept whole: the option given, else for documents,
+// each of whose lists is one table whose columns stay the same all down.
+bool whole_tables(const Options &opts)
+{
+    if (opts.whole_tables != Choice::Default)
+        return opts.whole_tables == Choice::On;
+    return opts.from_json;
+}
+
+// The library's output settings: the options given, the rest what a shell
+// on a terminal uses when standard output is one, else the library's.
 void apply_output_settings(const Options &opts, cli_printer *printer)
 {
     bool terminal = isatty(STDOUT_FILENO) != 0;
     int width = opts.width;
     if (width == kAutoWidth || (width == 0 && terminal))
         width = automatic_width();
-    bool utf8 = opts.utf8 == Choice::Default ? terminal && locale_is_utf8()
-                                             : opts.utf8 == Choice::On;
+    // The locale says how the text is read, wherever it goes: a pipe into
+    // a pager shows it as the terminal would.
+    bool utf8 = opts.utf8 == Choice::Default ? locale_is_utf8() : opts.utf8 == Choice::On;
     bool safe = opts.safe == Choice::Default ? terminal : opts.safe == Choice::On;
     bool trim = opts.trim == Choice::Default ? terminal : opts.trim == Choice::On;
     bool wrap = opts.wrap == Choice::Default ? terminal : opts.wrap == Choice::On;
@@ -419,7 +438,7 @@ void apply_output_settings(const Options &opts, cli_printer *printer)
     // which only memory running out refuses.
     cli_printer_set_width(printer, width);
     cli_printer_set_text(printer, (utf8 ? CLI_TEXT_UTF8 : 0) | (safe ? CLI_TEXT_SAFE : 0));
-    cli_printer_set_table(printer, (opts.whole_tables ? CLI_TABLE_WHOLE : 0) |
+    cli_printer_set_table(printer, (whole_tables(opts) ? CLI_TABLE_WHOLE : 0) |
                                        (trim ? CLI_TABLE_TRIM : 0) | (wrap ? CLI_TABLE_WRAP : 0));
     if (cli_printer_set_columns(printer, opts.columns) != 0 ||
         cli_printer_set_sort(printer, opts.sort, opts.descending) != 0)
@@ -437,6 +456,7 @@ using ResponsePtr = std::unique_ptr<cliprn::Response>;
 struct Loaded {
     std::string shown;  // its name in messages
     ResponsePtr response;
+    std::vector<cliprn::ColumnMatch> column_matches;  // a document's, for -o and -x
 };
 
 // A file as messages name it: standard input the way compilers do.
@@ -481,6 +501,37 @@ Load load_response_file(const std::string &name, Loaded *loaded)
     return Load::Ok;
 }
 
+// A name of -o or -x without the blanks around it, which the library
+// ignores.
+std::string_view unblanked(std::string_view name)
+{
+    size_t first = name.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return name.substr(first, name.find_last_not_of(" \t") - first + 1);
+}
+
+// The column names -o and -x give, in that order (-x's last), empty ones
+// left out as the library leaves them.
+std::vector<std::string> column_names(const Options &opts)
+{
+    std::vector<std::string> names;
+    if (opts.columns != nullptr) {
+        std::string_view list(opts.columns);
+        for (size_t start = 0; start <= list.size();) {
+            size_t comma = std::min(list.find(',', start), list.size());
+            std::string_view name = unblanked(list.substr(start, comma - start));
+            if (!name.empty())
+                names.emplace_back(name);
+            start = comma + 1;
+        }
+    }
+    std::string_view sort = unblanked(opts.sort != nullptr ? opts.sort : "");
+    if (!sort.empty())
+        names.emplace_back(sort);
+    return names;
+}
+
 // Reads a JSON document, stopping at a byte no JSON text holds, and
 // parses it in place (the response keeps nothing of the text, which is
 // freed before the response is laid out).
@@ -498,10 +549,14 @@ Load load_json_document(const std::string &name, const Options &opts, Loaded *lo
     reading.key_names = opts.key_names;
     reading.layout =
         opts.view == cliprn::View::Table ? cliprn::JsonLayout::Tables : cliprn::JsonLayout::Listing;
+    reading.entry_headings = opts.view == cliprn::View::Listing;
+    if (opts.view == cliprn::View::Table)
+        reading.column_names = column_names(opts);
     if (!cliprn::read_json_file(std::move(text), loaded->shown, reading, response.get(), &error))
         return print_problem(error);
     for (const std::string &note : response->notes())
         std::fprintf(stderr, "%s\n", note.c_str());
+    loaded->column_matches = response->column_matches();
     loaded->response = std::move(response);
     return Load::Ok;
 }
@@ -512,7 +567,7 @@ Load load_json_document(const std::string &name, const Options &opts, Loaded *lo
 bool load_all(const Options &opts, std::vector<Loaded> *loaded, bool *out_of_memory)
 {
     for (const std::string &name : opts.files) {
-        Loaded file{shown_name(name), nullptr};
+        Loaded file{shown_name(name), nullptr, {}};
         Load load;
         try {
             load = opts.from_json ? load_json_document(name, opts, &file)
@@ -530,6 +585,43 @@ bool load_all(const Options &opts, std::vector<Loaded> *loaded, bool *out_of_mem
         loaded->push_back(std::move(file));
     }
     return true;
+}
+
+// With --from-json --table: one note for each name of -o or -x that no
+// column of any document's tables has (headings compare without case), with
+// the columns whose names end in "-NAME", which the name may have meant.
+void note_unmatched_columns(const Options &opts, const std::vector<Loaded> &files)
+{
+    std::vector<std::string> names = column_names(opts);
+    if (files.empty() || names.empty())
+        return;
+    bool sorting = !unblanked(opts.sort != nullptr ? opts.sort : "").empty();
+    size_t sorted = sorting ? names.size() - 1 : names.size();
+    for (size_t i = 0; i < names.size(); ++i) {
+        bool found = false;
+        std::vector<std::string> near;
+        for (const Loaded &file : files) {
+            if (i >= file.column_matches.size())
+                return;  // not a document's tables
+            const cliprn::ColumnMatch &match = file.column_matches[i];
+            found = found || match.found;
+            for (const std::string &name : match.ending_with) {
+                if (std::find(near.begin(), near.end(), name) == near.end())
+                    near.push_back(name);
+            }
+        }
+        if (found || std::find(names.begin(), names.begin() + i, names[i]) != names.begin() + i)
+            continue;
+        std::string note = "cliprn: " + std::string(i < sorted ? "-o " : "-x ") + names[i] +
+                           " matches no column of any table";
+        if (!near.empty()) {
+            note += " (";
+            for (size_t n = 0; n < near.size(); ++n)
+                note += (n == 0 ? "" : ", ") + near[n];
+            note += near.size() == 1 ? " ends with it)" : " end with it)";
+        }
+        std::fprintf(stderr, "%s\n", note.c_str());
+    }
 }
 
 // The library never flushes; the program does, once, to see whether
@@ -660,6 +752,7 @@ int run(int argc, char **argv)
     bool out_of_memory = false;
     if (!load_all(opts, &files, &out_of_memory))
         return kExitBadInput;
+    note_unmatched_columns(opts, files);
     cliprn::ResponsePrinter printer;
     apply_output_settings(opts, printer.get());
     int failure = print_all(opts, files, printer);

@@ -7,7 +7,8 @@
 # STDIN: the file given as standard input (none: /dev/null).
 # STDOUT: the file given as standard output instead of WORK (/dev/full to
 # see a write error); then stdout is not compared.
-# ENV: changes to the environment, as `cmake -E env` takes them.
+# ENV: changes to the environment, as `cmake -E env` takes them (LC_ALL is
+# C unless ENV sets it).
 # Lists are separated by "|" because CTest splits arguments at ";".
 foreach(var ARGS OUT WRAPPER ENV)
   string(REPLACE "|" ";" ${var} "${${var}}")
@@ -16,10 +17,9 @@ if(NOT STDIN)
   set(STDIN /dev/null)
 endif()
 
-set(with_env "")
-if(ENV)
-  set(with_env ${CMAKE_COMMAND} -E env ${ENV})
-endif()
+# The locale says how texts are measured: every run starts in the C
+# locale, whatever the machine's, and a case's ENV may set another.
+set(with_env ${CMAKE_COMMAND} -E env LC_ALL=C ${ENV})
 
 set(stdout_file ${WORK})
 if(STDOUT)

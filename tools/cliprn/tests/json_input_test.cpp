@@ -141,9 +141,12 @@ TEST(JsonInput, EachRuleMakesItsListing)
         {"an empty array adds nothing", R"({"a": [], "b": [[]], "c": 1})", "attr /show/c 1\n"},
         {"members in document order, a repeated name kept each time",
          R"({"b": 1, "a": 2, "b": 3})", "attr /show/b 1\nattr /show/a 2\nattr /show/b 3\n"},
-        {"a \"/\" in a name becomes \"_\"; an empty name is an empty token",
-         R"({"a/b": {"c/d": 1}, "l": [{"k/1": "v/w"}], "": 2})",
-         "attr /show/a_b/c_d 1\nattr /show/ 2\nkey /show/l/k_1 v/w\n"},
+        {"a \"/\" in a name becomes \"_\"; an empty name is printed as two quotes, in "
+         "objects, entries and keys alike",
+         R"({"a/b": {"c/d": 1}, "l": [{"k/1": "v/w", "": {"": 3}}], "": 2,
+             "m": [{"": "x"}, {"": "y"}]})",
+         "attr /show/a_b/c_d 1\nattr /show/\"\" 2\nkey /show/l/k_1 v/w\n"
+         "attr /show/l/k_1/\"\"/\"\" 3\nkey /show/m/\"\" x\nkey /show/m/\"\" y\n"},
         {"a root array is the list named entry; no member every entry has: positions",
          R"([{"ifname": "lo"}, 5, [{"x": {}}]])",
          "attr /show/entry 5\nkey /show/entry 1\nattr /show/entry/ifname lo\nkey /show/entry 3\n"
@@ -165,6 +168,87 @@ TEST(JsonInput, NoTogglesWhenTheTableDriverTakesOver)
               "attr /show/brief keyword\nkey /show/if/name a\n");
     EXPECT_EQ(read_ok(R"({"summary": {"show": {}}})"), "attr /show/summary/show keyword\n");
     EXPECT_EQ(read_ok(R"({"brief": "x"})"), between_toggles("attr /show/brief x\n"));
+}
+
+// The list's key: of the members every entry has with values that differ
+// within each array, the one whose name says it identifies an entry best.
+TEST(JsonInput, TheKeyIsTheMemberAnOperatorWouldPick)
+{
+    struct KeyCase {
+        const char *what;
+        std::string entries;  // two entries of a root array
+        std::string key;      // the member that keys them
+    } cases[] = {
+        {"a name before a size that comes first (lsblk)",
+         R"({"disc-max": "2T", "kname": "sda", "name": "sda", "size": "1G"},
+            {"disc-max": "1G", "kname": "sdb", "name": "sdb", "size": "2G"})", "name"},
+        {"a name ending so before an index (ip -j addr)",
+         R"({"ifindex": 1, "ifname": "lo"}, {"ifindex": 2, "ifname": "eth0"})", "ifname"},
+        {"an address before a family that repeats (addr_info)",
+         R"({"family": "inet", "local": "a", "prefixlen": 8}, {"family": "inet", "local": "b", "prefixlen": 24})",
+         "local"},
+        {"a destination before a gateway (ip -j route)",
+         R"({"gateway": "g1", "dst": "default"}, {"gateway": "g2", "dst": "10.0.0.0/8"})", "dst"},
+        {"a target before a source (findmnt)",
+         R"({"source": "/dev/a", "target": "/"}, {"source": "proc", "target": "/proc"})", "target"},
+        {"an alpha code before the name (iso-codes)",
+         R"({"name": "Finland", "alpha_2": "FI"}, {"name": "Japan", "alpha_2": "JP"})", "alpha_2"},
+        {"an id before other texts", R"({"vendor": "x", "uuid": "1"}, {"vendor": "y", "uuid": "2"})",
+         "uuid"},
+        {"texts before numbers and booleans", R"({"n": 1, "on": true, "t": "a"}, {"n": 2, "on": false, "t": "b"})",
+         "t"},
+        {"a name whose values repeat does not key",
+         R"({"name": "f", "bit": 1}, {"name": "f", "bit": 2})", "bit"},
+        {"a member named like the list first, as the JSON view writes it",
+         R"({"name": "a", "entry": "x"}, {"name": "b", "entry": "y"})", "entry"},
+        {"names compared without case, words split at _ - . :",
+         R"({"Host-Name": "a", "ID": "1"}, {"Host-Name": "b", "ID": "2"})", "Host-Name"},
+    };
+    for (const KeyCase &c : cases) {
+        std::string listing = read_ok("[" + c.entries + "]");
+        std::string first_key = listing.substr(listing.find("key "));
+        first_key = first_key.substr(0, first_key.find(' ', 4));
+        EXPECT_EQ(first_key, "key /show/entry/" + c.key) << c.what;
+    }
+}
+
+// The listing's headings name what an entry is: its list's name made
+// singular, a root array's by its key member, "children" by the parent;
+// the key is named like the list, its members under the list.  Only the
+// listing asks for them.
+TEST(JsonInput, HeadingsNameWhatTheEntryIs)
+{
+    cliprn::JsonReading headings;
+    headings.entry_headings = true;
+    const Case cases[] = {
+        {"a root array of interfaces, with a nested list",
+         R"([{"ifindex": 1, "ifname": "lo", "addr_info": [{"local": "::1"}]}])",
+         "key /show/interface/interface lo\nattr /show/interface/ifindex 1\n"
+         "key /show/interface/addr_info/addr_info ::1\n"},
+        {"a root array of routes", R"([{"dst": "default", "dev": "eth0"}])",
+         "key /show/route/route default\nattr /show/route/dev eth0\n"},
+        {"another root array stays entry", R"([{"name": "a"}])", "key /show/entry/entry a\n"},
+        {"a plural list, its children, and one keyed by position",
+         R"({"blockdevices": [{"name": "sda", "children": [{"name": "sda1"}]}],
+             "addresses": [{"v": {}}], "policies": [{"name": "p"}]})",
+         "key /show/blockdevice/blockdevice sda\n"
+         "key /show/blockdevice/blockdevice/blockdevice sda1\n"
+         "key /show/address 1\nattr /show/address/v keyword\n"
+         "key /show/policy/policy p\n"},
+        {"a list inside an object keeps its place",
+         R"({"interfaces": {"interface": [{"name": "eth0", "mtu": 1}]}})",
+         "key /show/interfaces/interface/interface eth0\nattr /show/interfaces/interface/mtu 1\n"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(read_ok(c.document, headings), between_toggles(c.response)) << c.what;
+    // The tables that take such a response over head their columns by the
+    // members' names.
+    EXPECT_EQ(read_ok(R"({"brief": {}, "if": [{"name": "a"}]})", headings),
+              "attr /show/brief keyword\nkey /show/if/name a\n");
+    cliprn::JsonReading named = headings;
+    named.list_name = "link";
+    EXPECT_EQ(read_ok(R"([{"ifname": "lo"}])", named),
+              between_toggles("key /show/link/link lo\n"));
 }
 
 // --key: the first name of the list that an entry has with a value.
@@ -191,17 +275,42 @@ TEST(JsonInput, KeyNamesChooseTheKey)
             << c.what;
 }
 
-// A --key name that keys no entry of any list says so; the others do not.
+// A --key name that keys no entry of any list says so, and why; the
+// others do not.
 TEST(JsonInput, AKeyNameThatKeysNoEntryGivesANote)
 {
     JsonResponse response;
     std::string error;
-    ASSERT_TRUE(read_json_document(R"({"l": [{"a": 1, "n": null}], "m": [{"b": 2}]})", "t.json",
-                                   keyed_by({"nosuch", "b", "n"}, cliprn::JsonLayout::Listing),
+    ASSERT_TRUE(read_json_document(R"({"l": [{"a": 1, "n": null, "c": "x"}], "m": [{"b": 2, "c": 3}]})",
+                                   "t.json",
+                                   keyed_by({"nosuch", "b", "n", "a", "c"}, cliprn::JsonLayout::Listing),
                                    &response, &error));
     const std::string why = " keys no entry (no entry has it as a string, number or boolean)";
     EXPECT_EQ(response.notes(),
-              (std::vector<std::string>{"t.json: --key nosuch" + why, "t.json: --key n" + why}));
+              (std::vector<std::string>{
+                  "t.json: --key nosuch" + why, "t.json: --key n" + why,
+                  "t.json: --key c keys no entry (each entry that has it is keyed by a name given "
+                  "before it)"}));
+}
+
+// The tables' column names are matched against those of -o and -x,
+// without case; a near miss is a column ending in "-NAME".
+TEST(JsonInput, ColumnNamesAreLookedForInTheTables)
+{
+    cliprn::JsonReading reading = keyed_by({}, cliprn::JsonLayout::Tables);
+    reading.column_names = {"IFNAME", "bytes", "mtu", "nosuch", "rx-bytes"};
+    JsonResponse response;
+    std::string error;
+    ASSERT_TRUE(read_json_document(R"({"h": 1, "l": [{"ifname": "lo", "rx": {"bytes": 1},
+                                        "tx": {"bytes": 2}, "st": {"mtu": 3}}]})",
+                                   "t.json", reading, &response, &error));
+    const std::vector<cliprn::ColumnMatch> &matches = response.column_matches();
+    ASSERT_EQ(matches.size(), 5u);
+    const bool found[] = {true, false, true, false, true};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(matches[i].found, found[i]) << reading.column_names[i];
+    EXPECT_EQ(matches[1].ending_with, (std::vector<std::string>{"rx-bytes", "tx-bytes"}));
+    EXPECT_TRUE(matches[3].ending_with.empty());
 }
 
 // Tables: one a list, its rows keyed, nested ones with their parent's key,
@@ -358,7 +467,6 @@ TEST(JsonInput, EveryRefusalSaysWhatAndWhere)
         {"no fraction digit", R"({"a": 1.})", "1:9: expected a digit after the decimal point"},
         {"no exponent digit", R"({"a": 1e})", "1:9: expected a digit in the exponent"},
         {"leading zero", R"({"a": 01})", "1:8: expected ',' or '}' after the member"},
-        {"number too big", R"({"a": 1e400})", "1:7: number too big (its magnitude passes 1.8e308)"},
         {"U+0000 in a value", R"({"a": "x\"\\\u0000"})",
          "1:13: string holds U+0000 (a value or name cannot hold NUL)"},
         {"U+0000 in a name", R"({"\u0000": 1})",
@@ -375,6 +483,27 @@ TEST(JsonInput, EveryRefusalSaysWhatAndWhere)
     };
     for (const Case &c : cases)
         EXPECT_EQ(read_error(c.document), "t.json:" + c.response) << c.what;
+}
+
+// A number beyond the largest double's magnitude is refused whatever its
+// spelling: the exponent written, the digits before it, or both.  One
+// just within, or too small for a double, is taken as written.
+TEST(JsonInput, ANumberPastTheLargestDoubleIsRefused)
+{
+    const std::string too_big[] = {
+        "1e400", "2e308", "9.99e308", "10e308", "100e307", "1.7976931348623159e308",
+        std::string(310, '1'), "-2e308", "0.01e311", std::string(400, '9') + "e-90",
+    };
+    for (const std::string &number : too_big)
+        EXPECT_EQ(read_error("{\"a\":\n [" + number + "]}"),
+                  "t.json:2:3: number too big (its magnitude passes 1.8e308)")
+            << number;
+    const std::string within[] = {
+        "1.7976931348623157e308", "-1.7976931348623158e308", std::string(309, '1'),
+        "0.0001e310", "0.001e311", "1e-400", "0.00001e-99999999999999999999999", "123456789012345",
+    };
+    for (const std::string &number : within)
+        EXPECT_EQ(read_ok("[" + number + "]"), between_toggles("attr /show/entry " + number + "\n"));
 }
 
 // The parser decodes strings in place, writing their newline escapes as

@@ -1,5 +1,5 @@
 // The round trip of a JSON view document: for a response whose arrays hold
-// only values or only list entries, the document D that
+// only values or only list entries, and with no empty name, the document D that
 // cli_generic_show_json prints, read back with read_json_document (cliprn
 // --from-json) and printed again with the JSON view, is D as a JSON value
 // up to the order of members (the reader puts an object's leaves before
@@ -180,6 +180,27 @@ bool arrays_unmixed(const nlohmann::ordered_json &value, const std::string &name
     return true;
 }
 
+// Whether a member of `value` has an empty name, which the view writes for
+// a path with no token and the reader prints as "" (two quotes): a path
+// cannot hold an empty token, and an empty name inside an object must not
+// vanish into its parent.
+bool has_empty_name(const nlohmann::ordered_json &value)
+{
+    if (value.is_array()) {
+        for (const auto &element : value) {
+            if (has_empty_name(element))
+                return true;
+        }
+    }
+    if (value.is_object()) {
+        for (const auto &member : value.items()) {
+            if (member.key().empty() || has_empty_name(member.value()))
+                return true;
+        }
+    }
+    return false;
+}
+
 // ---- Running the documents ---------------------------------------------------
 
 // The response the reader made, served as the test host serves any.
@@ -234,7 +255,7 @@ TEST(JsonRoundTrip, TheViewPrintsWhatItsDocumentReadsAs)
             continue;
         }
         auto parsed = nlohmann::ordered_json::parse(document);
-        if (!arrays_unmixed(parsed, ""))
+        if (!arrays_unmixed(parsed, "") || has_empty_name(parsed))
             continue;
         // nlohmann::json keeps members sorted by name: equal up to order.
         if (nlohmann::json::parse(again) != nlohmann::json::parse(document)) {

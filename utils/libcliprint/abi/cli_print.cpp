@@ -32,11 +32,12 @@
 #include "views/json_view.h"
 #include "views/listing.h"
 #include "intake/host.h"
-#include "output/call.h"
+#include "call/call.h"
 #include "output/output.h"
 #include "intake/path_split.h"
 #include "core/settings.h"
 #include "core/texts.h"
+#include "abi/records.h"
 #include "abi/table_records.h"
 #include "views/table_driver.h"
 
@@ -54,7 +55,7 @@ namespace {
 
 // The original ABI's per-thread state: the settings its setters change
 // and the failures of the thread's last driver call.  Initial-exec, as
-// every thread-local of the library (core/settings.h says why).
+// the thread-locals every call reads (core/settings.h says why).
 [[gnu::tls_model("initial-exec")]] thread_local Settings g_thread_settings;
 [[gnu::tls_model("initial-exec")]] thread_local CallFailures g_thread_failures;
 // The copies of the thread's table view settings, which g_thread_settings
@@ -79,7 +80,7 @@ void without_exceptions(Body body) noexcept
 // another exported function (called from a host function), it runs in
 // that call's slots, as the header promises: a driver's failures include
 // those of the calls its host made meanwhile, a setter takes effect at
-// once (g_abi_depth, output/call.h).  A write error stops the writing of this function
+// once (g_abi_depth, call/call.h).  A write error stops the writing of this function
 // only.  A call made behind a printer's that an exported function's host
 // showed is still one its host made: its first failure also goes to that
 // exported function's record.
@@ -144,6 +145,26 @@ bool change_thread_settings(Change change)
 
 constexpr ModeFlags kProcessModes{&g_auto_layout, &g_path_context};
 
+// The body of get_display_tokens on the engine's copies of the records:
+// ie's token list (of which only start and end change) and the listing
+// state, when given.
+void display_tokens_of_record(attr_entry *ie, prn_state *ps)
+{
+    TokenList tokens = token_list_of(ie->ts);
+    bool path_context = __atomic_load_n(&g_path_context, __ATOMIC_RELAXED) != 0;
+    bool is_key = ie->is_key != 0;
+    bool not_config = ie->not_config != 0;
+    if (ps) {
+        ListingState state = listing_state_of(*ps);
+        choose_display_tokens(&tokens, ie->value, is_key, not_config, &state, path_context);
+        store_listing_state(state, ps);
+    } else {
+        choose_display_tokens(&tokens, ie->value, is_key, not_config, nullptr, path_context);
+    }
+    ie->ts.start = tokens.start;
+    ie->ts.end = tokens.end;
+}
+
 // Calls `body(record)` for a record that is given; a null record is
 // ignored, as every exported function of one record does.
 template <class Record, class Body>
@@ -162,13 +183,19 @@ void path_to_tokens(const char *path, token_stack *ts)
     if (!ts)
         return;
     as_writing_call([&] {
-        split_path(path, ts, [](std::string_view piece) { return copy_text(piece); });
+        TokenList list;
+        split_path(path, &list, [](std::string_view piece) { return copy_text(piece); });
+        store_token_list(list, ts);
     });
 }
 
 void free_token_stack(token_stack *ts)
 {
-    on_record(ts, release_tokens);
+    on_record(ts, [](token_stack *record) {
+        TokenList list = token_list_of(*record);
+        release_tokens(&list);
+        store_token_list(list, record);
+    });
 }
 
 // "tokens: (START-END)", " TOKEN" for each displayed token that is there,
@@ -179,14 +206,15 @@ void print_token_stack(token_stack *ts)
     if (!ts)
         return;
     as_writing_call([&] {
+        TokenList list = token_list_of(*ts);
         char head[40];  // room for two ints
-        int len = std::snprintf(head, sizeof head, "tokens: (%d-%d)", ts->start, ts->end);
+        int len = std::snprintf(head, sizeof head, "tokens: (%d-%d)", list.start, list.end);
         write_bytes(head, static_cast<size_t>(len));
-        int last = std::min(ts->end, stored_count(ts) - 1);
-        for (int i = std::max(ts->start, 0); i <= last; i++) {
-            if (ts->tokens[i]) {
+        int last = std::min(list.end, stored_count(&list) - 1);
+        for (int i = std::max(list.start, 0); i <= last; i++) {
+            if (list.tokens[i]) {
                 write_text(" ");
-                write_host_text(ts->tokens[i]);
+                write_host_text(list.tokens[i]);
             }
         }
         write_text("\n");
@@ -202,13 +230,17 @@ void get_display_tokens(attr_entry *ie, prn_state *ps)
         if (!ps)
             report_failed_check("ps", "get_display_tokens", __LINE__);
         if (ie)
-            choose_display_tokens(ie, ps);
+            display_tokens_of_record(ie, ps);
     });
 }
 
 void free_prn_state(prn_state *ps)
 {
-    on_record(ps, release_listing_state);
+    on_record(ps, [](prn_state *record) {
+        ListingState state = listing_state_of(*record);
+        release_listing_state(&state);
+        store_listing_state(state, record);
+    });
 }
 
 void cli_generic_show_plain(void *rsp)

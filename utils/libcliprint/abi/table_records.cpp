@@ -8,6 +8,7 @@
  */
 #include "abi/table_records.h"
 
+#include "abi/records.h"
 #include "views/table_layout.h"
 #include "views/table_model.h"
 
@@ -47,11 +48,12 @@ struct HeapCells {
     static void set_length(table_col *, int, size_t) {}
 };
 
-// The attribute entry as the model's cell steps read it.
-CellSource source_of(const attr_entry *ie)
+// The attribute entry as the model's cell steps read it, its tokens in
+// the engine's list `tokens`.
+CellSource source_of(const attr_entry *ie, const TokenList *tokens)
 {
     const char *value = value_of(ie);
-    return CellSource{ie->path, value, std::strlen(value), ie->is_key, &ie->ts};
+    return CellSource{ie->path, value, std::strlen(value), ie->is_key, tokens};
 }
 
 // A record's table as laid out: its columns in their order, read through
@@ -91,7 +93,8 @@ void add_column(disp_table *t, const attr_entry *ie, int row)
         return;
     HeapCells cells;
     table_col *col = &t->cols[t->ncols++];
-    fill_new_column(cells, col, stored_rows(t), source_of(ie), row);
+    TokenList tokens = token_list_of(ie->ts);
+    fill_new_column(cells, col, stored_rows(t), source_of(ie, &tokens), row);
 }
 
 void update_cell(disp_table *t, const attr_entry *ie, int col, int row)

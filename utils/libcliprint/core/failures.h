@@ -2,12 +2,12 @@
  * failures.h - what failed in the running call.  Private to the library.
  *
  * Map: CallFailures and the running call's instance, g_call_failures;
- * start_call_failures, record_failure, record_write_failure,
- * output_failed, first_call_failure; WritingCall, the span of one
- * exported function whose write error stops only its own writing.
+ * record_failure, record_write_failure, cancel_call, output_failed,
+ * first_call_failure; WritingCall, the span of one exported function
+ * whose write error stops only its own writing.
  *
  * A door (the original ABI, a printer) puts the failures of the call it
- * runs here, and takes them back when the call ends (output/call.h).
+ * runs here, and takes them back when the call ends (call/call.h).
  */
 #ifndef LIBCLIPRN_FAILURES_H
 #define LIBCLIPRN_FAILURES_H
@@ -23,12 +23,6 @@ struct CallFailures {
 // Per thread, as the settings (and for the same reason initial-exec):
 // concurrent calls keep their own.  The running call's.
 [[gnu::tls_model("initial-exec")]] inline thread_local CallFailures g_call_failures;
-
-// A driver call starts with no failure.
-inline void start_call_failures()
-{
-    g_call_failures = CallFailures{};
-}
 
 // Records a failure of the running call, such as ENOMEM for a copy that
 // could not be made; the first failure of the call wins.  Processing goes

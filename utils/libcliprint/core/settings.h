@@ -58,12 +58,13 @@ struct Settings {
 
 // The settings of the running call: a door (the original ABI with the
 // thread's settings, a printer with its own) puts them here for the
-// call (output/call.h).  Outside a call they are the defaults.  Defined here, constant-initialised, so a
-// read needs no initialisation check.  The initial-exec model makes a read
-// one load from the thread pointer: the local-dynamic model a hidden
-// symbol gets calls __tls_get_addr in every function that reads it, which
-// cost the listing a fifth of its instructions.  The few bytes come from
-// the static TLS space glibc keeps for libraries loaded with dlopen.
+// call (call/call.h).  Outside a call they are the defaults.  Defined
+// here, constant-initialised, so a read needs no initialisation check.
+// The initial-exec model makes a read one load from the thread pointer:
+// the local-dynamic model a hidden symbol gets calls __tls_get_addr in
+// every function that reads it, which cost the listing a fifth of its
+// instructions.  The few bytes come from the static TLS space glibc
+// keeps for libraries loaded with dlopen.
 [[gnu::tls_model("initial-exec")]] inline thread_local Settings g_settings;
 
 inline Settings &settings()
@@ -110,10 +111,10 @@ inline bool wrapped_cells()
 // which its Settings borrow.  A copy replaced while a call runs in this
 // thread (a setter called from inside a host function) may still be read
 // by that call, so it is kept until the thread's outermost call ends
-// (release_retired_texts, from output/call.h); otherwise it is freed at
+// (release_retired_texts, from call/call.h); otherwise it is freed at
 // once.
 
-// Calls running in this thread, outermost included (output/call.h).
+// Calls running in this thread, outermost included (call/call.h).
 [[gnu::tls_model("initial-exec")]] inline thread_local int g_calls_running;
 
 class TextSetting {

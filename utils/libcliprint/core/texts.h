@@ -1,7 +1,7 @@
 /*
  * texts.h - the texts libcliprn owns: copies, comparisons, lengths, the
  * hex form of a byte.  The texts with a meaning to the library are named
- * in cli_print.h.  Private to the library.
+ * in cli_common.h.  Private to the library.
  *
  * Every text a record keeps is a malloc'd copy released with free(), so
  * that a host written in C can release a record it was handed.  A copy
@@ -11,7 +11,7 @@
 #ifndef LIBCLIPRN_TEXTS_H
 #define LIBCLIPRN_TEXTS_H
 
-#include "cli_print.h"
+#include "core/failures.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -21,9 +21,6 @@
 #include <string_view>
 
 namespace libcliprn {
-
-// The running call's failures, kept by the output unit (output.h).
-void record_failure(int errnum);
 
 // Exact comparison of two whole texts; a missing text equals nothing.
 inline bool same_text(const char *a, const char *b)

@@ -1,5 +1,5 @@
 /*
- * utf8.h - the library's one UTF-8 decoder, its one code-point iterator,
+ * utf8.h - the library's one UTF-8 decoder, its code-point iterator,
  * and the characters the library never writes as they are.  Private to
  * the library.
  *
@@ -12,7 +12,9 @@
  *
  * for_each_code_point walks a text as runs of ASCII, characters and
  * invalid subparts: the measures, safe text's escaping and the JSON view's
- * repair all walk texts with it.  is_c1_or_bidi_control,
+ * repair walk texts with it.  The JSON writer's strings, the UTF-8 cut of
+ * a line (utf8_cut) and a wrapped cell's characters call decode_utf8 in
+ * loops of their own.  is_c1_or_bidi_control,
  * is_zero_width_character: the characters safe text escapes beyond the
  * ASCII controls (safe_text_escapes) and those the JSON view writes as
  * \u escapes (json_escapes).

@@ -15,7 +15,7 @@
 #ifndef LIBCLIPRN_HOST_H
 #define LIBCLIPRN_HOST_H
 
-#include "cli_printer.h"
+#include "cli_common.h"
 
 extern "C" {
 // As cli_host.h declares them, weak.

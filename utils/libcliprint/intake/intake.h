@@ -10,7 +10,7 @@
  *   - read_host_texts: what every view reads of an attribute (path, key
  *     flag, value and its length); read_host_attribute, the same with the
  *     placeholder and the path's cached tokens, as the listing and the
- *     tables read it; read_attribute, that into an attr_entry.
+ *     tables read it.
  *
  * The host's functions (intake/host.h) are called in the order both
  * interfaces give, each once per attribute.
@@ -18,7 +18,7 @@
 #ifndef LIBCLIPRN_INTAKE_H
 #define LIBCLIPRN_INTAKE_H
 
-#include "cli_print.h"
+#include "cli_common.h"
 #include "intake/host.h"
 #include "output/output.h"
 #include "intake/path_cache.h"
@@ -61,15 +61,10 @@ inline bool next_attribute(const Host &r, int *id, int *handle)
 
 // Whether the token at `end` of `ts` chooses a table view (with the
 // value "keyword").
-inline bool is_table_keyword(const token_stack *ts, int end)
+inline bool is_table_keyword(const TokenList *ts, int end)
 {
     const char *last = token_at(ts, end);
     return last && is_view_word(last);
-}
-
-inline bool is_table_keyword(const attr_entry *ie)
-{
-    return is_table_keyword(&ie->ts, ie->ts.end);
 }
 
 // A value of `len` bytes that holds the unknown-value text anywhere.
@@ -82,8 +77,9 @@ inline bool is_unknown_value(const char *value, size_t len)
            std::strstr(value, CLI_UNKNOWN_VALUE);
 }
 
-// attr_entry's texts are `char *`; these give the empty path and the
-// placeholder value a writable home without casting away const.
+// The views' attributes hold their texts as `char *`, as the original
+// interface's records do; these give the empty path and the placeholder
+// value a writable home without casting away const.
 inline char g_empty_path[] = "";
 inline char g_placeholder_value[] = CLI_PLACEHOLDER;
 
@@ -142,22 +138,6 @@ inline HostAttribute read_host_attribute(const Host &r, int id, int handle,
     a.is_key = t.is_key;
     a.split = &paths->lookup(a.path);
     return a;
-}
-
-// read_host_attribute into an entry whose token list is a copy of the
-// cached one.  Every field of the entry is set.  Returns the length of
-// ie->value.
-template <class Host>
-inline size_t read_attribute(const Host &r, int id, int handle, attr_entry *ie,
-                             DriverPathCache *paths)
-{
-    HostAttribute a = read_host_attribute(r, id, handle, paths);
-    ie->path = a.path;
-    ie->value = a.value;
-    ie->is_key = a.is_key;
-    ie->ts = a.split->ts;
-    ie->not_config = same_text(token_at(&ie->ts, ie->ts.start), "configure") ? 0 : 1;
-    return a.value_len;
 }
 
 }  // namespace libcliprn

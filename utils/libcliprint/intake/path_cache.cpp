@@ -45,7 +45,7 @@ bool CachedPath::take(const char *path, size_t len)
 void CachedPath::keep_shown_head(char *head)
 {
     split_.shown_head = nullptr;
-    const token_stack &ts = split_.ts;
+    const TokenList &ts = split_.ts;
     int shown = ts.end;
     if (shown < 0 || shown >= ts.count)
         return;

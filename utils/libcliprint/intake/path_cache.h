@@ -15,7 +15,6 @@
 #ifndef LIBCLIPRN_PATH_CACHE_H
 #define LIBCLIPRN_PATH_CACHE_H
 
-#include "cli_print.h"
 #include "intake/path_split.h"
 #include "core/texts.h"
 
@@ -55,7 +54,7 @@ struct CachedTokens {
     static constexpr int kKnownLengths = 6;      // paths are rarely deeper
     static constexpr uint8_t kUnknownLength = 255;  // longer, or not stored
 
-    token_stack ts;
+    TokenList ts;
     // This split's own number, never given to another in the thread, so
     // that a view can tell an attribute's path by it without comparing
     // texts (the table driver's columns); 0 for a path without a copy.

@@ -15,7 +15,7 @@ void report_too_many_tokens(const char *path)
     report_limit("Too many tokens in this path: ", path, "!\n");
 }
 
-void release_tokens(token_stack *ts)
+void release_tokens(TokenList *ts)
 {
     int count = stored_count(ts);
     for (int i = 0; i < count; i++)

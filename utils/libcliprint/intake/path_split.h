@@ -2,6 +2,7 @@
  * path_split.h - splitting a path into tokens.  Private to the library.
  *
  * Map:
+ *   - TokenList: the tokens of one path, the engine's token list.
  *   - stored_count, token_at: reading a token list within its storage.
  *   - for_each_path_token: the one splitting rule; split_path: the rule
  *     into a token list, with the limit and its message.
@@ -16,7 +17,7 @@
 #ifndef LIBCLIPRN_PATH_SPLIT_H
 #define LIBCLIPRN_PATH_SPLIT_H
 
-#include "cli_print.h"
+#include "cli_common.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -24,13 +25,23 @@
 
 namespace libcliprn {
 
-inline int stored_count(const token_stack *ts)
+// The tokens of one path, in order, as the engine keeps them.  The
+// original interface's token_stack has the same fields; its record
+// functions convert at the boundary (abi/records.h).
+struct TokenList {
+    int start;                     // first token displayed
+    int end;                       // last token displayed; -1 when none
+    int count;                     // tokens stored, at most CLI_MAX_TOKENS
+    char *tokens[CLI_MAX_TOKENS];  // null from `count` on
+};
+
+inline int stored_count(const TokenList *ts)
 {
     return std::clamp(ts->count, 0, CLI_MAX_TOKENS);
 }
 
 // The token at index i, or null for an index outside the stored tokens.
-inline const char *token_at(const token_stack *ts, int i)
+inline const char *token_at(const TokenList *ts, int i)
 {
     return i >= 0 && i < stored_count(ts) ? ts->tokens[i] : nullptr;
 }
@@ -74,7 +85,7 @@ void for_each_path_token(const char *path, Token token)
 
 // Releases the stored tokens of `ts` (free_token_stack, and the listing's
 // own copies).
-void release_tokens(token_stack *ts);
+void release_tokens(TokenList *ts);
 
 // The limit message: "Too many tokens in this path: PATH!".
 void report_too_many_tokens(const char *path);
@@ -84,7 +95,7 @@ void report_too_many_tokens(const char *path);
 // `keep(piece)` gives the text stored for each token kept.  Returns whether
 // the limit was reached.
 template <class Keep>
-inline bool split_path(const char *path, token_stack *ts, Keep keep)
+inline bool split_path(const char *path, TokenList *ts, Keep keep)
 {
     ts->start = 0;
     ts->count = 0;

@@ -2,8 +2,9 @@
  * output.h - where libcliprn's output goes, the held output that gathers
  * it, and the library's check line.  Private to the library.
  *
- * Everything the library prints goes through C stdio to output_stream()
- * (the stream the host set, else `stdout`), which it never flushes.  Texts
+ * Everything the library prints goes to the running call's writer when
+ * it has one (a printer's), else through C stdio to output_stream() (the
+ * stream the host set, else `stdout`), which it never flushes.  Texts
  * from the host go through write_host_text or add_host_text, which escape
  * them with safe text.  Output made of many short pieces (a listing, a
  * table segment, a JSON document) is held in a HeldOutput and written a
@@ -15,11 +16,10 @@
  * cli_print_last_error.  After a write error nothing more is written and
  * the drivers stop reading the response (output_failed).
  *
- * Map: the call's failures (start_call_failures, record_failure,
- * output_failed, first_call_failure, WritingCall); output_stream, write_bytes,
- * write_text, write_host_text; HeldOutput; write_held_output; report_limit
- * (the one shape of the limit messages); report_failed_check and CLI_CHECK
- * (the check line).
+ * Map: output_stream, write_bytes, write_text, write_host_text;
+ * HeldOutput; write_held_output; report_limit (the one shape of the limit
+ * messages); report_failed_check (the check line).  The call's failures
+ * are core/failures.h's.
  */
 #ifndef LIBCLIPRN_OUTPUT_H
 #define LIBCLIPRN_OUTPUT_H
@@ -208,7 +208,7 @@ public:
     }
 
     // The chain of held outputs of the running call, taken away while a
-    // call of another output runs (output/call.h), then given back.
+    // call of another output runs (call/call.h), then given back.
     static HeldOutput *detach_chain()
     {
         HeldOutput *chain = innermost_;
@@ -264,13 +264,5 @@ void report_limit(const char *what, const char *subject, const char *end);
 void report_failed_check(const char *expr, const char *func, int line);
 
 }  // namespace libcliprn
-
-// Prints the check line when `ok` is false and carries on.  `text` is the
-// expression as the message shows it.
-#define CLI_CHECK(ok, text)                                                  \
-    do {                                                                     \
-        if (!(ok))                                                           \
-            ::libcliprn::report_failed_check(text, __func__, __LINE__);      \
-    } while (0)
 
 #endif

@@ -4,7 +4,7 @@
  * settings, the output and the two mode flags each printer's own.
  *
  * A call puts the printer's settings and a fresh failure record in the
- * thread's running-call slots (output/call.h) and gives back what was
+ * thread's running-call slots (call/call.h) and gives back what was
  * there when it ends, so a printer never reads or changes the original
  * ABI's per-thread settings, cli_print_last_error or the process-wide
  * mode flags, and a call made from inside one of its host's functions
@@ -14,7 +14,7 @@
 
 #include "core/settings.h"
 #include "intake/host.h"
-#include "output/call.h"
+#include "call/call.h"
 #include "views/json_view.h"
 #include "views/listing.h"
 #include "views/table_driver.h"

@@ -186,7 +186,7 @@ private:
     {
         open_path_.clear();
         // Room made once, at a size the allocator does not cache by size
-        // (see JsonDocument::write).
+        // (see JsonStream's constructor).
         open_path_.reserve(kPathRoom);
         for (size_t i = 0; i < tokens.size; i++)
             open_path_.push_back(tokens[i].id);

@@ -6,7 +6,8 @@
  *   - write_escape, write_string: a JSON string of exactly a text's bytes
  *     (valid UTF-8 as it is, U+FFFD for each maximal invalid subpart).
  *   - written_name: a name's written form, made once per distinct name.
- *   - JsonDocument::write and its steps write_value, write_next_item.
+ *   - JsonStream (write_until, finish) and the document's steps it runs,
+ *     JsonDocument::write_value and write_next_item.
  */
 #include "views/json_writer.h"
 

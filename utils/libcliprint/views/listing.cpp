@@ -9,7 +9,7 @@
  *      driver's path cache, with each token's length) and narrowed to the
  *      displayed range.
  *   1. Key nesting: find_diverging_level, close_levels_from and nest_key
- *      keep the open levels of keys in prn_state.
+ *      keep the open levels of keys in ListingState.
  *   2. Display tokens: choose_start (how much of the path is shown) and
  *      display_tokens, the body of get_display_tokens.
  *   3. Lines: LineText composes one attribute's line (cut at 999 bytes,
@@ -83,7 +83,7 @@ enum class StateOwner { host, driver };
 // (the caller's entry, or the driver's path cache; never written here), the
 // length of each token when known, and the range the listing narrows.
 struct DisplayedTokens {
-    const token_stack *list;
+    const TokenList *list;
     const CachedTokens *split;  // the cached path `list` is part of, or null
     int stored;              // stored_count(list), counted once
     int start;
@@ -118,7 +118,7 @@ struct ListedAttribute {
     bool plain_tokens;  // every token is printable ASCII (is_plain_text)
 };
 
-DisplayedTokens range_of(const token_stack *ts, const CachedTokens *split = nullptr)
+DisplayedTokens range_of(const TokenList *ts, const CachedTokens *split = nullptr)
 {
     return DisplayedTokens{ts, split, stored_count(ts), ts->start, ts->end};
 }
@@ -126,18 +126,18 @@ DisplayedTokens range_of(const token_stack *ts, const CachedTokens *split = null
 /* ==== 1. Key nesting ======================================================= */
 
 // Index of the first key token of level c.
-int first_of_level(const prn_state *ps, int c)
+int first_of_level(const ListingState *ps, int c)
 {
     return c == 0 ? 0 : ps->key_pos[c - 1] + 1;
 }
 
-int open_levels(const prn_state *ps)
+int open_levels(const ListingState *ps)
 {
     return std::clamp(ps->levels, 0, kMaxOpenLevels);
 }
 
 // Index of the last key token of the open levels, -1 when none is open.
-int last_open_key_pos(const prn_state *ps)
+int last_open_key_pos(const ListingState *ps)
 {
     int levels = open_levels(ps);
     return levels > 0 ? std::clamp(ps->key_pos[levels - 1], -1, CLI_MAX_KEY_LEVELS - 1) : -1;
@@ -181,7 +181,7 @@ bool same_key(KeySources *sources, const DisplayedTokens &tokens, int k, const c
 // The level at which a key prefix ending at token `last_key_token` leaves
 // the stored nesting: the first level holding a token that differs from the prefix or
 // holding the prefix's last token; `levels` when the prefix runs past them.
-int find_diverging_level(const DisplayedTokens &tokens, const prn_state *ps, int last_key_token,
+int find_diverging_level(const DisplayedTokens &tokens, const ListingState *ps, int last_key_token,
                          StateOwner owner, KeySources *sources)
 {
     if (last_key_token < 0)
@@ -210,7 +210,7 @@ int find_diverging_level(const DisplayedTokens &tokens, const prn_state *ps, int
     return levels;
 }
 
-void close_levels_from(prn_state *ps, int c)
+void close_levels_from(ListingState *ps, int c)
 {
     int last = last_open_key_pos(ps);
     for (int k = std::max(first_of_level(ps, c), 0); k <= last; k++)
@@ -221,7 +221,7 @@ void close_levels_from(prn_state *ps, int c)
 // Whether open level `c` ends at the prefix's last token and holds the
 // prefix's very tokens (none lost or missing): then the key only closes the
 // levels after it, and the level keeps its copies.
-bool reopens_level(const DisplayedTokens &tokens, const prn_state *ps, int c, int last_key_token,
+bool reopens_level(const DisplayedTokens &tokens, const ListingState *ps, int c, int last_key_token,
                    KeySources *sources)
 {
     if (c >= open_levels(ps) || ps->key_pos[c] != last_key_token)
@@ -257,7 +257,7 @@ void note_sibling(KeySources *sources, uint64_t serial, bool prefix_has_name)
 // A key: find where its prefix leaves the open levels, close the rest and
 // open a level for the remainder of the prefix.  `sources` is the
 // driver's KeySources, null for a host's record.
-void nest_key(const ListedAttribute &a, prn_state *ps, bool repeated, StateOwner owner,
+void nest_key(const ListedAttribute &a, ListingState *ps, bool repeated, StateOwner owner,
               KeySources *sources)
 {
     ps->in_entry = 1;
@@ -351,7 +351,7 @@ int shared_leading_tokens(const DisplayedTokens &tokens, const DisplayedTokens &
 
 // The first displayed token; `prev` is the previous attribute's tokens,
 // `path_context` the call's value of g_path_context.
-[[gnu::always_inline]] inline int choose_start(const ListedAttribute &a, const prn_state *ps,
+[[gnu::always_inline]] inline int choose_start(const ListedAttribute &a, const ListingState *ps,
                                                const DisplayedTokens &prev, bool path_context)
 {
     if (!path_context)
@@ -367,9 +367,9 @@ int shared_leading_tokens(const DisplayedTokens &tokens, const DisplayedTokens &
 
 // The copy owns its stored tokens, and its slots past them are null
 // whatever the host's record held there.
-token_stack copy_token_stack(const token_stack *ts)
+TokenList copy_token_list(const TokenList *ts)
 {
-    token_stack copy = *ts;
+    TokenList copy = *ts;
     int count = stored_count(ts);
     for (int i = 0; i < CLI_MAX_TOKENS; i++)
         copy.tokens[i] = i < count && ts->tokens[i] ? copy_text(ts->tokens[i]) : nullptr;
@@ -383,7 +383,7 @@ token_stack copy_token_stack(const token_stack *ts)
 // g_path_context and `owner` says whose `ps` is (`sources`: the driver's
 // KeySources, else null).  Always inline: the listing runs it for every
 // attribute.
-[[gnu::always_inline]] inline void display_tokens(ListedAttribute *a, prn_state *ps,
+[[gnu::always_inline]] inline void display_tokens(ListedAttribute *a, ListingState *ps,
                                                 const DisplayedTokens &prev, bool path_context,
                                                 StateOwner owner, KeySources *sources)
 {
@@ -604,7 +604,7 @@ private:
 // one caller, and out of line it costs a call per attribute.
 template <class Line>
 [[gnu::always_inline]] inline void compose_line(const ListedAttribute &a, const char *head,
-                                                size_t value_len, const prn_state *ps,
+                                                size_t value_len, const ListingState *ps,
                                                 Line *line)
 {
     if (a.is_key)
@@ -654,7 +654,7 @@ int last_row_measure(size_t len)
 }
 
 template <class Line>
-void write_key_line(prn_state *ps, Line &line, HeldOutput *out)
+void write_key_line(ListingState *ps, Line &line, HeldOutput *out)
 {
     if (ps->indent == 0)
         line.prepend(ps->line_len > 0 ? "\n\n" : "\n", ps->line_len > 0 ? 2 : 1);
@@ -668,7 +668,7 @@ void write_key_line(prn_state *ps, Line &line, HeldOutput *out)
 
 // Always inline, as list_attribute (which calls it).
 template <class Line>
-[[gnu::always_inline]] inline void write_item(prn_state *ps, Line &line, bool auto_layout,
+[[gnu::always_inline]] inline void write_item(ListingState *ps, Line &line, bool auto_layout,
                                               HeldOutput *out)
 {
     if (!auto_layout) {
@@ -719,7 +719,7 @@ template <class Line>
 // An item's join is decided from the known lengths, as if its text were
 // plain; when it is not, the line only moves.
 [[gnu::always_inline]] inline size_t expected_head(const ListedAttribute &a, const char *head,
-                                                   size_t value_len, const prn_state *ps,
+                                                   size_t value_len, const ListingState *ps,
                                                    bool auto_layout)
 {
     if (a.is_key)
@@ -738,7 +738,7 @@ template <class Line>
 
 // Releases the listing state on every way out of the driver.
 struct ListingStateGuard {
-    prn_state *ps;
+    ListingState *ps;
     ~ListingStateGuard() { release_listing_state(ps); }
 };
 
@@ -748,7 +748,7 @@ struct ListingStateGuard {
 [[gnu::always_inline]] inline ListedAttribute listed_attribute(const HostAttribute &a)
 {
     if (a.split->lost()) {  // the path cache has recorded the failure
-        const token_stack &ts = a.split->ts;
+        const TokenList &ts = a.split->ts;
         DisplayedTokens lost{&kLostPath.ts, &kLostPath, stored_count(&ts), ts.start, ts.end};
         return ListedAttribute{lost, a.value, a.is_key != 0, true, true};
     }
@@ -763,7 +763,7 @@ struct ListingStateGuard {
 // lies within what the levels make.  A field out of range so counts as a
 // limit reached, without a message; a state the library made is left as
 // it is.
-void keep_state_within_record(prn_state *ps)
+void keep_state_within_record(ListingState *ps)
 {
     int levels = open_levels(ps);
     int first = 0;  // the first key slot of level c
@@ -783,25 +783,24 @@ void keep_state_within_record(prn_state *ps)
 
 }  // namespace
 
-void choose_display_tokens(attr_entry *ie, prn_state *ps)
+void choose_display_tokens(TokenList *ts, const char *value, bool is_key, bool not_config,
+                           ListingState *ps, bool path_context)
 {
     if (ps)
         keep_state_within_record(ps);
-    ListedAttribute a{range_of(&ie->ts), ie->value, ie->is_key != 0, ie->not_config != 0,
-                      false};
-    const token_stack none{};
-    bool path_context = __atomic_load_n(&g_path_context, __ATOMIC_RELAXED) != 0;
+    ListedAttribute a{range_of(ts), value, is_key, not_config, false};
+    const TokenList none{};
     display_tokens(&a, ps, range_of(ps ? &ps->prev_ts : &none), path_context, StateOwner::host,
                    nullptr);
-    int start_before = ie->ts.start;
-    ie->ts.start = a.tokens.start;
-    ie->ts.end = a.tokens.end;
+    int start_before = ts->start;
+    ts->start = a.tokens.start;
+    ts->end = a.tokens.end;
     if (!ps)
         return;
     // prev_ts becomes the list as it stands now, with the start it came with.
     // Every text the old one holds is released, whatever its count says:
     // its slots hold its own texts or null.
-    token_stack copy = copy_token_stack(&ie->ts);
+    TokenList copy = copy_token_list(ts);
     for (char *&token : ps->prev_ts.tokens)
         if (token)
             release_text(&token);
@@ -809,7 +808,7 @@ void choose_display_tokens(attr_entry *ie, prn_state *ps)
     ps->prev_ts.start = start_before;
 }
 
-void release_listing_state(prn_state *ps)
+void release_listing_state(ListingState *ps)
 {
     int last = last_open_key_pos(ps);
     for (int k = 0; k <= last; k++)
@@ -908,7 +907,7 @@ bool chooses_tables(const ListedAttribute &a, const char *host_path)
 // for each kind of host, and the inliner would otherwise call them.
 template <bool kWhole>
 [[gnu::always_inline]] inline void list_attribute(ListedAttribute *a, size_t value_len,
-                                                  prn_state *ps, KeySources *sources,
+                                                  ListingState *ps, KeySources *sources,
                                                   DisplayedTokens *prev, const CallModes &modes,
                                                   HeldOutput *out, std::string *whole)
 {
@@ -936,12 +935,12 @@ void list_response(const Host &r, ModeFlags flags)
 {
     CallModes modes(flags);  // written back on every way out
     DriverPathCache paths;  // `prev` borrows the previous attribute's tokens here
-    prn_state ps{};
+    ListingState ps{};
     KeySources key_sources{};
     ListingStateGuard release_state{&ps};
     // Before the first attribute: no token, and an end of 0 as in a fresh
-    // prn_state.
-    const token_stack none{};
+    // ListingState.
+    const TokenList none{};
     DisplayedTokens prev = range_of(&none);
     // The listing's text is held and written in pieces: a line at a time
     // where the stream shows lines as they end, else up to 4 KiB at a time.

@@ -523,7 +523,7 @@ void tabulate_response(const Host &r)
     int id, handle;
     while (next_attribute(r, &id, &handle)) {
         HostAttribute a = read_host_attribute(r, id, handle, &paths);
-        const token_stack *ts = &a.split->ts;
+        const TokenList *ts = &a.split->ts;
         if (!is_keyword_path(*a.split))
             add_to_table(&table, CellSource{a.path, a.value, a.value_len, a.is_key, ts},
                          a.split->serial);

@@ -9,13 +9,13 @@
  * print_segment) at the boundary.  With CLI_TABLE_TRIM every line
  * ends with its last text that is not empty; with CLI_TABLE_WRAP the
  * columns are narrowed to fit the screen and long cells continue on the
- * next lines of their row.  The layout knows one column type, LaidColumn,
- * through which it reads the record's columns and the driver's.
+ * next lines of their row.  The layout reads the record's columns and the
+ * driver's (GrowingColumn, through laid_column) as LaidColumns.
  */
 #ifndef LIBCLIPRN_TABLE_LAYOUT_H
 #define LIBCLIPRN_TABLE_LAYOUT_H
 
-#include "cli_print.h"
+#include "cli_common.h"
 #include "views/table_model.h"
 
 #include <cstddef>

@@ -6,9 +6,9 @@
  *   - GrowingColumn: a column of the table driver's own table, with as
  *     many cells as the table has rows, and their lengths.
  *   - CellSource: the attribute a column or cell is filled from.
- *   - the cell steps, for either kind of column (the record's table_col,
- *     whose bodies are at the boundary in abi/table_records.cpp, or a
- *     GrowingColumn) and either kind of cells (a Cells policy: the
+ *   - the cell steps, for either kind of column (a GrowingColumn, or the
+ *     original interface's table record's column, whose bodies are at the
+ *     boundary in abi/table_records.cpp) and either kind of cells (a Cells policy: the
  *     record's heap texts or the table driver's arena texts):
  *     set_placeholder, make_heading, join_cell (put_first_value, or
  *     append_joined_value after a ","), fill_new_column.  A column's width
@@ -25,7 +25,7 @@
 #ifndef LIBCLIPRN_TABLE_MODEL_H
 #define LIBCLIPRN_TABLE_MODEL_H
 
-#include "cli_print.h"
+#include "cli_common.h"
 #include "intake/path_split.h"
 #include "core/text_measure.h"
 #include "core/texts.h"
@@ -41,8 +41,8 @@ namespace libcliprn {
 
 inline constexpr int kColumnGap = 3;  // spaces after every table cell
 
-// A column of the table driver's own table: the fields of a table_col,
-// with room for any number of rows.  The driver gives every column in use
+// A column of the table driver's own table: its heading, path, key flag,
+// width and cells, with room for any number of rows.  The driver gives every column in use
 // as many cells as the table has room for rows; out of memory a column
 // may have fewer, and the rows past them print the placeholder.
 struct GrowingColumn {
@@ -92,14 +92,14 @@ void set_placeholder(Cells &cells, Column *col, int row)
 }
 
 // The attribute a column or a cell is filled from: what a record
-// function's attr_entry holds, or what the driver read (its token list
+// function's attribute entry holds, or what the driver read (its token list
 // borrowed from the path cache, not copied).
 struct CellSource {
     const char *path;  // null reads as ""
     const char *value;  // never null
     size_t value_len;
     int is_key;
-    const token_stack *ts;
+    const TokenList *ts;
 };
 
 // Heading of a column: the attribute's last token with a lower-case first

@@ -1,6 +1,8 @@
 /*
- * call.h - the running call's slots, as a door fills them.  Private to
- * the library.
+ * call.h - the running call's slots, as a door fills them: the doors'
+ * own bookkeeping, below both doors and above the engine, which reads the
+ * slots (core/settings.h, core/failures.h) without knowing the doors.
+ * Private to the library.
  *
  * Every unit reads the running call's settings (settings()) and records
  * its failures (g_call_failures) in thread-local slots.  A door puts the
