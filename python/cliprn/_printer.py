@@ -687,23 +687,37 @@ class Printer:
         finish()
 
     def _show_document(self, view, document, sink, list_name, keys, name):
-        document = self._read_document(_document_bytes(document), view, list_name, keys, name)
+        columns = self._column_names() if view == View.TABLE else []
+        document = self._read_document(_document_bytes(document), view, list_name, keys,
+                                       columns, name)
         try:
+            self._note_reading(document, columns)
             self._print_document(view, document, sink, name)
         finally:
             _companion.cliprn_python_free_document(document)
 
-    def _read_document(self, text, view, list_name, keys, name):
+    def _column_names(self):
+        """The names of the columns and the sort setting, as cliprn takes
+        them from -o and -x: blanks around a name and empty names left
+        out, the sort's last."""
+        names = [name.strip(" \t") for name in (self._columns or "").split(",")]
+        names = [name for name in names if name]
+        sort = (self._sort or "").strip(" \t")
+        return [(name, "-o") for name in names] + ([(sort, "-x")] if sort else [])
+
+    def _read_document(self, text, view, list_name, keys, columns, name):
         if isinstance(keys, str):
             keys = keys.split(",")
         keys = [_text_arg("a key name", key) for key in keys]
         if not all(keys):
             raise ValueError("a key name is not empty")
         key_array = (ctypes.c_char_p * max(len(keys), 1))(*keys)
+        column_array = (ctypes.c_char_p * max(len(columns), 1))(
+            *(_text_arg("a column name", column) for column, _ in columns))
         error = ctypes.c_void_p()
         document = _companion.cliprn_python_read_json(
             text, len(text), _text_arg("name", name) or b"", _text_arg("list_name", list_name),
-            key_array, len(keys), 1 if view == View.TABLE else 0, ctypes.byref(error))
+            key_array, len(keys), column_array, len(columns), view, ctypes.byref(error))
         if not document:
             if not error.value:
                 raise MemoryError("the JSON reader ran out of memory")
@@ -712,10 +726,30 @@ class Printer:
             raise ValueError(message)
         return document
 
-    def _print_document(self, view, document, sink, name):
+    def _note_reading(self, document, columns):
+        """cliprn's notes of the reading, as DocumentWarnings: each --key
+        name that keys no entry, then each column name (of the columns or
+        the sort) that no column of the tables has."""
+        notes = []
         for n in range(_companion.cliprn_python_document_notes(document)):
-            note = _companion.cliprn_python_document_note(document, n)
-            warnings.warn(note.decode("utf-8", "surrogateescape"), DocumentWarning, stacklevel=4)
+            notes.append(_companion.cliprn_python_document_note(document, n).decode(
+                "utf-8", "surrogateescape"))
+        count = ctypes.c_size_t()
+        for i, (column, option) in enumerate(columns):
+            found = _companion.cliprn_python_document_column_found(document, i,
+                                                                   ctypes.byref(count))
+            if found or column in (earlier for earlier, _ in columns[:i]):
+                continue
+            note = f"cliprn: {option} {column} matches no column of any table"
+            near = [_companion.cliprn_python_document_column_ending(document, i, n).decode(
+                "utf-8", "surrogateescape") for n in range(count.value)]
+            if near:
+                note += f" ({', '.join(near)} {'ends' if len(near) == 1 else 'end'} with it)"
+            notes.append(note)
+        for note in notes:
+            warnings.warn(note, DocumentWarning, stacklevel=5)
+
+    def _print_document(self, view, document, sink, name):
         runs = _companion.cliprn_python_document_runs(document)
         if view == View.TABLE and _companion.cliprn_python_document_lacks_key(document):
             warnings.warn(f"{name}: no key attribute; printed as a listing", DocumentWarning,

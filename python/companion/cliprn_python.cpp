@@ -211,15 +211,21 @@ int cliprn_python_close_messages(FILE *stream) { return std::fclose(stream); }
 cliprn_python_document *cliprn_python_read_json(const char *text, size_t size, const char *name,
                                                 const char *list_name,
                                                 const char *const *key_names, size_t key_count,
-                                                int tables, char **error)
+                                                const char *const *column_names,
+                                                size_t column_count, int view, char **error)
 {
     *error = nullptr;
     try {
+        // The reading cliprn's load_json_document asks for with --from-json.
         cliprn::JsonReading reading;
         if (list_name != nullptr)
             reading.list_name = list_name;
         reading.key_names.assign(key_names, key_names + key_count);
-        reading.layout = tables ? cliprn::JsonLayout::Tables : cliprn::JsonLayout::Listing;
+        reading.layout =
+            view == CLI_VIEW_TABLE ? cliprn::JsonLayout::Tables : cliprn::JsonLayout::Listing;
+        reading.entry_headings = view == CLI_VIEW_LISTING;
+        if (view == CLI_VIEW_TABLE)
+            reading.column_names.assign(column_names, column_names + column_count);
         auto *document = new cliprn_python_document;
         std::string message;
         if (cliprn::read_json_document({text, size}, name, reading, &document->response,
@@ -244,6 +250,20 @@ size_t cliprn_python_document_notes(const cliprn_python_document *document)
 const char *cliprn_python_document_note(const cliprn_python_document *document, size_t index)
 {
     return document->response.notes()[index].c_str();
+}
+
+int cliprn_python_document_column_found(const cliprn_python_document *document, size_t index,
+                                        size_t *count)
+{
+    const cliprn::ColumnMatch &match = document->response.column_matches()[index];
+    *count = match.ending_with.size();
+    return match.found;
+}
+
+const char *cliprn_python_document_column_ending(const cliprn_python_document *document,
+                                                 size_t index, size_t n)
+{
+    return document->response.column_matches()[index].ending_with[n].c_str();
 }
 
 int cliprn_python_document_lacks_key(const cliprn_python_document *document)

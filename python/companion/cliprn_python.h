@@ -75,16 +75,21 @@ CLIPRN_PYTHON_API int cliprn_python_abi(void);
 
 typedef struct cliprn_python_document cliprn_python_document;
 
-/* Reads the `size` bytes of `text` as a JSON document, laid out for the
- * tables when `tables` is nonzero, else for the listing and the JSON view;
- * `list_name` (NULL: "entry") is the list a root array is read as, and
- * `key_names` the `key_count` --key names.  NULL when the document is
- * refused, with *error the message "NAME:LINE:COL: what" (NULL when
- * memory ran out).  Free a document with cliprn_python_free_document and
- * a message with cliprn_python_free_message. */
+/* Reads the `size` bytes of `text` as a JSON document, laid out as
+ * `cliprn --from-json` lays it out for `view` (CLI_VIEW_LISTING,
+ * CLI_VIEW_TABLE or CLI_VIEW_JSON): `list_name` (NULL: "entry") is the
+ * list a root array is read as, `key_names` the `key_count` --key names
+ * and, for the tables, `column_names` the `column_count` names of -o and
+ * -x (-x's last), which the reading looks for among the columns.  NULL
+ * when the document is refused, with *error the message
+ * "NAME:LINE:COL: what" (NULL when memory ran out).  Free a document with
+ * cliprn_python_free_document and a message with
+ * cliprn_python_free_message. */
 CLIPRN_PYTHON_API cliprn_python_document *
 cliprn_python_read_json(const char *text, size_t size, const char *name, const char *list_name,
-                        const char *const *key_names, size_t key_count, int tables, char **error);
+                        const char *const *key_names, size_t key_count,
+                        const char *const *column_names, size_t column_count, int view,
+                        char **error);
 CLIPRN_PYTHON_API void cliprn_python_free_document(cliprn_python_document *document);
 CLIPRN_PYTHON_API void cliprn_python_free_message(char *message);
 
@@ -92,6 +97,15 @@ CLIPRN_PYTHON_API void cliprn_python_free_message(char *message);
 CLIPRN_PYTHON_API size_t cliprn_python_document_notes(const cliprn_python_document *document);
 CLIPRN_PYTHON_API const char *cliprn_python_document_note(const cliprn_python_document *document,
                                                             size_t index);
+
+/* Whether a table has a column named like column name `index` (without
+ * regard to ASCII case), and else the names of up to three columns that
+ * end in "-" and it (`*count` of them), for cliprn's note. */
+CLIPRN_PYTHON_API int cliprn_python_document_column_found(const cliprn_python_document *document,
+                                                          size_t index, size_t *count);
+CLIPRN_PYTHON_API const char *
+cliprn_python_document_column_ending(const cliprn_python_document *document, size_t index,
+                                     size_t n);
 
 /* Whether the document has attributes but no key (cliprn prints such a
  * document as a listing where tables are asked for). */

@@ -4,6 +4,7 @@ document of examples/json in the three views, cliprn's settings cases,
 its notes, its messages and its refusals."""
 import io
 import json
+import os
 import subprocess
 import warnings
 
@@ -17,8 +18,10 @@ VIEWS = [(cliprn.LISTING, []), (cliprn.TABLE, ["--table"]), (cliprn.JSON, ["--js
 
 
 def cliprn_run(*args):
-    """The tool's status, standard output and standard error (as str)."""
+    """The tool's status, standard output and standard error (as str), in
+    the C locale (texts measured in bytes, as by a printer's default)."""
     done = subprocess.run([environment("CLIPRN_TOOL"), *map(str, args)],
+                          env={**os.environ, "LC_ALL": "C"},
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     decode = lambda b: b.decode("utf-8", "surrogateescape")  # noqa: E731
     return done.returncode, decode(done.stdout), decode(done.stderr)
@@ -26,15 +29,15 @@ def cliprn_run(*args):
 
 def from_json(settings, view, path, **reading):
     """What a printer with cliprn --from-json's defaults off a terminal
-    (lines whole, messages apart) and `settings` prints of the document
-    at `path`: the text, the messages and the warnings."""
+    (tables and lines whole, messages apart) and `settings` prints of the
+    document at `path`: the text, the warnings and the messages."""
     messages = io.StringIO()
-    p = cliprn.Printer(**{"whole_lines": True, "messages": messages, **settings})
+    p = cliprn.Printer(**{"whole": True, "whole_lines": True, "messages": messages, **settings})
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
         text = p.document(path.read_bytes(), view, name=str(path), **reading)
     notes = "".join(f"{w.message}\n" for w in caught if w.category is cliprn.DocumentWarning)
-    return text, messages.getvalue(), notes
+    return text, notes, messages.getvalue()
 
 
 def key_reading(path):
@@ -53,8 +56,8 @@ def test_document_prints_what_cliprn_prints(path, view, options):
     reading, reading_options = key_reading(path)
     status, out, err = cliprn_run("--from-json", *reading_options, *options, path)
     assert status == 0
-    text, messages, notes = from_json({}, view, path, **reading)
-    assert (text, messages + notes) == (out, err)
+    text, notes, messages = from_json({}, view, path, **reading)
+    assert (text, notes + messages) == (out, err)
     if view == cliprn.JSON:
         json.loads(text)
 
@@ -76,8 +79,19 @@ SETTINGS = [
      {"list_name": "device", "keys": "ifname,mtu"}),
     ([], {}, cliprn.LISTING, CASES / "long-value.json", {}),
     ([], {}, cliprn.LISTING, CASES / "too-many-tokens.json", {}),
-    # A --key name that keys no entry: cliprn's note, a DocumentWarning.
+    # A --key name that keys no entry, a --key name shadowed by an earlier
+    # one, names of -o and -x that match no column: cliprn's notes, each a
+    # DocumentWarning.
     (["-t", "--key", "bogus"], {}, cliprn.TABLE, IP_ADDR, {"keys": ["bogus"]}),
+    (["--key", "ifname,ifindex"], {}, cliprn.LISTING, IP_ADDR, {"keys": ["ifname", "ifindex"]}),
+    (["-t", "-o", "bogus,bytes, rx-packets,,bogus", "-x", "nosuch"],
+     {"columns": "bogus,bytes, rx-packets,,bogus", "sort": "nosuch"}, cliprn.TABLE,
+     EXAMPLES / "json" / "ip-link-stats.json", {}),
+    # Texts in UTF-8 columns, and the record's limits of 100 rows.
+    (["-t", "--utf8"], {"utf8": True}, cliprn.TABLE, CASES / "languages.json", {}),
+    (["-t", "--utf8", "--no-whole-tables"], {"utf8": True, "whole": False}, cliprn.TABLE,
+     CASES / "languages.json", {}),
+    (["--utf8"], {"utf8": True}, cliprn.LISTING, CASES / "empty-names.json", {}),
 ]
 
 
@@ -86,8 +100,8 @@ SETTINGS = [
 def test_document_setting_prints_as_the_tools_option(options, settings, view, path, reading):
     status, out, err = cliprn_run("--from-json", *options, path)
     assert status == 0
-    text, messages, notes = from_json(settings, view, path, **reading)
-    assert (text, messages + notes) == (out, err)
+    text, notes, messages = from_json(settings, view, path, **reading)
+    assert (text, notes + messages) == (out, err)
 
 
 def test_lines_cut_without_whole_lines():
@@ -100,7 +114,7 @@ def test_tables_of_a_document_without_keys_print_as_a_listing(tmp_path):
     path = tmp_path / "flat.json"
     path.write_text('{"system": {"name": "r1", "uptime": 42}}')
     status, out, err = cliprn_run("--from-json", "--table", path)
-    assert (status, from_json({}, cliprn.TABLE, path)) == (0, (out, "", err))
+    assert (status, from_json({}, cliprn.TABLE, path)) == (0, (out, err, ""))
 
 
 @pytest.mark.parametrize("name", ["bad-comma", "nul-string", "root-string", "too-deep"])
@@ -129,7 +143,7 @@ def test_document_text_str_or_bytes_and_nothing_else():
 def test_write_document_to_files_and_key_columns_put_back():
     # lsblk's nested tables repeat their parent's key: the printer's own
     # key columns are set again afterwards.
-    p = cliprn.Printer(key_columns=3, whole_lines=True)
+    p = cliprn.Printer(key_columns=3, whole=True, whole_lines=True)
     document = LSBLK.read_bytes()
     text, binary = io.StringIO(), io.BytesIO()
     p.write_document(cliprn.TABLE, document, text, keys=["name"])
