@@ -179,8 +179,10 @@ class _Interrupts:
             handler = signal.getsignal(signal.SIGINT)
             if handler is not signal.default_int_handler and handler != self.note:
                 return False
-            signal.signal(signal.SIGINT, self.note)
+            # Cleared first: the note may run as soon as signal.signal
+            # returns.
             self.noted = False
+            signal.signal(signal.SIGINT, self.note)
         self.depth += 1
         return True
 
@@ -687,14 +689,22 @@ class Printer:
         finish()
 
     def _show_document(self, view, document, sink, list_name, keys, name):
+        text = _document_bytes(document)
         columns = self._column_names() if view == View.TABLE else []
-        document = self._read_document(_document_bytes(document), view, list_name, keys,
-                                       columns, name)
+        # ^C is noted from the reading on: it ends the printing, and no
+        # document read is left unfreed.
+        watched = _interrupts.enter()
         try:
-            self._note_reading(document, columns)
-            self._print_document(view, document, sink, name)
+            document = self._read_document(text, view, list_name, keys, columns, name)
+            try:
+                self._note_reading(document, columns)
+                self._print_document(view, document, sink, name)
+            finally:
+                _companion.cliprn_python_free_document(document)
         finally:
-            _companion.cliprn_python_free_document(document)
+            interrupted = _interrupts.leave(watched)
+        if interrupted:
+            raise KeyboardInterrupt
 
     def _column_names(self):
         """The names of the columns and the sort setting, as cliprn takes
@@ -747,7 +757,7 @@ class Printer:
                 note += f" ({', '.join(near)} {'ends' if len(near) == 1 else 'end'} with it)"
             notes.append(note)
         for note in notes:
-            warnings.warn(note, DocumentWarning, stacklevel=5)
+            warnings.warn(note, DocumentWarning, stacklevel=4)
 
     def _print_document(self, view, document, sink, name):
         runs = _companion.cliprn_python_document_runs(document)
@@ -764,7 +774,9 @@ class Printer:
                 if view == View.LISTING and serving.toggles % 2:
                     # Cut short between the document's two path-context
                     # toggles: the printer's flag is put back as it was.
-                    self._show(View.LISTING, [TOGGLE_CONTEXT], lambda text: None)
+                    # A ^C already noted must not cancel this one.
+                    self._show(View.LISTING, [TOGGLE_CONTEXT], lambda text: None,
+                               interruptible=False)
             return
         # One call a run of tables with its own key columns, as cliprn
         # prints it, an empty line between two; the setting is the
@@ -786,11 +798,12 @@ class Printer:
 
     # -- calls --
 
-    def _show(self, view, items, sink, serving=None):
+    def _show(self, view, items, sink, serving=None, interruptible=True):
         """One call of cli_printer_show: the items, or what `serving` (a
-        C.Serving) serves of a document."""
+        C.Serving) serves of a document; one that is not interruptible
+        does not look at ^C."""
         view = View(view)
-        watched = _interrupts.enter()
+        watched = interruptible and _interrupts.enter()
         try:
             call = _Call(items, sink, _messages_sink(self._messages), watched)
             status = self._run(view, call, serving)

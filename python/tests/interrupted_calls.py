@@ -14,6 +14,7 @@ standard error.
 """
 import io
 import json
+import signal
 import sys
 import time
 
@@ -49,6 +50,9 @@ def calls(p):
 
 def main():
     rounds = int(sys.argv[1])
+    # Python's own handler, even when the child was started with SIGINT
+    # ignored (as a background job of a shell without job control is).
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     p = cliprn.Printer()
     small = p.listing(SMALL)
     kinds = calls(p)

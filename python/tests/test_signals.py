@@ -35,10 +35,11 @@ class Lines:
         self.selector.register(self.fd, selectors.EVENT_READ)
         self.buffer = b""
 
-    def next(self):
+    def next(self, waiting_for):
         while b"\n" not in self.buffer:
             if not self.selector.select(HANG_GUARD):
-                raise AssertionError(f"no line from the child in {HANG_GUARD} s: it hangs")
+                raise AssertionError(f"no line from the child in {HANG_GUARD} s ({waiting_for}): "
+                                     "it hangs")
             data = os.read(self.fd, 4096)
             if not data:
                 return None
@@ -55,16 +56,16 @@ def test_random_sigints_end_each_call_with_keyboard_interrupt():
         lines = Lines(child.stdout)
         ends = {"completed": 0, "cancelled": 0}
         for n in range(rounds):
-            assert lines.next() == f"go {n}"
+            assert lines.next(f"round {n}'s start") == f"go {n}"
             # Anywhere from before the call to well into it (or after
             # it, for a call that ends): any time will do.
             time.sleep(random.uniform(0, 0.03))
             child.send_signal(signal.SIGINT)
-            line = lines.next()
+            line = lines.next(f"round {n}'s end")
             assert line is not None and line.startswith(f"interrupted {n} "), \
                 (line, child.stderr.read().decode() if line is None else "")
             ends[line.split()[2]] += 1
-        assert lines.next() == "done"
+        assert lines.next("the child's end") == "done"
         assert child.wait(HANG_GUARD) == 0
         assert child.stderr.read() == b""
     finally:
