@@ -165,8 +165,10 @@ CLI_PRINT_API int cli_print_set_text(int flags);
  *   column's end stays at the end of the line, in the gap), else inside a
  *   word at a character boundary (a character wider than the column goes
  *   alone on its line).  With CLI_TEXT_SAFE a newline is written as \x0a,
- *   as every control byte, and ends no line.  A table then prints at most
- *   its cells' text and about one screen width per line it takes.
+ *   as every control byte, and ends no line.  With CLI_TABLE_TRIM too, no
+ *   line ends in a space: each line of a cell drops the spaces it ends
+ *   with (the one it broke after, or the cell's own).  A table then prints
+ *   at most its cells' text and about one screen width per line it takes.
  *   print_table and split_table follow it as well.
  * The flags are the calling thread's setting and stay in force for its
  * later calls.  Returns 0, or -1 for an unknown bit, which leaves the
@@ -190,8 +192,15 @@ CLI_PRINT_API int cli_print_set_table(int flags);
  * that matches no column of a table, or names its key column, prints
  * nothing; blanks (spaces and tabs) around a name are ignored, and so
  * are empty names.  Segments are formed over the printed columns only.
- * The columns not printed are still read, and count towards a table's 50
- * columns.  NULL or "" restores every column in its order (the default).
+ * The columns are chosen from all of a table's columns: the columns not
+ * printed are still read, and count towards a table's 50 columns, but a
+ * chosen column past the 50th is kept and printed all the same (the
+ * other paths past the limit are then dropped without a limit message,
+ * as they would not print).  A name that matches no column of any table
+ * of a driver call that printed a table gives one note, "No table has a
+ * column named: NAME!", on the message stream when one is set
+ * (cli_print_set_messages), else none: the output stays as it was.
+ * NULL or "" restores every column in its order (the default).
  * Returns 0, or -1 when out of memory, which leaves the choice as it
  * was. */
 CLI_PRINT_API int cli_print_set_columns(const char *names);
@@ -209,9 +218,13 @@ CLI_PRINT_API int cli_print_set_columns(const char *names);
  * and the placeholder "-" (no value) comes last in either direction.
  * Without CLI_TABLE_WHOLE each table of up to 100 rows is sorted on its
  * own; with it, the whole table.  A name that matches no column of a
- * table leaves its rows in response order.  NULL or "" sorts nothing
- * (the default).  Returns 0, or -1 when out of memory, which leaves the
- * sort as it was. */
+ * table leaves its rows in response order.  The sort column is chosen
+ * from all of a table's columns: past the 50th it is kept (and printed
+ * when every column is).  A name that matches no column of any table of
+ * the call gives one note, "No table has a column to sort by named:
+ * NAME!", as cli_print_set_columns does.  NULL or "" sorts nothing (the
+ * default).  Returns 0, or -1 when out of memory, which leaves the sort
+ * as it was. */
 CLI_PRINT_API int cli_print_set_sort(const char *name, int descending);
 
 /* How many columns every segment of a table repeats when a table wider

@@ -13,7 +13,8 @@
  *   cli_printer_free(p);
  *
  * The views print exactly what the drivers of cli_print.h print with the
- * same settings: CLI_VIEW_LISTING as cli_generic_show_plain (a response
+ * same settings (but for the check lines, see cli_printer_set_messages):
+ * CLI_VIEW_LISTING as cli_generic_show_plain (a response
  * that opens with a "brief" or "summary" keyword is handed to the
  * tables), CLI_VIEW_TABLE as cli_generic_show_table, CLI_VIEW_JSON as
  * cli_generic_show_json.  A host needs no exported function, no
@@ -45,7 +46,11 @@
  *
  * Threads: a printer is used by one thread at a time; any number of
  * printers may live in one thread or in many, each with its own settings,
- * output and mode flags.  A printer neither reads nor changes the
+ * output and mode flags.  A printer's function called by another thread
+ * while one of its functions runs (a call, a setter) is caught: it writes
+ * "libcliprn: FUNCTION: printer used by another thread while one of its
+ * calls runs" to stderr and aborts the process, rather than racing.  A
+ * printer neither reads nor changes the
  * per-thread settings of cli_print.h, cli_print_last_error or the
  * process-wide g_auto_layout and g_path_context.  A host function may
  * call another printer (or the same one, which then shows with the
@@ -83,13 +88,23 @@ typedef struct cli_printer cli_printer;
  * cli_printer_free. */
 CLI_PRINT_API cli_printer *cli_printer_new(void);
 
-/* Frees the printer; NULL is ignored.  Not while one of its calls runs. */
+/* Frees the printer; NULL is ignored.  From inside one of its own calls
+ * (a host function, a writer), the printer is freed when the outermost of
+ * its running calls ends, which finishes printing as it began; meanwhile
+ * its setters return -1 and cli_printer_show EINVAL.  Freeing it twice,
+ * or from another thread while one of its calls runs, writes
+ * "libcliprn: cli_printer_free: ..." to stderr and aborts the process. */
 CLI_PRINT_API void cli_printer_free(cli_printer *p);
 
 /* ---- Settings ---------------------------------------------------------------
  * Each printer's own, kept until changed.  Each setter returns 0, or -1
- * for a NULL printer or a value it refuses, which leaves the setting as
- * it was.  The rules are those of cli_print.h's per-thread setters. */
+ * for a NULL printer (or one freed inside a call still running) or a
+ * value it refuses, which leaves the setting as it was.  The rules are
+ * those of cli_print.h's per-thread setters.  A setter called from inside
+ * the printer's own call takes effect at its next call: the running call
+ * keeps the settings it started with.  A text replaced meanwhile is freed
+ * at once unless a running call reads it, so setting a text any number
+ * of times during a call holds no more memory than setting it once. */
 
 /* The screen width: 20 to 1000 (CLI_WIDTH_MIN, CLI_WIDTH_MAX); 0
  * restores 78 (CLI_WIDTH_DEFAULT).  As cli_print_set_width. */
@@ -102,23 +117,34 @@ CLI_PRINT_API int cli_printer_set_text(cli_printer *p, int mode);
 /* The table flags, CLI_TABLE_WHOLE, CLI_TABLE_TRIM and CLI_TABLE_WRAP
  * combined with `|`, or 0.  As cli_print_set_table: CLI_TABLE_WRAP makes
  * every line of a table fit the width, a long cell (or one holding a
- * newline) continuing on the next lines of its row within its column. */
+ * newline) continuing on the next lines of its row within its column;
+ * with CLI_TABLE_TRIM too, no line ends in a space, continuation lines
+ * included. */
 CLI_PRINT_API int cli_printer_set_table(cli_printer *p, int flags);
 
 /* The columns the tables print: a comma-separated list of column names
  * (headings, compared without regard to ASCII case), printed in that
  * order after the key column, which always comes first; a name that
- * matches no column prints nothing.  NULL or "" restores every column.
- * The text is copied.  As cli_print_set_columns; -1 also when out of
- * memory. */
+ * matches no column prints nothing.  They are chosen from all of a
+ * table's columns, before the 50-column limit drops any: a chosen column
+ * always prints.  A name that matches no column of any table of a call
+ * that printed a table gives one note, "No table has a column named:
+ * NAME!", on the message stream, else on stderr (never in the output).
+ * NULL or "" restores every column.  The text is copied.  As
+ * cli_print_set_columns (whose note goes to its message stream only);
+ * -1 also when out of memory. */
 CLI_PRINT_API int cli_printer_set_columns(cli_printer *p, const char *names);
 
 /* Sorts each table's rows (a whole table's with CLI_TABLE_WHOLE) by the
  * cells of the column named `name`, descending when `descending` is
  * nonzero: numbers (with a unit such as "10G" or "1.5M") as numbers and
  * before other texts, which compare by bytes; ties in response order; the
- * placeholder "-" last.  NULL or "" sorts nothing.  The text is copied.
- * As cli_print_set_sort; -1 also when out of memory. */
+ * placeholder "-" last.  The sort column is chosen from all of a table's
+ * columns, before the 50-column limit drops any.  A name that matches no
+ * column of any table of a call gives one note, "No table has a column
+ * to sort by named: NAME!", as with cli_printer_set_columns.  NULL or ""
+ * sorts nothing.  The text is copied.  As cli_print_set_sort; -1 also
+ * when out of memory. */
 CLI_PRINT_API int cli_printer_set_sort(cli_printer *p, const char *name, int descending);
 
 /* The first `n` printed columns (1, the default, to CLI_KEY_COLUMNS_MAX)
@@ -155,9 +181,14 @@ CLI_PRINT_API int cli_printer_set_writer(cli_printer *p,
 
 /* The printer's limit messages and check lines go to `stream` from now
  * on, each line written whole, instead of into its output (stream or
- * writer).  NULL (the default) keeps them in the output, in their place.
- * As cli_print_set_messages; a write error on `stream` is returned by
- * cli_printer_show if nothing failed before it, and the output goes on. */
+ * writer).  NULL (the default) keeps the limit messages in the output, in
+ * their place, and sends the check lines (a line that records a host's
+ * broken promise, such as a path with no token) and the notes on names
+ * that match no column to whatever `stderr` names at the time: never into
+ * the output, unlike cli_print.h's drivers.
+ * As cli_print_set_messages; a write error on `stream` (or stderr) is
+ * returned by cli_printer_show if nothing failed before it, and the
+ * output goes on. */
 CLI_PRINT_API int cli_printer_set_messages(cli_printer *p, FILE *stream);
 
 /* ---- Showing a response ------------------------------------------------- */
@@ -176,10 +207,11 @@ CLI_PRINT_API int cli_printer_set_messages(cli_printer *p, FILE *stream);
  * nothing more of its document, see cli_generic_show_json), or EOVERFLOW
  * (the JSON view: a change to a part of a long document already
  * written).  EINVAL, with nothing read or written, for a NULL printer or
- * host, a host without `next`, `path` or `value`, or an unknown view.
- * Limit messages and check lines are part of the output, as with the
- * drivers of cli_print.h, unless cli_printer_set_messages sent them
- * elsewhere.  Never flushes. */
+ * host, a host without `next`, `path` or `value`, an unknown view, or a
+ * printer freed from inside one of its calls that still runs.
+ * Limit messages are part of the output, as with the drivers of
+ * cli_print.h, and check lines go to stderr, unless
+ * cli_printer_set_messages sent both elsewhere.  Never flushes. */
 CLI_PRINT_API int cli_printer_show(cli_printer *p, int view, const struct cli_host *host,
                                    void *ctx, void *rsp);
 

@@ -712,6 +712,75 @@ TEST_F(AllocationFailure, DriverBehindAPrinterReachesTheOuterDriver)
 
 }  // namespace
 
+namespace {
+
+// A table of interfaces whose host sets the printer's columns and sort
+// at every attribute, and watches the live blocks meanwhile.
+struct SettingHost {
+    static constexpr int kAttributes = 300000;  // 100,000 rows of three
+    cli_printer *p = nullptr;
+    int attrs = 0;
+    long live_settled = 0;  // once the first tables made their room
+    long live_most = 0;
+    std::string head;  // the first bytes printed
+
+    static int next(void *ctx, void *, int *handle)
+    {
+        auto *h = static_cast<SettingHost *>(ctx);
+        *handle = 0;
+        if (h->attrs == kAttributes)
+            return CLI_ATTR_END;
+        EXPECT_EQ(cli_printer_set_columns(h->p, h->attrs % 2 ? "state" : "mtu,state"), 0);
+        EXPECT_EQ(cli_printer_set_sort(h->p, h->attrs % 2 ? "mtu" : "state", 0), 0);
+        long live = allochook::live_blocks();
+        if (h->attrs == 3000)
+            h->live_settled = h->live_most = live;
+        h->live_most = std::max(h->live_most, live);
+        return ++h->attrs;
+    }
+    static const char *path(void *, int id, int *is_key)
+    {
+        const char *paths[] = {"/show/if/interface/name", "/show/if/interface/state",
+                               "/show/if/interface/speed"};
+        *is_key = id % 3 == 1;
+        return paths[(id - 1) % 3];
+    }
+    static const char *value(void *, int id, int)
+    {
+        const char *values[] = {"eth0", "up", "10G"};
+        return values[(id - 1) % 3];
+    }
+    static int write(void *ctx, const char *text, size_t len)
+    {
+        auto *h = static_cast<SettingHost *>(ctx);
+        allochook::Uncounted host;
+        if (h->head.size() < 40)
+            h->head.append(text, std::min(len, size_t{40}));
+        return 0;
+    }
+};
+
+}  // namespace
+
+// Setters called from inside a call: a copy replaced is freed at once
+// unless a running call reads it (the one the call started with), so the
+// live blocks stay where they were however often the host sets the texts.
+// Each of 300,000 settings was once kept to the end of the call.
+TEST(SetterCopies, ReplacedDuringACallAreFreedAtOnce)
+{
+    SettingHost h;
+    h.p = cli_printer_new();
+    ASSERT_NE(h.p, nullptr);
+    ASSERT_EQ(cli_printer_set_writer(h.p, SettingHost::write, &h), 0);
+    ASSERT_EQ(cli_printer_set_columns(h.p, "speed,state"), 0);
+    const cli_host host{SettingHost::next, SettingHost::path, SettingHost::value, nullptr};
+    EXPECT_EQ(cli_printer_show(h.p, CLI_VIEW_TABLE, &host, &h, nullptr), 0);
+    EXPECT_LT(h.live_most - h.live_settled, 20);
+    // The call kept the choice it started with.
+    EXPECT_EQ(h.head.substr(0, 20), "Name   Speed   State");
+    cli_printer_free(h.p);
+}
+
 // The harness itself: the hook fails exactly the chosen allocation and
 // keeps the live count; the sink keeps what it may, counts everything and
 // fails as told.

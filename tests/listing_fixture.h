@@ -58,4 +58,22 @@ inline std::string without_line_numbers(std::string out)
     return out;
 }
 
+// `out` without its check lines, which are appended to *checks: a
+// printer writes them apart from its output, where the original interface
+// writes them in their place.
+inline std::string without_check_lines(const std::string &out, std::string *checks)
+{
+    const std::string start = "Assertion failed (";
+    std::string rest;
+    size_t from = 0;
+    for (size_t at = out.find(start); at != std::string::npos; at = out.find(start, from)) {
+        size_t end = out.find('\n', at);
+        end = end == std::string::npos ? out.size() : end + 1;
+        rest += out.substr(from, at - from);
+        *checks += out.substr(at, end - at);
+        from = end;
+    }
+    return rest + out.substr(from);
+}
+
 #endif

@@ -1,7 +1,8 @@
 // The message stream (cli_print_set_messages, cli_printer_set_messages):
 // the limit messages and check lines go there, whole, and the output keeps
 // the rest byte for byte; NULL puts them back in their place in the
-// output; a failing message stream is reported and the output goes on.
+// output (a printer's check lines to stderr); a failing message stream is
+// reported and the output goes on.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include "cli_printer.h"
 #include "listing_fixture.h"
 #include "printer_host.h"
+#include "stdout_capture.h"
 #include "test_host.h"
 
 namespace {
@@ -114,13 +116,20 @@ TEST_F(Messages, GoToTheirStreamThroughTheOriginalInterface)
     EXPECT_EQ(without_line_numbers(testhost::show_plain(listing_with_messages())), kWithMessages);
 }
 
+// A printer's limit messages stay in its output by default; its check
+// lines go to stderr, never into the output.
+const std::string kWithLimit = "\nk k1\n" + kLimit + "  t30 is v, w, speed is 10\n\n";
+
 TEST_F(Messages, GoToTheirStreamThroughAPrinter)
 {
     printerhost::Printer printer;
     ASSERT_NE(printer.p, nullptr);
     int result = -1;
-    EXPECT_EQ(without_line_numbers(printer.show(CLI_VIEW_LISTING, listing_with_messages())),
-              kWithMessages);
+    std::string out;
+    std::string checks = cliprn_testing::capture_stderr(
+        [&] { out = printer.show(CLI_VIEW_LISTING, listing_with_messages()); });
+    EXPECT_EQ(out, kWithLimit);
+    EXPECT_EQ(without_line_numbers(checks), kCheck);
 
     MemoryStream messages;
     ASSERT_EQ(cli_printer_set_messages(printer.p, messages.stream()), 0);
@@ -135,8 +144,10 @@ TEST_F(Messages, GoToTheirStreamThroughAPrinter)
     EXPECT_EQ(without_line_numbers(testhost::show_plain(listing_with_messages())), kWithMessages);
 
     ASSERT_EQ(cli_printer_set_messages(printer.p, nullptr), 0);
-    EXPECT_EQ(without_line_numbers(printer.show(CLI_VIEW_LISTING, listing_with_messages())),
-              kWithMessages);
+    checks = cliprn_testing::capture_stderr(
+        [&] { out = printer.show(CLI_VIEW_LISTING, listing_with_messages()); });
+    EXPECT_EQ(out, kWithLimit);
+    EXPECT_EQ(without_line_numbers(checks), kCheck);
     EXPECT_EQ(cli_printer_set_messages(nullptr, messages.stream()), -1);
 }
 

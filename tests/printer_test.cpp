@@ -1,19 +1,23 @@
 // The printer object: the same bytes as the original interface with the
 // same settings, its own settings and mode flags, its writer, cancelling,
-// typed JSON values, bad arguments, and calls nested in a host function.
+// typed JSON values, bad arguments, calls nested in a host function, and
+// misuse caught (freed during a call, used by another thread meanwhile).
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_print.h"
 #include "cli_printer.h"
 #include "listing_fixture.h"
 #include "printer_host.h"
+#include "stdout_capture.h"
 #include "test_host.h"
 
 using testhost::Item;
@@ -89,7 +93,8 @@ std::vector<Response> sample_responses()
 class PrinterTest : public ModeFlagsTest {};
 
 // Every view of every sample, with several settings: the printer prints
-// exactly what the original interface prints with the same settings.
+// exactly what the original interface prints with the same settings, but
+// for the check lines, which it writes to stderr instead.
 TEST_F(PrinterTest, PrintsWhatTheOriginalInterfacePrints)
 {
     const Setting settings[] = {{0, CLI_TEXT_BYTES, 0},
@@ -111,7 +116,12 @@ TEST_F(PrinterTest, PrintsWhatTheOriginalInterfacePrints)
                 ASSERT_EQ(cli_printer_set_text(pr.p, s.text), 0);
                 ASSERT_EQ(cli_printer_set_table(pr.p, s.table), 0);
                 int result = -1;
-                EXPECT_EQ(pr.show(view, responses[r], &result), expected);
+                std::string out;
+                std::string checks = cliprn_testing::capture_stderr(
+                    [&] { out = pr.show(view, responses[r], &result); });
+                std::string expected_checks;
+                EXPECT_EQ(out, without_check_lines(expected, &expected_checks));
+                EXPECT_EQ(checks, expected_checks);
                 EXPECT_EQ(result, 0);
             }
         }
@@ -352,6 +362,113 @@ TEST_F(PrinterTest, NestedCallsKeepTheirOwnSettings)
     EXPECT_EQ(from_original, inner_listing);
     EXPECT_EQ(g_auto_layout, 0);  // the original interface's toggle is the process's
     g_auto_layout = 1;
+}
+
+// ---- Misuse caught ----
+// A printer freed from inside one of its own calls (also from a call
+// nested in it) lives until the outermost call ends, which prints the
+// whole response; meanwhile it refuses its setters and calls.  ASan and
+// valgrind see the printer freed once, after its last use.
+TEST_F(PrinterTest, FreedInsideItsOwnCallLivesUntilTheCallEnds)
+{
+    Response rsp;
+    rsp.key("/show/x/entry", "a").item("/show/x/entry/v", "1").item("/show/x/entry/w", "2");
+    Response inner;
+    inner.item("/show/y", "inner");
+    for (int view : {CLI_VIEW_LISTING, CLI_VIEW_TABLE, CLI_VIEW_JSON}) {
+        for (bool from_nested : {false, true}) {
+            SCOPED_TRACE(std::to_string(view) + (from_nested ? " nested" : ""));
+            std::string expected = Printer().show(view, rsp);
+            cli_printer *p = cli_printer_new();
+            Gathered out;
+            ASSERT_EQ(cli_printer_set_writer(p, Gathered::write, &out), 0);
+            ScriptHost h;
+            ScriptHost nested;
+            nested.items = &inner.items();
+            int values = 0;
+            auto free_and_try = [&] {
+                cli_printer_free(p);
+                EXPECT_EQ(cli_printer_set_width(p, 100), -1);
+                EXPECT_EQ(cli_printer_set_columns(p, "v"), -1);
+                EXPECT_EQ(cli_printer_show(p, view, &kHost, &nested, nullptr), EINVAL);
+            };
+            h.inside_value = [&] {
+                if (values++ != 1)
+                    return;
+                if (!from_nested) {
+                    free_and_try();
+                    return;
+                }
+                nested.inside_value = free_and_try;
+                EXPECT_EQ(cli_printer_show(p, view, &kHost, &nested, nullptr), 0);
+                nested.inside_value = nullptr;
+            };
+            h.items = &rsp.items();
+            EXPECT_EQ(cli_printer_show(p, view, &kHost, &h, nullptr), 0);
+            std::string printed = out.text;
+            if (from_nested) {  // the nested call printed into the same writer
+                std::string nested_text = Printer().show(view, inner);
+                size_t at = printed.find(nested_text);
+                ASSERT_NE(at, std::string::npos) << printed;
+                printed.erase(at, nested_text.size());
+            }
+            EXPECT_EQ(printed, expected);
+        }
+    }
+}
+
+// The printer's thread is the one whose call runs: any use of it by
+// another thread meanwhile, or a second free, stops the process with a
+// message naming the function.
+using PrinterDeathTest = PrinterTest;
+
+void run_while_a_call_runs(const std::function<void(cli_printer *)> &use, bool other_thread)
+{
+    Response rsp;
+    rsp.item("/show/a", "1").item("/show/b", "2");
+    cli_printer *p = cli_printer_new();
+    Gathered out;
+    cli_printer_set_writer(p, Gathered::write, &out);
+    ScriptHost h;
+    h.items = &rsp.items();
+    h.inside_value = [&] {
+        if (other_thread)
+            std::thread([&] { use(p); }).join();
+        else
+            use(p);
+    };
+    cli_printer_show(p, CLI_VIEW_LISTING, &kHost, &h, nullptr);
+}
+
+TEST_F(PrinterDeathTest, AnotherThreadsUseOrASecondFreeStopsTheProcess)
+{
+    Response other;
+    other.item("/show/c", "3");
+    ScriptHost h;
+    h.items = &other.items();
+    struct Case {
+        const char *function;
+        std::function<void(cli_printer *)> use;
+    } cases[] = {
+        {"cli_printer_show",
+         [&](cli_printer *p) { cli_printer_show(p, CLI_VIEW_LISTING, &kHost, &h, nullptr); }},
+        {"cli_printer_set_width", [](cli_printer *p) { cli_printer_set_width(p, 100); }},
+        {"cli_printer_set_writer",
+         [](cli_printer *p) { cli_printer_set_writer(p, nullptr, nullptr); }},
+        {"cli_printer_free", [](cli_printer *p) { cli_printer_free(p); }},
+    };
+    for (const Case &c : cases)
+        EXPECT_DEATH(run_while_a_call_runs(c.use, true),
+                     std::string("libcliprn: ") + c.function +
+                         ": printer used by another thread while one of its calls runs")
+            << c.function;
+    EXPECT_DEATH(run_while_a_call_runs(
+                     [](cli_printer *p) {
+                         cli_printer_free(p);
+                         cli_printer_free(p);
+                     },
+                     false),
+                 "libcliprn: cli_printer_free: printer freed twice");
 }
 
 }  // namespace

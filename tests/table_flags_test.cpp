@@ -13,6 +13,7 @@
 
 #include "cli_print.h"
 #include "cli_printer.h"
+#include "stdout_capture.h"
 #include "table_render.h"
 #include "test_host.h"
 
@@ -465,6 +466,110 @@ TEST_F(TableFlags, ColumnsChosenByHeadingAndSegmentedAlone)
               "r0     1       2       \n\n");
 }
 
+// The chosen columns and the sort column are chosen from all of a table's
+// columns: past the 50 the record keeps, a column they name is kept and
+// printed.  With chosen columns the others past the limit are dropped
+// without a message (they would not print); with every column, as before.
+TEST_F(TableFlags, ChosenAndSortColumnsPastTheLimit)
+{
+    Grid g = make_grid(3, 60);  // C0001 to C0059, row r's cells "cR"
+    auto columns = [&](const std::vector<int> &cols, const std::vector<int> &rows) {
+        std::pair<std::vector<std::string>, std::vector<std::vector<std::string>>> t;
+        for (int c : cols)
+            t.first.push_back(g.headers[static_cast<size_t>(c)]);
+        for (int r : rows) {
+            t.second.emplace_back();
+            for (int c : cols)
+                t.second.back().push_back(g.rows[static_cast<size_t>(r)][static_cast<size_t>(c)]);
+        }
+        return t;
+    };
+    auto chosen = columns({0, 55, 2}, {0, 1, 2});
+    EXPECT_EQ(both_doors(g.rsp, TableSetting{0, 0, 0, "c0055,C0002"}),
+              render(chosen.first, chosen.second, {2}));
+
+    // Sorted by C0058, descending: it prints after the first 50 columns;
+    // the other paths past them are dropped with their messages.
+    std::vector<int> kept;
+    std::string messages;
+    for (int c = 0; c < 60; c++) {
+        if (c < CLI_MAX_COLS || c == 58)
+            kept.push_back(c);
+        else
+            messages += "Too many columns in this table: /show/t/row/c" + column_name(c) + "!\n";
+    }
+    auto sorted = columns(kept, {2, 1, 0});
+    EXPECT_EQ(both_doors(g.rsp, TableSetting{0, 0, 0, nullptr, "C0058", 1}),
+              messages + render(sorted.first, sorted.second, grid_segments(int(kept.size()))));
+}
+
+// A chosen column or sort name that no table of the call has a column for
+// (the key column counts) gives one note: a printer's goes to its message
+// stream, else to stderr; the original interface's to its message stream
+// only, so that its output stays as it was.  The output is unchanged, and
+// a call that prints no table notes nothing.
+TEST_F(TableFlags, NamesThatMatchNoColumnGiveANote)
+{
+    Response two_tables = if_table();
+    two_tables.key("/show/if/address/local", "192.0.2.1").item("/show/if/address/prefix", "24");
+    const std::string kNotes = "No table has a column named: bogus!\n"
+                               "No table has a column named: by\\x01te!\n"
+                               "No table has a column to sort by named: nosuch!\n";
+    struct Case {
+        const char *columns;
+        const char *sort;
+        const Response rsp;
+        std::string notes;
+    } cases[] = {
+        // Each name once, whatever its case; names of either table, or of
+        // the key column, are found.
+        {"bogus,state,BOGUS,prefix,by\x01te,name", "nosuch", two_tables, kNotes},
+        {"state", "prefix", two_tables, ""},
+        {nullptr, "NAME", two_tables, ""},
+        {"bogus", "nosuch", Response(), ""},
+        {"bogus", nullptr, Response().item("/show/if/state", "up"), ""},  // no key, no table
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.columns ? c.columns : "NULL");
+        TableSetting setting{0, 0, CLI_TEXT_SAFE, c.columns, c.sort};
+        std::string apart = cliprn_testing::capture_stderr([&] { both_doors(c.rsp, setting); });
+        EXPECT_EQ(apart, c.notes);  // the printer's: the original interface wrote none
+    }
+
+    // To a message stream: the printer's and the original interface's.
+    char *text = nullptr;
+    size_t len = 0;
+    FILE *messages = open_memstream(&text, &len);
+    ASSERT_NE(messages, nullptr);
+    cli_print_set_messages(messages);
+    cli_print_set_text(CLI_TEXT_SAFE);
+    cli_print_set_columns(cases[0].columns);
+    cli_print_set_sort("nosuch", 0);
+    std::string abi_out = testhost::show_table(two_tables);
+    cli_print_set_columns(nullptr);
+    cli_print_set_sort(nullptr, 0);
+    cli_print_set_text(CLI_TEXT_BYTES);
+    cli_print_set_messages(nullptr);
+    cli_printer *p = cli_printer_new();
+    std::string printer_out;
+    cli_printer_set_writer(p, gather, &printer_out);
+    cli_printer_set_messages(p, messages);
+    cli_printer_set_text(p, CLI_TEXT_SAFE);
+    cli_printer_set_columns(p, cases[0].columns);
+    cli_printer_set_sort(p, "nosuch", 0);
+    ItemsHost h{&two_tables.items()};
+    const cli_host host{ItemsHost::next, ItemsHost::path, ItemsHost::value, nullptr};
+    std::string to_stderr = cliprn_testing::capture_stderr(
+        [&] { EXPECT_EQ(cli_printer_show(p, CLI_VIEW_TABLE, &host, &h, nullptr), 0); });
+    cli_printer_free(p);
+    std::fclose(messages);
+    EXPECT_EQ(std::string(text, len), kNotes + kNotes);
+    std::free(text);
+    EXPECT_EQ(to_stderr, "");
+    EXPECT_EQ(printer_out, abi_out);
+    EXPECT_EQ(abi_out.find("No table"), std::string::npos);
+}
+
 TEST_F(TableFlags, RowsSortedNumbersThenTextsPlaceholderLast)
 {
     Response rsp;
@@ -558,19 +663,31 @@ TEST_F(TableFlags, WrappedCells)
               "               yz0123456789   \n"
               "eth2           -              \n"
               "\n");
-    // Trimmed, the lines end with their last text (the hanging space is
-    // the cell's own).
+    // Trimmed, the lines end with their last text, without the space a
+    // line breaks after.
     EXPECT_EQ(both_doors(rsp, TableSetting{CLI_TABLE_WRAP | CLI_TABLE_TRIM, 30, 0, "description"}),
               "Name           Description\n"
               "------------   ------------\n"
-              "uplink-to-co   the quick \n"
-              "re-1           brown fox \n"
-              "               jumps over \n"
+              "uplink-to-co   the quick\n"
+              "re-1           brown fox\n"
+              "               jumps over\n"
               "               the lazy dog\n"
               "eth1           two\n"
               "               lines\n"
-              "eth2           abcdefghijkl \n"
+              "eth2           abcdefghijkl\n"
               "               mnop\n"
+              "\n");
+    // Spaces a cell ends with, or a piece of spaces only, end no line
+    // either; the cell before them keeps its padding.
+    Response spaces;
+    spaces.key("/show/t/port/name", "a   ")
+        .item("/show/t/port/description", "x" + std::string(50, ' ') + "y");
+    EXPECT_EQ(both_doors(spaces, TableSetting{CLI_TABLE_WRAP | CLI_TABLE_TRIM, 30}),
+              "Name   Description\n"
+              "----   --------------------\n"
+              "a      x\n"
+              "\n"
+              "                y\n"
               "\n");
 }
 
@@ -606,8 +723,13 @@ TEST_F(TableFlags, WrappedCellsFitAndKeepEveryByte)
             std::string out = both_doors(rsp, TableSetting{flags, width});
             std::istringstream in(out);
             std::string line;
-            while (std::getline(in, line))
+            bool trim = (flags & CLI_TABLE_TRIM) != 0;
+            while (std::getline(in, line)) {
                 EXPECT_LE(line.size(), static_cast<size_t>(width)) << width << ": " << line;
+                if (trim) {
+                    EXPECT_TRUE(line.empty() || line.back() != ' ') << width << ": " << line;
+                }
+            }
             EXPECT_EQ(letters(out), letters(cells)) << width << " " << flags;
         }
     }

@@ -755,6 +755,8 @@ int run(int argc, char **argv)
     note_unmatched_columns(opts, files);
     cliprn::ResponsePrinter printer;
     apply_output_settings(opts, printer.get());
+    if (opts.from_json)
+        printer.leave_out_column_notes();  // note_unmatched_columns gave them
     int failure = print_all(opts, files, printer);
     int written = finish_output(failure == ENOMEM ? 0 : failure);
     return failure == ENOMEM || out_of_memory ? kExitWriteFailed : written;

@@ -9,9 +9,12 @@
 // kept outside the call.
 #include "response_host.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
+#include <string_view>
 
 namespace cliprn {
 namespace {
@@ -117,6 +120,58 @@ int view_id(View view)
     return CLI_VIEW_LISTING;
 }
 
+// The library notes a chosen column or sort name that no table of a call
+// has a column for.  cliprn notes those of a JSON document itself, over
+// all its calls (one a run of key columns) and all its files, with the
+// columns they may have meant: each call's messages are gathered and
+// written on after it, but for the library's notes.  A JSON document's
+// messages go to standard error (main.cpp), to which the printer is set
+// back.
+class WithoutColumnNotes {
+public:
+    explicit WithoutColumnNotes(cli_printer *printer) : printer_(printer) {}
+    WithoutColumnNotes(const WithoutColumnNotes &) = delete;
+    WithoutColumnNotes &operator=(const WithoutColumnNotes &) = delete;
+    ~WithoutColumnNotes() { end_call(); }
+
+    void start_call()
+    {
+        gathered_ = open_memstream(&text_, &len_);
+        if (gathered_ != nullptr)
+            cli_printer_set_messages(printer_, gathered_);
+    }
+    void end_call()
+    {
+        if (gathered_ == nullptr)
+            return;
+        cli_printer_set_messages(printer_, stderr);
+        if (std::fclose(gathered_) == 0)
+            write_on(text_, len_);
+        gathered_ = nullptr;
+        std::free(text_);
+        text_ = nullptr;
+    }
+
+private:
+    static void write_on(const char *text, size_t len)
+    {
+        static constexpr std::string_view kNote = "No table has a column";
+        std::string_view rest(text, len);
+        while (!rest.empty()) {
+            size_t end = std::min(rest.find('\n'), rest.size() - 1) + 1;
+            std::string_view line = rest.substr(0, end);
+            rest.remove_prefix(end);
+            if (line.substr(0, kNote.size()) != kNote)
+                std::fwrite(line.data(), 1, line.size(), stderr);
+        }
+    }
+
+    cli_printer *printer_;
+    FILE *gathered_ = nullptr;
+    char *text_ = nullptr;
+    size_t len_ = 0;
+};
+
 }  // namespace
 
 ResponsePrinter::ResponsePrinter() : printer_(cli_printer_new())
@@ -130,8 +185,11 @@ ResponsePrinter::~ResponsePrinter() { cli_printer_free(printer_); }
 int ResponsePrinter::show(Response &response, View view)
 {
     const std::vector<KeyColumnsRun> *runs = response.key_column_runs();
+    WithoutColumnNotes notes(printer_);
     if (view != View::Table || !runs || runs->empty()) {
         cli_printer_set_key_columns(printer_, 1);
+        if (own_column_notes_)
+            notes.start_call();
         return show_items(response, view, 0, response.size());
     }
     // One call a run, each with its key columns; the empty line the table
@@ -141,7 +199,10 @@ int ResponsePrinter::show(Response &response, View view)
         cli_printer_set_key_columns(printer_, (*runs)[r].key_columns);
         if (r > 0 && std::fputc('\n', stdout) == EOF)
             return errno != 0 ? errno : EIO;
+        if (own_column_notes_)
+            notes.start_call();
         int error = show_items(response, view, (*runs)[r].first, end);
+        notes.end_call();
         if (error != 0)
             return error;
     }

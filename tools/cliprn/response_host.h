@@ -27,6 +27,12 @@ public:
     // The printer, for its settings.
     cli_printer *get() { return printer_; }
 
+    // cliprn notes the -o and -x names that match no column of a JSON
+    // document's tables itself (with the columns they may have meant): the
+    // library's notes on them are then left out.  The printer's messages
+    // must go to standard error.
+    void leave_out_column_notes() { own_column_notes_ = true; }
+
     // Prints `response` in `view` with one call of cli_printer_show (a
     // table view of a response with runs of key columns,
     // Response::key_column_runs, one call a run): 0, or the errno of the
@@ -39,6 +45,7 @@ private:
     int show_items(Response &response, View view, size_t first, size_t end);
 
     cli_printer *printer_;
+    bool own_column_notes_ = false;
 };
 
 }  // namespace cliprn

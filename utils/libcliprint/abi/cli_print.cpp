@@ -97,8 +97,11 @@ void as_abi_call(bool driver, Body body) noexcept
     CallFailures start;
     if (!driver)
         start.first_errno = g_thread_failures.first_errno;
-    // A printer's call may be running: its held outputs are not this
-    // call's to write.
+    // The texts a driver starts with stay while it runs, whatever its host
+    // sets meanwhile (the record functions read neither).  A printer's
+    // call may be running: its held outputs are not this call's to write.
+    TextSetting::Borrowed columns(driver ? &g_thread_table_columns : nullptr);
+    TextSetting::Borrowed sort(driver ? &g_thread_table_sort : nullptr);
     CallScope scope(g_thread_settings, start, true, Door::abi);
     g_abi_depth++;
     without_exceptions(body);

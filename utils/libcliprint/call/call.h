@@ -50,7 +50,6 @@ public:
         g_call_failures = failures;
         g_abi_depth = 0;
         innermost_ = this;
-        g_calls_running++;
     }
     CallScope(const CallScope &) = delete;
     CallScope &operator=(const CallScope &) = delete;
@@ -62,8 +61,6 @@ public:
         g_abi_depth = outer_abi_depth_;
         g_call_failures = outer_failures_;
         g_settings = outer_settings_;
-        if (--g_calls_running == 0)
-            release_retired_texts();  // no call can read them any more
     }
 
     // What failed in this call so far.

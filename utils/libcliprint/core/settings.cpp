@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
 
 namespace libcliprn {
 
@@ -69,47 +68,72 @@ bool set_listing_flags(Settings *s, int flags)
 
 // ---- Text settings ---------------------------------------------------
 
-namespace {
+// One copy of a text setting: the calls that borrow it, whether the
+// setting has moved on to another copy, and the text, which follows.
+struct TextSetting::Copy {
+    int borrowers = 0;
+    bool replaced = false;
 
-// The copies replaced while calls ran in this thread.
-thread_local std::vector<char *> t_retired;
+    char *text() { return reinterpret_cast<char *>(this + 1); }
 
-}  // namespace
+    // A copy of the `len` bytes at `text`, or null when out of memory.
+    static Copy *make(const char *text, size_t len)
+    {
+        void *block = std::malloc(sizeof(Copy) + len + 1);
+        if (!block)
+            return nullptr;
+        Copy *copy = new (block) Copy();
+        std::memcpy(copy->text(), text, len + 1);
+        return copy;
+    }
+    // Frees the copy once nothing reads it: the setting holds another and
+    // no call borrows it.
+    static void release_if_unread(Copy *copy)
+    {
+        if (copy && copy->replaced && copy->borrowers == 0)
+            std::free(copy);
+    }
+};
 
 TextSetting::~TextSetting()
 {
-    std::free(text_);
+    std::free(copy_);
 }
 
 bool TextSetting::set(const char *text)
 {
-    char *copy = nullptr;
+    Copy *copy = nullptr;
     if (text && *text) {
-        size_t len = std::strlen(text);
-        copy = static_cast<char *>(std::malloc(len + 1));
+        copy = Copy::make(text, std::strlen(text));
         if (!copy)
             return false;
-        std::memcpy(copy, text, len + 1);
     }
-    if (text_ && g_calls_running > 0) {
-        try {
-            t_retired.push_back(text_);
-        } catch (const std::bad_alloc &) {
-            std::free(copy);
-            return false;
-        }
-    } else {
-        std::free(text_);
+    if (copy_) {
+        copy_->replaced = true;
+        Copy::release_if_unread(copy_);
     }
-    text_ = copy;
+    copy_ = copy;
     return true;
 }
 
-void release_retired_texts()
+const char *TextSetting::text() const
 {
-    for (char *text : t_retired)
-        std::free(text);
-    t_retired.clear();
+    return copy_ ? copy_->text() : nullptr;
+}
+
+TextSetting::Borrowed::Borrowed(const TextSetting *setting)
+    : copy_(setting ? setting->copy_ : nullptr)
+{
+    if (copy_)
+        copy_->borrowers++;
+}
+
+TextSetting::Borrowed::~Borrowed()
+{
+    if (copy_) {
+        copy_->borrowers--;
+        Copy::release_if_unread(copy_);
+    }
 }
 
 bool set_table_columns(Settings *s, TextSetting *storage, const char *names)

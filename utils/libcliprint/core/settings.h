@@ -54,6 +54,11 @@ struct Settings {
     int key_columns = 1;  // the first columns every segment repeats, 1 to CLI_KEY_COLUMNS_MAX
     // Where the limit messages and check lines go; null: into the output.
     std::FILE *messages = nullptr;
+    // With no message stream, the check lines (and the notes on names that
+    // match nothing) go to stderr rather than into the output: a printer's
+    // output is the host's data.  The original ABI's stay in the output,
+    // where they always were.
+    bool checks_apart = false;
 };
 
 // The settings of the running call: a door (the original ABI with the
@@ -108,34 +113,45 @@ inline bool wrapped_cells()
 
 // ---- Text settings -----------------------------------------------------
 // A door's copy of a text setting (the chosen columns, the sort column),
-// which its Settings borrow.  A copy replaced while a call runs in this
-// thread (a setter called from inside a host function) may still be read
-// by that call, so it is kept until the thread's outermost call ends
-// (release_retired_texts, from call/call.h); otherwise it is freed at
-// once.
-
-// Calls running in this thread, outermost included (call/call.h).
-[[gnu::tls_model("initial-exec")]] inline thread_local int g_calls_running;
+// which its Settings borrow.  A call that may read the copy it started
+// with borrows it for its span (TextSetting::Borrowed); a copy replaced
+// meanwhile (a setter called from inside a host function) is freed when
+// the last call that borrowed it ends, and any other replaced copy at
+// once, so that the copies alive are those some call reads and the one
+// set: setting a text a million times during a call holds no more memory
+// than setting it once.
 
 class TextSetting {
+    struct Copy;
+
 public:
     TextSetting() = default;
     TextSetting(const TextSetting &) = delete;
     TextSetting &operator=(const TextSetting &) = delete;
-    ~TextSetting();
+    ~TextSetting();  // no call may still borrow the copy
 
     // A copy of `text`, or null for NULL or "".  False when out of
     // memory, the setting as it was.
     bool set(const char *text);
     // The copy; null when none.
-    const char *text() const { return text_; }
+    const char *text() const;
+
+    // The copy as it is now, borrowed by a call until this ends.
+    class Borrowed {
+    public:
+        // Borrows nothing when `setting` is null.
+        explicit Borrowed(const TextSetting *setting);
+        Borrowed(const Borrowed &) = delete;
+        Borrowed &operator=(const Borrowed &) = delete;
+        ~Borrowed();
+
+    private:
+        Copy *copy_;
+    };
 
 private:
-    char *text_ = nullptr;
+    Copy *copy_ = nullptr;
 };
-
-// Frees the copies replaced during the calls that just ended.
-void release_retired_texts();
 
 bool set_table_columns(Settings *s, TextSetting *storage, const char *names);
 bool set_table_sort(Settings *s, TextSetting *storage, const char *name, int descending);

@@ -6,8 +6,10 @@
  *   - write_held_output: nested held outputs are written oldest first.
  *   - write_escaped, HeldOutput::add_escaped: host texts as safe text
  *     writes them.
- *   - write_message_bytes, MessageText, report_limit, report_failed_check:
- *     the messages, to the message stream or into the output.
+ *   - limit_stream, check_stream, write_message_bytes, MessageText,
+ *     report_limit, report_note, report_failed_check: the messages, to the
+ *     message stream (a printer's check lines and notes else to stderr)
+ *     or into the output.
  */
 #include "output/output.h"
 
@@ -64,43 +66,58 @@ void HeldOutput::add_escaped(const char *s, size_t n)
         add(s, n);
 }
 
-// A message's bytes: to the message stream when the call has one (a
-// failure there is recorded, and the output goes on), else into the
-// output.  After a write error or a cancel the call writes nothing more,
-// messages included.
-void write_message_bytes(const char *s, size_t n)
+namespace {
+
+// Where a message goes apart from the output: a limit message to the
+// call's message stream; a check line and a note there too, else, when
+// the call keeps them apart, to stderr.  Null: into the output (a note
+// then goes nowhere).
+std::FILE *limit_stream()
 {
-    std::FILE *stream = settings().messages;
-    if (!stream) {
+    return settings().messages;
+}
+
+std::FILE *check_stream()
+{
+    const Settings &s = settings();
+    return s.messages ? s.messages : s.checks_apart ? stderr : nullptr;
+}
+
+// A message's bytes: to `apart` when given (a failure there is recorded,
+// and the output goes on), else into the output.  After a write error or
+// a cancel the call writes nothing more, messages included.
+void write_message_bytes(std::FILE *apart, const char *s, size_t n)
+{
+    if (!apart) {
         write_bytes(s, n);
         return;
     }
-    if (n > 0 && !output_failed() && std::fwrite(s, 1, n, stream) != n)
+    if (n > 0 && !output_failed() && std::fwrite(s, 1, n, apart) != n)
         record_failure(errno != 0 ? errno : EIO);
 }
 
-// A message is written out when whole: where it goes, a writer or the
-// message stream, gets it as one line (a subject longer than the buffer
+// A message is written out when whole: where it goes, a writer or a
+// stream apart, gets it as one line (a subject longer than the buffer
 // goes on in pieces).  In the output, what is held goes first, so the
 // text keeps its order.
 class MessageText {
 public:
-    MessageText()
+    explicit MessageText(std::FILE *apart) : apart_(apart)
     {
-        if (!settings().messages)
+        if (!apart_)
             write_held_output();
     }
     MessageText(const MessageText &) = delete;
     MessageText &operator=(const MessageText &) = delete;
-    ~MessageText() { write_message_bytes(buf_, len_); }
+    ~MessageText() { write_message_bytes(apart_, buf_, len_); }
 
     void add(const char *s, size_t n)
     {
         if (n > sizeof buf_ - len_) {
-            write_message_bytes(buf_, len_);
+            write_message_bytes(apart_, buf_, len_);
             len_ = 0;
             if (n > sizeof buf_) {
-                write_message_bytes(s, n);
+                write_message_bytes(apart_, s, n);
                 return;
             }
         }
@@ -109,9 +126,8 @@ public:
     }
     void add_text(const char *s) { add(s, std::strlen(s)); }
     // A host's text: escaped with safe text.
-    void add_host_text(const char *s)
+    void add_host_text(const char *s, size_t n)
     {
-        size_t n = std::strlen(s);
         if (safe_text() && needs_text_mode(settings().text, s, n))
             write_safe_text(s, n, [this](const char *piece, size_t len) { add(piece, len); });
         else
@@ -119,16 +135,31 @@ public:
     }
 
 private:
+    std::FILE *apart_;
     char buf_[512];
     size_t len_ = 0;
 };
 
+// The one shape of a limit message or a note.
+void write_message(std::FILE *apart, const char *what, std::string_view subject, const char *end)
+{
+    MessageText message(apart);
+    message.add_text(what);
+    message.add_host_text(subject.data(), subject.size());
+    message.add_text(end);
+}
+
+}  // namespace
+
 void report_limit(const char *what, const char *subject, const char *end)
 {
-    MessageText message;
-    message.add_text(what);
-    message.add_host_text(subject ? subject : "");
-    message.add_text(end);
+    write_message(limit_stream(), what, subject ? subject : "", end);
+}
+
+void report_note(const char *what, std::string_view subject, const char *end)
+{
+    if (std::FILE *apart = check_stream())
+        write_message(apart, what, subject, end);
 }
 
 void report_failed_check(const char *expr, const char *func, int line)
@@ -137,7 +168,7 @@ void report_failed_check(const char *expr, const char *func, int line)
     char text[256];
     int len = std::snprintf(text, sizeof text, "Assertion failed (%s) ! %s - %s:line=%d\n",
                             expr, kSourceName, func, line);
-    MessageText message;
+    MessageText message(check_stream());
     if (len > 0)
         message.add(text, std::min(static_cast<size_t>(len), sizeof text - 1));
 }

@@ -18,8 +18,8 @@
  *
  * Map: output_stream, write_bytes, write_text, write_host_text;
  * HeldOutput; write_held_output; report_limit (the one shape of the limit
- * messages); report_failed_check (the check line).  The call's failures
- * are core/failures.h's.
+ * messages) and report_note; report_failed_check (the check line).  The
+ * call's failures are core/failures.h's.
  */
 #ifndef LIBCLIPRN_OUTPUT_H
 #define LIBCLIPRN_OUTPUT_H
@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #if defined(__GLIBC__)
 #include <stdio_ext.h>
 #endif
@@ -256,11 +257,19 @@ void write_held_output();
 // A limit message: `what`, `subject` (a host text, escaped with safe
 // text) and `end`: "Too many tokens in this path: PATH!".  It goes to the
 // call's message stream when it has one, else into the output after what
-// is held.  The check line goes the same way.
+// is held.
 void report_limit(const char *what, const char *subject, const char *end);
 
+// A note on the host's request, in the shape of a limit message: to the
+// call's message stream, else to stderr when the call keeps its check
+// lines apart (a printer's), else nowhere: the output stays as it was.
+void report_note(const char *what, std::string_view subject, const char *end);
+
 // Prints "Assertion failed (EXPR) ! SOURCE - FUNC:line=LINE" and returns:
-// a failed check is reported, and processing goes on.
+// a failed check is reported, and processing goes on.  It goes to the
+// call's message stream when it has one, else to stderr when the call
+// keeps its check lines apart (Settings::checks_apart), else into the
+// output after what is held.
 void report_failed_check(const char *expr, const char *func, int line);
 
 }  // namespace libcliprn

@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -170,6 +171,8 @@ public:
     {
         fill_empty_cells();
         const Settings &s = settings();
+        if (ncols_ > 0)
+            remember_matched_names(s);
         try {
             choose_columns(cols_.data(), ncols_, s.table_columns, &chosen_);
         } catch (const std::bad_alloc &) {
@@ -193,6 +196,31 @@ public:
         print_columns(table, s.key_columns, widths_.data());
     }
 
+    // One note for each name of the chosen columns (each once) and the
+    // sort that no table of the call had a column for, once a table was
+    // printed: a name that matches nothing says so, where it would
+    // otherwise print nothing or sort nothing without a word.  Out of
+    // line: once a call, and kept out of the driver's loop.
+    [[gnu::noinline]] void report_unmatched_names() const
+    {
+        if (!printed_a_table_ || names_lost_ || output_failed())
+            return;
+        const Settings &s = settings();
+        size_t index = 0;
+        for_each_name(s.table_columns, [&](std::string_view name) {
+            size_t earlier = 0;
+            bool repeated = false;
+            for_each_name(s.table_columns, [&](std::string_view other) {
+                repeated = repeated || (earlier++ < index && same_name(other, name));
+            });
+            index++;
+            if (!repeated && !was_matched(name))
+                report_note("No table has a column named: ", name, "!\n");
+        });
+        if (s.table_sort && !was_matched(s.table_sort))
+            report_note("No table has a column to sort by named: ", s.table_sort, "!\n");
+    }
+
     void finish_and_clear()
     {
         finish();
@@ -207,8 +235,8 @@ private:
     {
         for (int j = 0; j < ncols_; j++)
             DriverCells::clear(&cols_[static_cast<size_t>(j)], nrows_);
-        reported_paths_.clear();
-        remembers_reports_ = true;
+        dropped_paths_.clear();
+        remembers_drops_ = true;
         column_of_path_.clear();
         indexed_ = false;
         cells_.reset();
@@ -336,7 +364,28 @@ private:
         if (whole_ || ncols_ < CLI_MAX_COLS)
             add_column(ie, serial, row);
         else
-            report_dropped_column(ie.path);
+            add_past_limit(ie, serial, row);
+    }
+
+    // A path past the record's 50 columns.  The chosen columns and the
+    // sort column are chosen from all of a table's columns: a path whose
+    // heading they name gets its column all the same.  Any other path's
+    // values are dropped, with the limit message once per path and table
+    // when every column is printed (else it would not have printed).  Out
+    // of line: the loop that adds the common items stays as small.
+    [[gnu::noinline]] void add_past_limit(const CellSource &ie, uint64_t serial, int row)
+    {
+        std::string_view path(ie.path);
+        if (remembers_drops_ && dropped_paths_.count(path) != 0)
+            return;
+        const Settings &s = settings();
+        const char *token = token_at(ie.ts, ie.ts->end);
+        if (names_heading(s.table_columns, token) ||
+            (s.table_sort && same_heading(token, s.table_sort))) {
+            add_column(ie, serial, row);
+            return;
+        }
+        drop_column(path, !s.table_columns);
     }
 
     // The first value of an empty cell, the common case: put_first_value
@@ -446,27 +495,66 @@ private:
         }
     }
 
-    // The limit message, once per path and table: the paths reported are
-    // remembered in a hash set, their copies in the table's arena, so
-    // that each is found in constant time and forgotten with the table.
-    // Out of memory to remember one, the table reports no further path
-    // rather than one twice.
-    void report_dropped_column(const char *path)
+    // Drops the values of `path` for the rest of the table, with the
+    // limit message when `report`: the paths dropped are remembered in a
+    // hash set, their copies in the table's arena, so that each is found
+    // in constant time and forgotten with the table.  Out of memory to
+    // remember one, the table reports no further path rather than one
+    // twice.
+    void drop_column(std::string_view path, bool report)
     {
-        std::string_view reported(path);
-        if (!remembers_reports_ || reported_paths_.count(reported) != 0)
+        if (!remembers_drops_)
             return;
-        report_limit("Too many columns in this table: ", path, "!\n");
-        const char *copy = cells_.copy(path, reported.size());
+        if (report)
+            report_limit("Too many columns in this table: ", path.data(), "!\n");
+        const char *copy = cells_.copy(path.data(), path.size());
         try {
             if (copy) {
-                reported_paths_.insert(std::string_view(copy, reported.size()));
+                dropped_paths_.insert(std::string_view(copy, path.size()));
                 return;
             }
         } catch (const std::bad_alloc &) {
             record_failure(ENOMEM);
         }
-        remembers_reports_ = false;
+        remembers_drops_ = false;
+    }
+
+    // Remembers which names of the chosen columns and the sort this table
+    // has a column for (the key column too), for the notes at the call's
+    // end.  Out of memory, no note is given rather than a false one.
+    void remember_matched_names(const Settings &s)
+    {
+        printed_a_table_ = true;
+        if (!s.table_columns && !s.table_sort)
+            return;
+        try {
+            for_each_name(s.table_columns, [&](std::string_view name) { remember_if_matched(name); });
+            if (s.table_sort)
+                remember_if_matched(s.table_sort);
+        } catch (const std::bad_alloc &) {
+            record_failure(ENOMEM);
+            names_lost_ = true;
+        }
+    }
+
+    void remember_if_matched(std::string_view name)
+    {
+        if (was_matched(name))
+            return;
+        for (int j = 0; j < ncols_; j++) {
+            if (same_heading(column(j).header, name)) {
+                matched_names_.emplace_back(name);
+                return;
+            }
+        }
+    }
+
+    bool was_matched(std::string_view name) const
+    {
+        for (const std::string &matched : matched_names_)
+            if (same_name(matched, name))
+                return true;
+        return false;
     }
 
     const bool whole_;  // CLI_TABLE_WHOLE: no capacity of rows or columns
@@ -476,12 +564,12 @@ private:
     int row_room_ = 0;  // the cells every column in use has (0 before the first column)
     bool short_of_cells_ = false;  // some column has fewer cells than row_room_
     DriverCells cells_;
-    std::unordered_set<std::string_view> reported_paths_;
+    std::unordered_set<std::string_view> dropped_paths_;  // past the limit, not chosen
     // A whole table's columns by path, once it has more than kIndexedFrom.
     static constexpr int kIndexedFrom = CLI_MAX_COLS;
     std::unordered_map<std::string_view, int> column_of_path_;
     bool indexed_ = false;
-    bool remembers_reports_ = true;  // every path reported is in reported_paths_
+    bool remembers_drops_ = true;  // every path dropped is in dropped_paths_
     LastJoin last_join_;
     int next_column_ = 0;
     // The table as printed, kept for the tables that follow.
@@ -489,6 +577,11 @@ private:
     std::vector<LaidColumn> printed_cols_;
     std::vector<int> printed_rows_;  // empty: in response order
     std::vector<int> widths_;
+    // The names of the chosen columns and the sort that a table of the
+    // call had a column for, and whether the call printed a table.
+    std::vector<std::string> matched_names_;
+    bool printed_a_table_ = false;
+    bool names_lost_ = false;
 };
 
 // Whether the path's last token is "brief" or "summary", decided for most
@@ -528,8 +621,10 @@ void tabulate_response(const Host &r)
             add_to_table(&table, CellSource{a.path, a.value, a.value_len, a.is_key, ts},
                          a.split->serial);
     }
-    if (!output_failed())  // else the rest would be lost
-        table.finish();
+    if (output_failed())  // else the rest would be lost
+        return;
+    table.finish();
+    table.report_unmatched_names();
 }
 
 }  // namespace

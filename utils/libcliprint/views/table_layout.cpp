@@ -14,9 +14,10 @@
  *     heading line, rule line, rows and empty line, each cell padded to
  *     its column's width plus kColumnGap spaces; with CLI_TABLE_TRIM a
  *     line stops after its last text that is not empty.
- *   - next_piece, write_wrapped_cells: with CLI_TABLE_WRAP a heading or a
- *     row takes as many lines as its longest text needs, each cell cut
- *     into pieces that fit its column.
+ *   - next_piece, without_end_spaces, write_wrapped_cells: with
+ *     CLI_TABLE_WRAP a heading or a row takes as many lines as its longest
+ *     text needs, each cell cut into pieces that fit its column; with
+ *     CLI_TABLE_TRIM too, no piece ends in a space.
  *   - print_segments_from, print_columns: the columns from one on in
  *     segments, and the driver's printing.
  *
@@ -334,6 +335,17 @@ Piece next_piece(std::string_view text, size_t pos, int width)
     return {i - pos, i};
 }
 
+// A piece without the spaces it ends with: the space a line breaks after,
+// or the text's own.  Trimmed lines drop them, so that no line ends in a
+// space; a padded cell prints the same bytes either way.
+std::string_view without_end_spaces(std::string_view piece)
+{
+    size_t len = piece.size();
+    while (len > 0 && piece[len - 1] == ' ')
+        len--;
+    return piece.substr(0, len);
+}
+
 // One heading or row with wrapped cells: as many lines as its longest
 // text needs, each column's text cut into pieces that fit its width, the
 // columns whose text has ended empty.
@@ -353,6 +365,8 @@ void write_wrapped_cells(HeldOutput *out, const SegmentColumns &seg, bool trim, 
             if (first || pos[i] < text[i].size()) {
                 Piece p = next_piece(text[i], pos[i], seg.width[i]);
                 piece[i] = text[i].substr(pos[i], p.len);
+                if (trim)
+                    piece[i] = without_end_spaces(piece[i]);
                 pos[i] = p.next;
             }
             more = more || pos[i] < text[i].size();

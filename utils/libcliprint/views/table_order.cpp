@@ -3,7 +3,6 @@
  * table_order.h).
  *
  * Map:
- *   - next_name: one name of a comma-separated list, blanks trimmed.
  *   - read_number: whether a cell reads as a number (sign, digits, a
  *     decimal part, a unit of 1000 or 1024) and its value.
  *   - SortKey, sorted_before: what a row is sorted by, and the order.
@@ -27,22 +26,6 @@ char ascii_lower(char c)
 bool is_blank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-// The name of `list` at `*pos`, up to the next comma, without the blanks
-// around it; *pos moves past the comma.
-std::string_view next_name(std::string_view list, size_t *pos)
-{
-    size_t end = list.find(',', *pos);
-    if (end == std::string_view::npos)
-        end = list.size();
-    size_t begin = *pos;
-    *pos = end + 1;
-    while (begin < end && is_blank(list[begin]))
-        begin++;
-    while (end > begin && is_blank(list[end - 1]))
-        end--;
-    return list.substr(begin, end - begin);
 }
 
 bool is_digit(char c)
@@ -145,15 +128,40 @@ bool sorted_before(const SortKey &a, const SortKey &b, bool descending)
 
 }  // namespace
 
-bool same_heading(const char *heading, std::string_view name)
+bool same_name(std::string_view a, std::string_view b)
 {
-    std::string_view text = heading ? std::string_view(heading) : std::string_view();
-    if (text.size() != name.size())
+    if (a.size() != b.size())
         return false;
-    for (size_t i = 0; i < text.size(); i++)
-        if (ascii_lower(text[i]) != ascii_lower(name[i]))
+    for (size_t i = 0; i < a.size(); i++)
+        if (ascii_lower(a[i]) != ascii_lower(b[i]))
             return false;
     return true;
+}
+
+bool same_heading(const char *heading, std::string_view name)
+{
+    return same_name(heading ? std::string_view(heading) : std::string_view(), name);
+}
+
+std::string_view next_name(std::string_view list, size_t *pos)
+{
+    size_t end = list.find(',', *pos);
+    if (end == std::string_view::npos)
+        end = list.size();
+    size_t begin = *pos;
+    *pos = end + 1;
+    while (begin < end && is_blank(list[begin]))
+        begin++;
+    while (end > begin && is_blank(list[end - 1]))
+        end--;
+    return list.substr(begin, end - begin);
+}
+
+bool names_heading(const char *names, const char *token)
+{
+    bool named = false;
+    for_each_name(names, [&](std::string_view name) { named = named || same_heading(token, name); });
+    return named;
 }
 
 void choose_columns(const GrowingColumn *cols, int ncols, const char *names,
@@ -169,19 +177,14 @@ void choose_columns(const GrowingColumn *cols, int ncols, const char *names,
     }
     chosen->push_back(&cols[0]);
     std::vector<bool> taken(static_cast<size_t>(ncols), false);
-    std::string_view list(names);
-    size_t pos = 0;
-    while (pos <= list.size()) {
-        std::string_view name = next_name(list, &pos);
-        if (name.empty())
-            continue;
+    for_each_name(names, [&](std::string_view name) {
         for (int j = 1; j < ncols; j++) {
             if (!taken[static_cast<size_t>(j)] && same_heading(cols[j].header, name)) {
                 taken[static_cast<size_t>(j)] = true;
                 chosen->push_back(&cols[j]);
             }
         }
-    }
+    });
 }
 
 void sort_rows(const GrowingColumn *cols, int ncols, int nrows, const char *name,

@@ -5,6 +5,7 @@
  *
  * Map:
  *   - same_heading: a column's name compared without regard to ASCII case.
+ *   - next_name, for_each_name, names_heading: the names of a list.
  *   - choose_columns: the key column, then the columns the list names.
  *   - sort_rows: the rows in the order of one column's cells (numbers as
  *     numbers, then texts by bytes, the placeholder last; stable).
@@ -14,6 +15,7 @@
 
 #include "views/table_model.h"
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +24,32 @@ namespace libcliprn {
 // Whether `heading` (null reads as "") is the column name `name`, ASCII
 // letters compared without case.
 bool same_heading(const char *heading, std::string_view name);
+// Whether two names are the same, ASCII letters compared without case.
+bool same_name(std::string_view a, std::string_view b);
+
+// The name of the comma-separated list `list` at `*pos`, up to the next
+// comma, without the blanks around it; *pos moves past the comma.
+std::string_view next_name(std::string_view list, size_t *pos);
+
+// Calls visit(name) for each name of the comma-separated list `names`
+// (null: none) that is not empty, in order.
+template <class Visit>
+void for_each_name(const char *names, Visit visit)
+{
+    if (!names)
+        return;
+    std::string_view list(names);
+    size_t pos = 0;
+    while (pos <= list.size()) {
+        std::string_view name = next_name(list, &pos);
+        if (!name.empty())
+            visit(name);
+    }
+}
+
+// Whether the list `names` (null: none) names a column headed by `token`
+// (a path's last token; the heading differs only in case).
+bool names_heading(const char *names, const char *token);
 
 // Fills `chosen` with the `ncols` columns at `cols` to print: all of them
 // in order when `names` is null, else column 0 and then, for each name
