@@ -442,6 +442,23 @@ def _messages_sink(file):
     return write
 
 
+# The library's note on a chosen or sort column that no table of a call
+# has: a document's calls leave it out, as cliprn gives its own notes
+# over the whole document.
+_COLUMN_NOTE = b"No table has a column"
+
+
+def _without_column_notes(write):
+    """A messages sink that passes on every line but the library's column
+    notes (the printer writes each message line whole)."""
+    def without(data):
+        kept = b"".join(line for line in data.splitlines(keepends=True)
+                        if not line.startswith(_COLUMN_NOTE))
+        if kept:
+            write(kept)
+    return without
+
+
 def _document_bytes(document):
     if isinstance(document, str):
         return document.encode("utf-8", "surrogateescape")
@@ -691,6 +708,9 @@ class Printer:
     def _show_document(self, view, document, sink, list_name, keys, name):
         text = _document_bytes(document)
         columns = self._column_names() if view == View.TABLE else []
+        # A document's messages go apart from its output, as cliprn's do:
+        # to the messages file, else to standard error.
+        messages = _without_column_notes(_messages_sink(self._messages or sys.stderr))
         # ^C is noted from the reading on: it ends the printing, and no
         # document read is left unfreed.
         watched = _interrupts.enter()
@@ -698,7 +718,7 @@ class Printer:
             document = self._read_document(text, view, list_name, keys, columns, name)
             try:
                 self._note_reading(document, columns)
-                self._print_document(view, document, sink, name)
+                self._print_document(view, document, sink, messages, name)
             finally:
                 _companion.cliprn_python_free_document(document)
         finally:
@@ -759,7 +779,7 @@ class Printer:
         for note in notes:
             warnings.warn(note, DocumentWarning, stacklevel=4)
 
-    def _print_document(self, view, document, sink, name):
+    def _print_document(self, view, document, sink, messages, name):
         runs = _companion.cliprn_python_document_runs(document)
         if view == View.TABLE and _companion.cliprn_python_document_lacks_key(document):
             warnings.warn(f"{name}: no key attribute; printed as a listing", DocumentWarning,
@@ -769,7 +789,7 @@ class Printer:
             size = _companion.cliprn_python_document_size(document)
             serving = C.Serving(document, 0, size, _POLL, 0, 0)
             try:
-                self._show(view, None, sink, serving)
+                self._show(view, None, sink, serving, messages=messages)
             finally:
                 if view == View.LISTING and serving.toggles % 2:
                     # Cut short between the document's two path-context
@@ -792,20 +812,22 @@ class Printer:
                 if run > 0:
                     sink(b"\n")
                 self._show(view, None, sink,
-                           C.Serving(document, first.value, end.value, _POLL, 0, 0))
+                           C.Serving(document, first.value, end.value, _POLL, 0, 0),
+                           messages=messages)
         finally:
             self.key_columns = own
 
     # -- calls --
 
-    def _show(self, view, items, sink, serving=None, interruptible=True):
+    def _show(self, view, items, sink, serving=None, interruptible=True, messages=None):
         """One call of cli_printer_show: the items, or what `serving` (a
-        C.Serving) serves of a document; one that is not interruptible
-        does not look at ^C."""
+        C.Serving) serves of a document, its messages to `messages` (a
+        sink) if given, else to the printer's; one that is not
+        interruptible does not look at ^C."""
         view = View(view)
         watched = interruptible and _interrupts.enter()
         try:
-            call = _Call(items, sink, _messages_sink(self._messages), watched)
+            call = _Call(items, sink, messages or _messages_sink(self._messages), watched)
             status = self._run(view, call, serving)
         finally:
             interrupted = _interrupts.leave(watched)

@@ -104,6 +104,16 @@ def test_document_setting_prints_as_the_tools_option(options, settings, view, pa
     assert (text, notes + messages) == (out, err)
 
 
+def test_a_documents_messages_go_to_standard_error_by_default(capsys):
+    # As cliprn's: apart from the output, to sys.stderr when the printer
+    # has no messages file.
+    path = CASES / "too-many-tokens.json"
+    status, out, err = cliprn_run("--from-json", path)
+    assert status == 0 and err.startswith("Too many tokens")
+    assert cliprn.Printer(whole_lines=True).document(path.read_bytes()) == out
+    assert capsys.readouterr().err == err
+
+
 def test_lines_cut_without_whole_lines():
     path = CASES / "long-value.json"
     status, out, _ = cliprn_run("--from-json", "--no-whole-lines", path)

@@ -106,14 +106,18 @@ def test_messages_go_apart_from_the_output(tool):
     assert "Too many columns" not in apart
 
 
-def test_a_check_line_goes_to_the_messages_file():
+def test_a_check_line_never_goes_into_the_output(capfd):
     # A None path after another reads as "": the library's check line of
-    # that broken promise goes to the messages file, out of the output.
+    # that broken promise goes to the messages file, else to the process's
+    # standard error, never into the output.
+    items = [("/show/a", "x", False), (None, "y", False)]
     messages = io.StringIO()
-    p = cliprn.Printer(messages=messages)
-    assert p.listing([("/show/a", "x", False), (None, "y", False)]) == "a is x, y\n\n"
+    assert cliprn.Printer(messages=messages).listing(items) == "a is x, y\n\n"
     assert messages.getvalue().startswith("Assertion failed (")
     assert messages.getvalue().count("\n") == 1 and messages.getvalue().endswith("\n")
+    capfd.readouterr()
+    assert cliprn.Printer().listing(items) == "a is x, y\n\n"
+    assert capfd.readouterr() == ("", messages.getvalue())
 
 
 def test_messages_file_exception_comes_out_of_the_call():
