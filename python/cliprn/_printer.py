@@ -643,8 +643,8 @@ class Printer:
 
     @property
     def messages(self):
-        """The file the limit messages and check lines go to; None: the
-        library's place for them."""
+        """The file the limit messages, check lines and notes go to; None:
+        the library's place for them (a document's: sys.stderr)."""
         return self._messages
 
     @messages.setter
@@ -710,7 +710,8 @@ class Printer:
         columns = self._column_names() if view == View.TABLE else []
         # A document's messages go apart from its output, as cliprn's do:
         # to the messages file, else to standard error.
-        messages = _without_column_notes(_messages_sink(self._messages or sys.stderr))
+        target = _messages_sink(self._messages or sys.stderr) or (lambda data: None)
+        messages = _without_column_notes(target)
         # ^C is noted from the reading on: it ends the printing, and no
         # document read is left unfreed.
         watched = _interrupts.enter()
