@@ -75,6 +75,16 @@ def test_companion_beside_the_library_as_named_then_as_resolved(tmp_path, packag
         (0, str(tmp_path / "linked" / COMPANION))
 
 
+def test_the_companion_exports_its_functions_only():
+    # Its JSON reader and standard library stay local (the version script).
+    companion = companion_of(environment("CLIPRN_LIBRARY"))
+    done = subprocess.run(["nm", "-D", "--defined-only", companion], stdout=subprocess.PIPE,
+                          text=True, check=True)
+    names = [line.split()[-1] for line in done.stdout.splitlines()]
+    assert "cliprn_python_host" in names and "cliprn_python_read_json" in names
+    assert [name for name in names if not name.startswith("cliprn_python_")] == []
+
+
 def test_no_companion_names_every_place_tried(tmp_path, package_copy):
     (tmp_path / "alone").mkdir()
     library = tmp_path / "alone" / "libcliprn.so.1"
