@@ -21,7 +21,7 @@ enum class ValueType : uint8_t {
 };
 
 // The marker id of a marker kind; CLI_ATTR_END for a key or an attribute.
-inline int marker_id(ItemKind kind)
+inline int marker_id_of(ItemKind kind)
 {
     switch (kind) {
     case ItemKind::Newline:
@@ -37,7 +37,7 @@ inline int marker_id(ItemKind kind)
     return CLI_ATTR_END;
 }
 
-inline bool is_attribute(ItemKind kind) { return kind == ItemKind::Key || kind == ItemKind::Attr; }
+inline bool is_attribute_kind(ItemKind kind) { return kind == ItemKind::Key || kind == ItemKind::Attr; }
 
 }  // namespace hostkit
 

@@ -10,6 +10,7 @@
 #include "response_file.h"
 
 #include "byte_name.h"
+#include "response_lines.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -386,94 +387,16 @@ bool parse_response(std::string_view text, std::string_view file_name,
     return true;
 }
 
-namespace {
-
-// A value the reader takes unquoted: not empty, no space at either end
-// (the reader skips the blanks before a value and refuses them after it),
-// no leading '"' and no control character.
-bool is_plain_value(std::string_view value)
-{
-    if (value.empty() || value.front() == ' ' || value.back() == ' ' || value.front() == '"')
-        return false;
-    for (char c : value)
-        if (is_control(static_cast<unsigned char>(c)))
-            return false;
-    return true;
-}
-
-// `value` in double quotes, with the escapes the reader decodes.
-void append_quoted(std::string &text, std::string_view value)
-{
-    text += '"';
-    for (char c : value) {
-        auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            text += '\\';
-            text += c;
-        } else if (c == '\n') {
-            text += "\\n";
-        } else if (c == '\t') {
-            text += "\\t";
-        } else if (is_control(u)) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02x", u);
-            text += escape;
-        } else {
-            text += c;
-        }
-    }
-    text += '"';
-}
-
-// The kind word of an attribute, with its value's type when it is not a
-// string: "attr:number".
-const char *kind_word(const Item &item)
-{
-    switch (item.type) {
-    case CLI_VALUE_NUMBER:
-        return item.is_key ? "key:number" : "attr:number";
-    case CLI_VALUE_BOOLEAN:
-        return item.is_key ? "key:boolean" : "attr:boolean";
-    case CLI_VALUE_NULL:
-        return item.is_key ? "key:null" : "attr:null";
-    default:
-        return item.is_key ? "key" : "attr";
-    }
-}
-
-const char *marker_word(int id)
-{
-    switch (id) {
-    case CLI_ATTR_NEWLINE:
-        return "newline";
-    case CLI_ATTR_TOGGLE_CONTEXT:
-        return "toggle-context";
-    default:
-        return "toggle-layout";
-    }
-}
-
-}  // namespace
-
 std::string response_file_text(const Response &response, const std::string &comment)
 {
     std::string text = "# " + comment + "\n";
     for (const Item &item : response.items()) {
         if (item.is_marker) {
-            text += marker_word(item.id);
-            text += '\n';
+            append_marker_line(text, item.id);
             continue;
         }
-        text += kind_word(item);
-        text += ' ';
-        text += item.path;
-        text += ' ';
         std::string_view value = item.null_value ? std::string_view(CLI_PLACEHOLDER) : item.value;
-        if (is_plain_value(value))
-            text += value;
-        else
-            append_quoted(text, value);
-        text += '\n';
+        append_attribute_line(text, item.is_key, item.type, item.path, value);
     }
     return text;
 }

@@ -108,11 +108,9 @@ private:
 };
 
 // `response` as a response file: a comment line "# COMMENT", then one item
-// a line.  A value is written quoted and escaped when the reader would not
-// take it as it is, and a value whose type is not a string says its type
-// after the kind ("attr:number").  The format has no null texts: every
-// attribute must have a path, and a null value is written as the "-" it
-// reads as.
+// a line, as response_lines.h writes them.  The format has no null texts:
+// every attribute must have a path, and a null value is written as the "-"
+// it reads as.
 std::string response_file_text(const Response &response, const std::string &comment);
 
 }  // namespace hostkit

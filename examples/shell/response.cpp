@@ -1,5 +1,5 @@
 // response.cpp - serves a Response through a struct cli_host, and writes
-// it as a response file.
+// it as a response file with the host kit's lines (response_lines.h).
 //
 // Attribute ids are the attributes' indexes in the piece being read (the
 // printer asks about an attribute only until its next `next`), and the
@@ -7,7 +7,7 @@
 // many threads serve their own responses at the same time.
 #include "response.h"
 
-#include <cstdio>
+#include "response_lines.h"
 
 namespace shell {
 namespace {
@@ -64,60 +64,6 @@ int attribute_type(void *context, int id, int)
     return attribute != nullptr ? attribute->type : CLI_VALUE_STRING;
 }
 
-// A value the response file format takes unquoted: not empty, no space at
-// either end, no leading '"' and no control character.
-bool is_plain_value(const std::string &value)
-{
-    if (value.empty() || value.front() == ' ' || value.back() == ' ' || value.front() == '"')
-        return false;
-    for (unsigned char c : value)
-        if (c < 0x20 || c == 0x7f)
-            return false;
-    return true;
-}
-
-void append_quoted(std::string &text, const std::string &value)
-{
-    text += '"';
-    for (unsigned char c : value) {
-        if (c == '"' || c == '\\') {
-            text += '\\';
-            text += static_cast<char>(c);
-        } else if (c == '\n') {
-            text += "\\n";
-        } else if (c == '\t') {
-            text += "\\t";
-        } else if (c < 0x20 || c == 0x7f) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02x", c);
-            text += escape;
-        } else {
-            text += static_cast<char>(c);
-        }
-    }
-    text += '"';
-}
-
-// A value that is not a string says its type after its kind: "attr:number".
-const char *type_suffix(int type)
-{
-    switch (type) {
-    case CLI_VALUE_NUMBER: return ":number";
-    case CLI_VALUE_BOOLEAN: return ":boolean";
-    case CLI_VALUE_NULL: return ":null";
-    default: return "";
-    }
-}
-
-const char *marker_word(int marker)
-{
-    switch (marker) {
-    case CLI_ATTR_NEWLINE: return "newline";
-    case CLI_ATTR_TOGGLE_CONTEXT: return "toggle-context";
-    default: return "toggle-layout";
-    }
-}
-
 }  // namespace
 
 const cli_host kResponseHost = {next_attribute, attribute_path, attribute_value, attribute_type};
@@ -126,21 +72,11 @@ std::string response_file_lines(const std::vector<Attribute> &attributes)
 {
     std::string text;
     for (const Attribute &attribute : attributes) {
-        if (attribute.marker != 0) {
-            text += marker_word(attribute.marker);
-            text += '\n';
-            continue;
-        }
-        text += attribute.is_key ? "key" : "attr";
-        text += type_suffix(attribute.type);
-        text += ' ';
-        text += *attribute.path;
-        text += ' ';
-        if (is_plain_value(attribute.value))
-            text += attribute.value;
+        if (attribute.marker != 0)
+            hostkit::append_marker_line(text, attribute.marker);
         else
-            append_quoted(text, attribute.value);
-        text += '\n';
+            hostkit::append_attribute_line(text, attribute.is_key, attribute.type,
+                                           *attribute.path, attribute.value);
     }
     return text;
 }

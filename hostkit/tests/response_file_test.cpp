@@ -374,7 +374,7 @@ TEST(ResponseFile, WhatTheWriterWritesReadsBack)
         const hostkit::Item &wrote = response.items()[i];
         SCOPED_TRACE(i);
         if (wrote.is_marker) {
-            EXPECT_EQ(hostkit::marker_id(items[i].kind), wrote.id);
+            EXPECT_EQ(hostkit::marker_id_of(items[i].kind), wrote.id);
             continue;
         }
         EXPECT_EQ(items[i].kind, wrote.is_key ? ItemKind::Key : ItemKind::Attr);

@@ -30,7 +30,7 @@ public:
     size_t size() const { return response_.size(); }
     int id(size_t index) const
     {
-        int marker = hostkit::marker_id(response_.kind(index));
+        int marker = hostkit::marker_id_of(response_.kind(index));
         return marker != CLI_ATTR_END ? marker : static_cast<int>(index);
     }
     bool is_key(size_t index) const { return response_.kind(index) == ItemKind::Key; }
@@ -50,7 +50,7 @@ public:
 private:
     static constexpr const char *kNoPath = "";
     static constexpr const char *kNoValue = CLI_PLACEHOLDER;
-    bool attribute(size_t index) const { return hostkit::is_attribute(response_.kind(index)); }
+    bool attribute(size_t index) const { return hostkit::is_attribute_kind(response_.kind(index)); }
 
     Response &response_;
 };
