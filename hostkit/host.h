@@ -22,11 +22,21 @@
 
 namespace hostkit {
 
-// Asked before each item is served (by the stopping host functions):
-// whether the call should end now (the client has gone...), which `next`
-// reports as CLI_ATTR_CANCEL.  `position` is the item's.
+// Asked by the live host functions before each item is served, and at
+// the end: whether the call should end now (the client has gone...),
+// which `next` reports as CLI_ATTR_CANCEL.  `position` is the item's (the
+// end's at the end).
 struct StopQuestion {
     bool (*ask)(void *context, size_t position) = nullptr;
+    void *context = nullptr;
+};
+
+// Asked by the live host functions when the items run out: whether more
+// were made, for a host that makes its response a piece at a time as it
+// is read.  The reading then goes on from the first item of the store,
+// to its end.
+struct Refill {
+    bool (*more)(void *context) = nullptr;
     void *context = nullptr;
 };
 
@@ -41,6 +51,7 @@ struct Reading {
     size_t end;          // served up to here
     size_t current = 0;  // the item `next` returned last
     StopQuestion stop;
+    Refill refill;
     int ends = 0;  // how many times CLI_ATTR_END was returned
 };
 
@@ -48,15 +59,16 @@ template <class Items>
 class Host {
 public:
     // With a type function (typed) or without (every value a string, as
-    // the listing and the tables read them), and asking the reading's
-    // StopQuestion before each item (stopping) or not.
-    static const cli_host &functions(bool typed, bool stopping)
+    // the listing and the tables read them); live: asking the reading's
+    // StopQuestion and Refill, or not (the leanest, for a store served
+    // whole).
+    static const cli_host &functions(bool typed, bool live)
     {
         static constexpr cli_host kHosts[2][2] = {
-            {{next, path, value, nullptr}, {stopping_next, path, value, nullptr}},
-            {{next, path, value, type}, {stopping_next, path, value, type}},
+            {{next, path, value, nullptr}, {live_next, path, value, nullptr}},
+            {{next, path, value, type}, {live_next, path, value, type}},
         };
-        return kHosts[typed ? 1 : 0][stopping ? 1 : 0];
+        return kHosts[typed ? 1 : 0][live ? 1 : 0];
     }
 
 private:
@@ -74,10 +86,14 @@ private:
         *handle = static_cast<int>(index);
         return r.items->id(index);
     }
-    static int stopping_next(void *ctx, void *rsp, int *handle)
+    static int live_next(void *ctx, void *rsp, int *handle)
     {
         Reading<Items> &r = reading(rsp);
-        if (r.next < r.end && r.stop.ask != nullptr && r.stop.ask(r.stop.context, r.next))
+        while (r.next >= r.end && r.refill.more != nullptr && r.refill.more(r.refill.context)) {
+            r.next = 0;
+            r.end = r.items->size();
+        }
+        if (r.stop.ask != nullptr && r.stop.ask(r.stop.context, r.next))
             return CLI_ATTR_CANCEL;
         return next(ctx, rsp, handle);
     }

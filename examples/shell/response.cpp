@@ -1,10 +1,12 @@
-// response.cpp - serves a Response through a struct cli_host, and writes
-// it as a response file with the host kit's lines (response_lines.h).
+// response.cpp - serves a Response through the host kit's struct cli_host
+// (host.h), and writes it as a response file with the kit's lines
+// (response_lines.h).
 //
 // Attribute ids are the attributes' indexes in the piece being read (the
 // printer asks about an attribute only until its next `next`), and the
-// handle stored with an id is the id again.  Every function is given the reader, so sessions in
-// many threads serve their own responses at the same time.
+// handle stored with an id is the id again.  Every function is given the
+// reader's reading, so sessions in many threads serve their own responses
+// at the same time.
 #include "response.h"
 
 #include "response_lines.h"
@@ -16,57 +18,37 @@ namespace {
 // call now and then, and 64 attributes take microseconds.
 const size_t kStopQuestionEvery = 64;
 
-const Attribute *attribute_of(void *context, int id)
+// Whether the call should end before the attribute at `position` of the
+// piece (its end: the response's end): its client has gone (asked every
+// kStopQuestionEvery attributes, and at the end), or it is a key past the
+// reader's limit.
+bool reader_stops(void *context, size_t position)
 {
-    const Response &response = *static_cast<ResponseReader *>(context)->response;
-    if (id < 0 || static_cast<size_t>(id) >= response.attributes.size())
-        return nullptr;
-    return &response.attributes[static_cast<size_t>(id)];
-}
-
-int next_attribute(void *, void *rsp, int *handle)
-{
-    auto &reader = *static_cast<ResponseReader *>(rsp);
+    auto &reader = *static_cast<ResponseReader *>(context);
+    const std::vector<Attribute> &piece = reader.response->attributes;
+    if (position >= piece.size())
+        return reader.should_stop();
     if (reader.read++ % kStopQuestionEvery == 0 && reader.should_stop())
-        return CLI_ATTR_CANCEL;
-    while (reader.next >= reader.response->attributes.size()) {
-        reader.next = 0;
-        if (!reader.response->next_piece())
-            return reader.should_stop() ? CLI_ATTR_CANCEL : CLI_ATTR_END;
-    }
-    int id = static_cast<int>(reader.next++);
-    *handle = id;
-    const Attribute &attribute = reader.response->attributes[static_cast<size_t>(id)];
-    if (attribute.is_key && reader.max_keys != 0 && ++reader.keys > reader.max_keys) {
+        return true;
+    if (piece[position].is_key && reader.max_keys != 0 && ++reader.keys > reader.max_keys) {
         reader.too_many_keys = true;
-        return CLI_ATTR_CANCEL;
+        return true;
     }
-    int marker = attribute.marker;
-    return marker != 0 ? marker : id;
+    return false;
 }
 
-const char *attribute_path(void *context, int id, int *is_key)
-{
-    const Attribute *attribute = attribute_of(context, id);
-    *is_key = attribute != nullptr && attribute->is_key;
-    return attribute != nullptr ? attribute->path->c_str() : nullptr;
-}
-
-const char *attribute_value(void *context, int id, int)
-{
-    const Attribute *attribute = attribute_of(context, id);
-    return attribute != nullptr ? attribute->value.c_str() : nullptr;
-}
-
-int attribute_type(void *context, int id, int)
-{
-    const Attribute *attribute = attribute_of(context, id);
-    return attribute != nullptr ? attribute->type : CLI_VALUE_STRING;
-}
+bool next_piece(void *context) { return static_cast<Response *>(context)->next_piece(); }
 
 }  // namespace
 
-const cli_host kResponseHost = {next_attribute, attribute_path, attribute_value, attribute_type};
+ResponseReader::ResponseReader(Response *being_read, StopQuestion stop)
+    : response(being_read), should_stop(stop), piece(*being_read), reading(piece)
+{
+    reading.stop = {reader_stops, this};
+    reading.refill = {next_piece, being_read};
+}
+
+const cli_host &kResponseHost = hostkit::Host<Piece>::functions(true, true);
 
 std::string response_file_lines(const std::vector<Attribute> &attributes)
 {

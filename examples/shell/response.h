@@ -13,6 +13,7 @@
 #define CLIPRN_SHELL_RESPONSE_H
 
 #include "cli_printer.h"
+#include "host.h"
 
 #include <functional>
 #include <set>
@@ -65,22 +66,52 @@ struct StopQuestion {
     bool operator()() const { return ask != nullptr && ask(context); }
 };
 
-// A response being read by a printer, and the question it asks between
-// attributes: whether the call should end (the client has gone...).  An
-// attribute's id is its index in the piece being read.
+// The piece of a response being read, as the host kit's host functions
+// read it (host.h).  An attribute's id is its index in the piece.
+class Piece {
+public:
+    explicit Piece(const Response &response) : attributes_(response.attributes) {}
+    size_t size() const { return attributes_.size(); }
+    int id(size_t index) const
+    {
+        int marker = attributes_[index].marker;
+        return marker != 0 ? marker : static_cast<int>(index);
+    }
+    bool is_key(size_t index) const { return attributes_[index].is_key; }
+    const char *path(size_t index) const
+    {
+        const std::string *path = attributes_[index].path;
+        return path != nullptr ? path->c_str() : nullptr;
+    }
+    const char *value(size_t index) const { return attributes_[index].value.c_str(); }
+    int type(size_t index) const { return attributes_[index].type; }
+
+private:
+    const std::vector<Attribute> &attributes_;
+};
+
+// A response being read by a printer, a piece at a time, and the question
+// it asks between attributes: whether the call should end (the client has
+// gone...).  `reading` is both the context and the response of
+// cli_printer_show.
 struct ResponseReader {
+    ResponseReader(Response *being_read, StopQuestion stop);
+    ResponseReader(const ResponseReader &) = delete;
+    ResponseReader &operator=(const ResponseReader &) = delete;
+
     Response *response;
-    size_t next;  // in response->attributes
     StopQuestion should_stop;
     size_t read = 0;      // attributes read in all
     size_t max_keys = 0;  // more keys than this cancel the call; 0: no limit
     size_t keys = 0;      // keys read
     bool too_many_keys = false;
+    Piece piece;
+    hostkit::Reading<Piece> reading;
 };
 
-// The host functions that read a ResponseReader, given as both the
-// context and the response of cli_printer_show.
-extern const cli_host kResponseHost;
+// The host functions that read a ResponseReader's reading: the kit's live
+// ones, which ask the reader whether to stop and for the next piece.
+extern const cli_host &kResponseHost;
 
 // The attributes of a piece of a response as lines of a response file, one
 // item a line; values that need it are quoted and escaped, and a value

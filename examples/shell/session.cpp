@@ -528,13 +528,13 @@ bool Session::finish_call(int error, const std::string &command)
 
 bool Session::show(Response &response, int view, bool table, const std::string &command)
 {
-    ResponseReader reader{&response, 0, stop_question()};
+    ResponseReader reader(&response, stop_question());
     // A whole table is held until its last row: its rows are bounded, so
     // that a session holds about 1 MB whatever it prints.
     if (table && view != CLI_VIEW_JSON && (table_flags & CLI_TABLE_WHOLE))
         reader.max_keys = kMaxWholeTableRows;
     headings_ = view == CLI_VIEW_LISTING && !table;
-    int error = cli_printer_show(printer_, view, &kResponseHost, &reader, &reader);
+    int error = cli_printer_show(printer_, view, &kResponseHost, &reader.reading, &reader.reading);
     headings_ = false;
     if (reader.too_many_keys && stop_ == Stop::None) {
         report_error("table too large to print whole (over " + std::to_string(kMaxWholeTableRows) +
