@@ -9,20 +9,15 @@
 #include "cli_host.h"
 #include "cli_print.h"
 #include "cli_printer.h"
+#include "host.h"
 
 namespace benchhost {
 namespace {
 
-// The response being read and the position of the next attribute.  The
-// attribute id is its index, which never collides with -1 or a marker.
-const Response *g_rsp = nullptr;
-size_t g_next = 0;
-Serving g_serving;
-
 // The reused buffer: a path at its start, a value at kValueAt.  Sized for
 // the workloads' texts (checked when a text is served).
 constexpr size_t kValueAt = 8192;
-char g_buffer[2 * kValueAt];
+alignas(4096) char g_buffer[2 * kValueAt];
 
 const char *copy_to_buffer(const char *text, unsigned len, size_t at)
 {
@@ -30,6 +25,76 @@ const char *copy_to_buffer(const char *text, unsigned len, size_t at)
         std::abort();
     std::memcpy(g_buffer + at, text, len + 1);
     return g_buffer + at;
+}
+
+// A workload's response as the kit's host functions read it (host.h):
+// every item an attribute whose id is its position, no text null, every
+// value a string; the texts where the response holds them.
+class StableTexts {
+public:
+    explicit StableTexts(const Response &response) : response_(response) {}
+    size_t size() const { return response_.size(); }
+    int id(size_t index) const { return static_cast<int>(index); }
+    bool is_key(size_t index) const { return response_.at(index).is_key; }
+    const char *path(size_t index) const { return response_.at(index).path; }
+    const char *value(size_t index) const { return response_.at(index).value; }
+    int type(size_t) const { return CLI_VALUE_STRING; }
+
+protected:
+    const Response &response_;
+};
+
+// The same, each text written into the one buffer.
+class ReusedTexts : public StableTexts {
+public:
+    using StableTexts::StableTexts;
+    const char *path(size_t index) const
+    {
+        const Attribute &a = response_.at(index);
+        return copy_to_buffer(a.path, a.path_len, 0);
+    }
+    const char *value(size_t index) const
+    {
+        const Attribute &a = response_.at(index);
+        return copy_to_buffer(a.value, a.value_len, kValueAt);
+    }
+};
+
+// The response being read by the original interface and the position of
+// the next attribute.
+const Response *g_rsp = nullptr;
+size_t g_next = 0;
+Serving g_serving;
+
+template <class Texts>
+int show_with_printer(cli_printer *p, int view, const Response &rsp)
+{
+    Texts texts(rsp);
+    hostkit::Reading<Texts> reading(texts);
+    const cli_host &host = hostkit::Host<Texts>::functions(false, false);
+    return cli_printer_show(p, view, &host, &reading, &reading);
+}
+
+void run(const Response &rsp, void (*driver)(void *), int view)
+{
+    g_rsp = &rsp;
+    g_next = 0;
+    if (!g_serving.printer) {
+        driver(const_cast<Response *>(&rsp));
+    } else {
+        cli_printer *p = cli_printer_new();
+        if (!p || cli_printer_set_width(p, g_serving.width) != 0 ||
+            cli_printer_set_text(p, g_serving.text) != 0 ||
+            cli_printer_set_table(p, g_serving.table) != 0 ||
+            cli_printer_set_output(p, stdout) != 0)
+            std::abort();
+        if (g_serving.texts == Texts::kReused)
+            show_with_printer<ReusedTexts>(p, view, rsp);
+        else
+            show_with_printer<StableTexts>(p, view, rsp);
+        cli_printer_free(p);
+    }
+    g_rsp = nullptr;
 }
 
 int next_attribute(int *handle)
@@ -55,31 +120,6 @@ const char *value_of(int id)
     if (g_serving.texts == Texts::kReused)
         return copy_to_buffer(a.value, a.value_len, kValueAt);
     return a.value;
-}
-
-// The printer's host: the same functions, with a context it ignores.
-int printer_next(void *, void *, int *handle) { return next_attribute(handle); }
-const char *printer_path(void *, int id, int *is_key) { return path_of(id, is_key); }
-const char *printer_value(void *, int id, int) { return value_of(id); }
-const cli_host kPrinterHost = {printer_next, printer_path, printer_value, nullptr};
-
-void run(const Response &rsp, void (*driver)(void *), int view)
-{
-    g_rsp = &rsp;
-    g_next = 0;
-    if (!g_serving.printer) {
-        driver(const_cast<Response *>(&rsp));
-    } else {
-        cli_printer *p = cli_printer_new();
-        if (!p || cli_printer_set_width(p, g_serving.width) != 0 ||
-            cli_printer_set_text(p, g_serving.text) != 0 ||
-            cli_printer_set_table(p, g_serving.table) != 0 ||
-            cli_printer_set_output(p, stdout) != 0)
-            std::abort();
-        cli_printer_show(p, view, &kPrinterHost, nullptr, const_cast<Response *>(&rsp));
-        cli_printer_free(p);
-    }
-    g_rsp = nullptr;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The benchmarks' host: serves a response held in memory through the three
-// host functions, as cheaply as a real shell could, so that the time
+// host functions, or through the host kit's printer host functions
+// (hostkit/host.h), as cheaply as a real shell could, so that the time
 // measured is the library's.
 #ifndef CLIPRN_BENCH_HOST_H
 #define CLIPRN_BENCH_HOST_H
@@ -13,7 +14,10 @@
 namespace benchhost {
 
 // One attribute as the host serves it.  The texts belong to whoever built
-// the response (a workload's model); they outlive every call that reads them.
+// the response (a workload's model); they outlive every call that reads
+// them.  Not the kit's response held in memory: a copy of every text into
+// it would move the texts, and the library's string functions cost more
+// or less with where their texts lie, which would change the counts.
 struct Attribute {
     char *path;
     char *value;
