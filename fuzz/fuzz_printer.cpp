@@ -10,8 +10,8 @@
 // CLI_ATTR_CANCEL, which ends the input), no piece the writer receives is empty,
 // and the printer writes exactly what the original interface prints with
 // the same settings (the thread's, and the process-wide mode flags as a
-// new printer has them), response after response; a typed JSON document
-// is one JSON object.
+// new printer has them), response after response, but for the check lines,
+// which a printer writes apart; a typed JSON document is one JSON object.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +51,36 @@ struct Written {
         return 0;
     }
 };
+
+// `text` without the library's check lines, "Assertion failed (EXPR) !
+// ../utils/libcliprint/cli_print - FUNC:line=N" and a newline: a printer
+// writes them apart (to stderr), where the original interface writes them
+// in their place.  A host's text that only looks like the start of one
+// stays.
+std::string without_check_lines(const std::string &text)
+{
+    static const std::string kStart = "Assertion failed (";
+    static const std::string kMiddle = ") ! ../utils/libcliprint/cli_print - ";
+    static const std::string kLine = ":line=";
+    std::string rest;
+    size_t from = 0;
+    for (size_t at = text.find(kStart); at != std::string::npos; at = text.find(kStart, at + 1)) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        std::string line = text.substr(at, end - at);
+        size_t number = line.rfind(kLine);
+        bool is_check = line.find(kMiddle) != std::string::npos && number != std::string::npos &&
+                        number + kLine.size() < line.size() &&
+                        line.find_first_not_of("0123456789", number + kLine.size()) ==
+                            std::string::npos;
+        if (!is_check || at < from)
+            continue;
+        rest += text.substr(from, at - from);
+        from = end + 1;
+    }
+    return rest + text.substr(from);
+}
 
 // The original interface's driver for a view.
 void (*original_driver(int view))(const testhost::Response &)
@@ -121,12 +151,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!written.whole || !original.whole)
             continue;
         if (!typed) {
-            if (written.text != original.text)
+            // A printer writes its check lines apart (to stderr), where the
+            // original interface writes them in their place.
+            std::string expected = without_check_lines(original.text);
+            if (written.text != expected)
                 std::fprintf(stderr, "view %d, width %d, text %d, table %d\nthe printer:\n%s--\n"
                              "the original interface:\n%s--\n", view, settings.columns(),
                              settings.text(), table_flags, written.text.c_str(),
                              original.text.c_str());
-            require(written.text == original.text,
+            require(written.text == expected,
                     "the printer wrote other bytes than the original interface");
         } else if (!written.text.empty()) {
             nlohmann::json doc = nlohmann::json::parse(written.text, nullptr, false);
