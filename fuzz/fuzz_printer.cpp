@@ -10,12 +10,16 @@
 // CLI_ATTR_CANCEL, which ends the input), no piece the writer receives is empty,
 // and the printer writes exactly what the original interface prints with
 // the same settings (the thread's, and the process-wide mode flags as a
-// new printer has them), response after response, but for the check lines,
-// which a printer writes apart; a typed JSON document is one JSON object.
+// new printer has them), response after response, its output and its
+// message stream alike (each door's messages go to a stream of their own:
+// without one, the original interface writes its check lines into the
+// output and a printer to stderr); a typed JSON document is one JSON
+// object.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,6 +39,31 @@ namespace {
 
 using fuzzcheck::require;
 
+// A message stream in memory, read back after each call.
+struct MessageStream {
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *file = open_memstream(&text, &size);
+
+    MessageStream() { require(file != nullptr, "no message stream"); }
+    ~MessageStream()
+    {
+        std::fclose(file);
+        std::free(text);
+    }
+    MessageStream(const MessageStream &) = delete;
+    MessageStream &operator=(const MessageStream &) = delete;
+
+    // What the calls since the last take wrote.
+    std::string take()
+    {
+        require(std::fflush(file) == 0, "the message stream failed");
+        std::string lines(text, size);
+        std::rewind(file);
+        return lines;
+    }
+};
+
 // The writer: keeps what the sink of the original interface keeps.
 struct Written {
     std::string text;
@@ -51,36 +80,6 @@ struct Written {
         return 0;
     }
 };
-
-// `text` without the library's check lines, "Assertion failed (EXPR) !
-// ../utils/libcliprint/cli_print - FUNC:line=N" and a newline: a printer
-// writes them apart (to stderr), where the original interface writes them
-// in their place.  A host's text that only looks like the start of one
-// stays.
-std::string without_check_lines(const std::string &text)
-{
-    static const std::string kStart = "Assertion failed (";
-    static const std::string kMiddle = ") ! ../utils/libcliprint/cli_print - ";
-    static const std::string kLine = ":line=";
-    std::string rest;
-    size_t from = 0;
-    for (size_t at = text.find(kStart); at != std::string::npos; at = text.find(kStart, at + 1)) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            break;
-        std::string line = text.substr(at, end - at);
-        size_t number = line.rfind(kLine);
-        bool is_check = line.find(kMiddle) != std::string::npos && number != std::string::npos &&
-                        number + kLine.size() < line.size() &&
-                        line.find_first_not_of("0123456789", number + kLine.size()) ==
-                            std::string::npos;
-        if (!is_check || at < from)
-            continue;
-        rest += text.substr(from, at - from);
-        from = end + 1;
-    }
-    return rest + text.substr(from);
-}
 
 // The original interface's driver for a view.
 void (*original_driver(int view))(const testhost::Response &)
@@ -109,13 +108,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool typed = view == CLI_VIEW_JSON && size > 0 && (data[0] & 1) != 0;
     require(cli_print_set_table(table_flags) == 0, "table flags were refused");
 
+    MessageStream original_messages, printer_messages;
+    cli_print_set_messages(original_messages.file);
     cli_printer *printer = cli_printer_new();
     require(printer != nullptr, "no printer");
     Written written;
     require(cli_printer_set_width(printer, settings.columns()) == 0 &&
                 cli_printer_set_text(printer, settings.text()) == 0 &&
                 cli_printer_set_table(printer, table_flags) == 0 &&
-                cli_printer_set_writer(printer, Written::write, &written) == 0,
+                cli_printer_set_writer(printer, Written::write, &written) == 0 &&
+                cli_printer_set_messages(printer, printer_messages.file) == 0,
             "a printer setting in range was refused");
 
     std::string_view input(reinterpret_cast<const char *>(data), size);
@@ -137,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const cli_host &host = hostkit::Host<const testhost::Response>::functions(typed, false);
         written = Written{};
         int result = cli_printer_show(printer, view, &host, &reading, &reading);
+        std::string messages = printer_messages.take(), expected_messages = original_messages.take();
         // A scripted id may be CLI_ATTR_CANCEL, which only a printer's host
         // cancels with: the call ends there, and the modes it leaves are
         // not the original interface's any more.
@@ -151,22 +154,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!written.whole || !original.whole)
             continue;
         if (!typed) {
-            // A printer writes its check lines apart (to stderr), where the
-            // original interface writes them in their place.
-            std::string expected = without_check_lines(original.text);
-            if (written.text != expected)
+            if (written.text != original.text)
                 std::fprintf(stderr, "view %d, width %d, text %d, table %d\nthe printer:\n%s--\n"
                              "the original interface:\n%s--\n", view, settings.columns(),
                              settings.text(), table_flags, written.text.c_str(),
                              original.text.c_str());
-            require(written.text == expected,
+            require(written.text == original.text,
                     "the printer wrote other bytes than the original interface");
+            require(messages == expected_messages,
+                    "the printer's messages differ from the original interface's");
         } else if (!written.text.empty()) {
             nlohmann::json doc = nlohmann::json::parse(written.text, nullptr, false);
             require(!doc.is_discarded() && doc.is_object(), "a typed document is not an object");
         }
     }
     cli_printer_free(printer);
+    cli_print_set_messages(nullptr);
     cli_print_set_table(0);
     return 0;
 }
