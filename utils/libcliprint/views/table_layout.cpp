@@ -219,18 +219,6 @@ struct SegmentColumns {
     return measure_in_text_mode(text.data(), text.size(), mode);
 }
 
-// `n` spaces, copied from a block of them: a pad is mostly short, and a
-// copy of a known text is a few moves where a fill is a call.
-inline void add_spaces(HeldOutput *out, size_t n)
-{
-    static constexpr char kSpaces[] = "                                ";  // 32
-    constexpr size_t kBlock = sizeof kSpaces - 1;
-    for (; n > kBlock; n -= kBlock)
-        out->add(kSpaces, kBlock);
-    if (n > 0)
-        out->add(kSpaces, n);
-}
-
 // A cell and its padding: the gap after a text as wide as its column,
 // less after a wider one (64-bit: a width or a measure may reach the
 // limits of an int).
@@ -238,7 +226,7 @@ inline void add_spaces(HeldOutput *out, size_t n)
 {
     auto measure = static_cast<int64_t>(write_cell_text(out, text));
     int64_t pad = int64_t{width} - measure + kColumnGap;
-    add_spaces(out, pad > 0 ? static_cast<size_t>(pad) : 0);
+    out->add_spaces(pad > 0 ? static_cast<size_t>(pad) : 0);
 }
 
 // A rule of `width` dashes; none for a width below 0.
@@ -392,7 +380,7 @@ void write_rule(HeldOutput *out, const SegmentColumns &seg, bool trim)
     int padded = padded_cells(seg.count, trim, &last, [&](int i) { return seg.width[i] > 0; });
     for (int i = 0; i < padded; i++) {
         write_dashes(out, seg.width[i]);
-        add_spaces(out, kColumnGap);
+        out->add_spaces(kColumnGap);
     }
     if (last >= 0)
         write_dashes(out, seg.width[last]);
@@ -401,30 +389,30 @@ void write_rule(HeldOutput *out, const SegmentColumns &seg, bool trim)
 
 }  // namespace
 
-void print_segment(const LaidTable &t, const Segment &split)
+void print_segment(const LaidTable &t, const Segment &split, HeldOutput *out)
 {
     SegmentColumns seg(t, split);
     bool trim = trimmed_lines();
-    HeldOutput out;
-    write_row(&out, seg, trim, t.wrap, [&](int i) { return heading_view(seg.col[i]); });
-    write_rule(&out, seg, trim);
+    write_row(out, seg, trim, t.wrap, [&](int i) { return heading_view(seg.col[i]); });
+    write_rule(out, seg, trim);
     for (int r = 0; r < t.nrows; r++) {
         int row = t.rows ? t.rows[r] : r;
-        write_row(&out, seg, trim, t.wrap, [&](int i) { return cell_view(seg.col[i], row); });
+        write_row(out, seg, trim, t.wrap, [&](int i) { return cell_view(seg.col[i], row); });
     }
-    out.add("\n", 1);
+    out->add_char('\n');
+    out->write_held();
 }
 
-void print_segments_from(const LaidTable &t, int next)
+void print_segments_from(const LaidTable &t, int next, HeldOutput *out)
 {
     while (next > 0 && next < t.ncols) {
         Segment seg;
         next = fill_segment(t, next, &seg);
-        print_segment(t, seg);
+        print_segment(t, seg, out);
     }
 }
 
-void print_columns(const PrintedTable &table, int key_columns, int *widths)
+void print_columns(const PrintedTable &table, int key_columns, int *widths, HeldOutput *out)
 {
     if (table.ncols == 0)
         return;
@@ -436,7 +424,7 @@ void print_columns(const PrintedTable &table, int key_columns, int *widths)
     do {
         Segment seg;
         next = fill_segment(laid, next, &seg);
-        print_segment(laid, seg);
+        print_segment(laid, seg, out);
     } while (next < table.ncols);
 }
 
