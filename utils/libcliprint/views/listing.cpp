@@ -463,9 +463,14 @@ public:
         len_ += n;
         return (seen & kHighBits) == 0;
     }
-    // The indentation of `level` levels (within the head room, so one
-    // run of spaces); the line is empty, so it fits.
-    void append_indent(int level) { append(kSpaces, indent_width(level)); }
+    // The indentation of `level` levels (at most kMaxOpenLevels, so one
+    // run of spaces; the bound, said to the compiler, keeps the copy
+    // short); the line is empty, so it fits.
+    void append_indent(int level)
+    {
+        static_assert(kIndentStep * kMaxOpenLevels <= kSpaceRun, "one run of spaces");
+        append(kSpaces, std::min(indent_width(level), kSpaceRun));
+    }
     // The composed text is known to be plain (is_plain_text): its measure
     // is its length and safe text writes it as it is.  Unknown until set.
     void set_plain(bool plain) { plain_ = plain; }

@@ -222,11 +222,10 @@ public:
             report_note("No table has a column to sort by named: ", s.table_sort, "!\n");
     }
 
-    // Out of line: once a table, and kept out of the driver's loop.
-    [[gnu::noinline]] void finish_and_clear()
+    void finish_and_clear()
     {
         finish();
-        out_->add_line_break();
+        out_->add_char('\n');  // after the table's last segment, itself written
         out_->write_held();
         clear();
     }
@@ -612,8 +611,10 @@ private:
     }
 }
 
+// Not inlined into show_table, whose frame holds the output: the loop's
+// own frame stays small.
 template <class Host>
-void tabulate_response(const Host &r, HeldOutput *out)
+[[gnu::noinline]] void tabulate_response(const Host &r, HeldOutput *out)
 {
     TableBuilder table(whole_tables(), out);
     DriverPathCache paths;  // the table keeps its own copies of what it shows
