@@ -192,8 +192,11 @@ public:
             printed_rows_.clear();
         }
         widths_.resize(printed_cols_.size());  // within the room kept
-        PrintedTable table{printed_cols_.data(), static_cast<int>(printed_cols_.size()),
-                           printed_rows_.empty() ? nullptr : printed_rows_.data(), nrows_};
+        LaidTable table{};
+        table.cols = printed_cols_.data();
+        table.ncols = static_cast<int>(printed_cols_.size());
+        table.rows = printed_rows_.empty() ? nullptr : printed_rows_.data();
+        table.nrows = nrows_;
         print_columns(table, s.key_columns, widths_.data(), out_);
     }
 

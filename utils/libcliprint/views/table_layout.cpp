@@ -22,7 +22,7 @@
  *     segments, and the driver's printing.
  *
  * The steps take the columns as LaidColumns, the one column type of the
- * layout: the driver's GrowingColumns are read through it (PrintedTable),
+ * layout: the driver's GrowingColumns are read through it (laid_column),
  * and so are the record's table_cols at the boundary
  * (abi/table_records.cpp).
  */
@@ -412,19 +412,20 @@ void print_segments_from(const LaidTable &t, int next, HeldOutput *out)
     }
 }
 
-void print_columns(const PrintedTable &table, int key_columns, int *widths, HeldOutput *out)
+void print_columns(LaidTable table, int key_columns, int *widths, HeldOutput *out)
 {
     if (table.ncols == 0)
         return;
-    bool wrap = wrapped_cells();
-    int nkeys = std::clamp(key_columns, 1, std::min(table.ncols, CLI_KEY_COLUMNS_MAX));
-    lay_out_widths(table.cols, table.ncols, table.nrows, wrap, nkeys, widths, widths);
-    LaidTable laid{table.cols, widths, widths, table.ncols, table.rows, table.nrows, wrap, nkeys};
-    int next = nkeys;
+    table.wrap = wrapped_cells();
+    table.nkeys = std::clamp(key_columns, 1, std::min(table.ncols, CLI_KEY_COLUMNS_MAX));
+    lay_out_widths(table.cols, table.ncols, table.nrows, table.wrap, table.nkeys, widths, widths);
+    table.fit_widths = widths;
+    table.widths = widths;
+    int next = table.nkeys;
     do {
         Segment seg;
-        next = fill_segment(laid, next, &seg);
-        print_segment(laid, seg, out);
+        next = fill_segment(table, next, &seg);
+        print_segment(table, seg, out);
     } while (next < table.ncols);
 }
 

@@ -58,16 +58,6 @@ inline std::string_view cell_view(const LaidColumn *col, int row)
     return std::string_view(col->cells[at], col->lengths[at]);
 }
 
-// The driver's table as printed: `ncols` columns in printing order (the
-// key column first) and `nrows` rows, row `rows[i]` printed i-th (rows in
-// order when `rows` is null).
-struct PrintedTable {
-    const LaidColumn *cols;
-    int ncols;
-    const int *rows;
-    int nrows;
-};
-
 // A table as it is laid out: its columns in printing order, the widths
 // the segment rule reads and those each is printed at, its rows in
 // printing order (null: 0 to nrows - 1), whether cells wrap, and how many
@@ -106,8 +96,10 @@ void print_segment(const LaidTable &t, const Segment &seg, HeldOutput *out);
 void print_segments_from(const LaidTable &t, int next, HeldOutput *out);
 // Lays out and prints the driver's table in segments, as split_table and
 // print_table would, each segment repeating the first `key_columns`
-// columns (at most the table's).  `widths` has room for table.ncols widths.
-void print_columns(const PrintedTable &table, int key_columns, int *widths, HeldOutput *out);
+// columns (at most the table's): `table` gives the columns and rows in
+// printing order, and the rest of its layout is made here, the widths into
+// `widths` (room for table.ncols).
+void print_columns(LaidTable table, int key_columns, int *widths, HeldOutput *out);
 
 }  // namespace libcliprn
 
