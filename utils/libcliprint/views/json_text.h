@@ -69,45 +69,36 @@ void write_escape(Sink *out, unsigned char c)
 template <class Sink>
 void write_string(Sink *out, std::string_view text)
 {
-    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
-    size_t n = text.size();
-    size_t run = 0;  // start of the bytes not yet written
-    size_t i = 0;
+    using json_text_detail::kPlain;
     out->add_char('"');
-    while (i < n) {
-        if (n - i >= 8 && word_passes(text.data() + i, json_special_fold)) {
-            i += 8;
-            continue;
-        }
-        if (json_text_detail::kPlain.plain[s[i]]) {
-            i++;
-            continue;
-        }
-        if (s[i] >= 0x80) {
-            size_t bad = 0;
-            int32_t cp = 0;
-            size_t len = decode_utf8(s + i, n - i, &cp, &bad);
-            if (len > 0 && !json_escapes(cp)) {
-                i += len;
-                continue;
-            }
-            out->add(text.data() + run, i - run);
-            if (len > 0) {
-                char u[kUnicodeEscapeLength];
-                format_unicode_escape(cp, u);
-                out->add(u, sizeof u);
-            } else {
-                out->add(kReplacement, sizeof kReplacement - 1);
-            }
-            i += len > 0 ? len : bad;
-        } else {
-            out->add(text.data() + run, i - run);
-            json_text_detail::write_escape(out, s[i]);
-            i++;
-        }
-        run = i;
+    // Most texts are plain: tested a few words at a time, and written whole.
+    if ((fold_words(text.data(), text.size(), json_special_fold) & kHighBits) == 0) {
+        out->add(text.data(), text.size());
+        out->add_char('"');
+        return;
     }
-    out->add(text.data() + run, n - run);
+    size_t run = 0;  // start of the bytes not yet written
+    // The plain bytes come in runs, and so do the characters written as
+    // they are; every other piece is written escaped or replaced.
+    auto escape = [&](const Utf8Piece &p) {
+        if (p.cp == kAsciiRun || (p.cp >= 0x80 && !json_escapes(p.cp)))
+            return true;
+        out->add(text.data() + run, p.at - run);
+        if (p.cp == kInvalidUtf8) {
+            out->add(kReplacement, sizeof kReplacement - 1);
+        } else if (p.cp < 0x80) {
+            json_text_detail::write_escape(out, static_cast<unsigned char>(p.cp));
+        } else {
+            char u[kUnicodeEscapeLength];
+            format_unicode_escape(p.cp, u);
+            out->add(u, sizeof u);
+        }
+        run = p.at + p.len;
+        return true;
+    };
+    for_each_code_point(text.data(), text.size(), escape, json_special_fold,
+                        [](unsigned char c) { return kPlain.plain[c]; });
+    out->add(text.data() + run, text.size() - run);
     out->add_char('"');
 }
 

@@ -269,58 +269,59 @@ struct Piece {
     size_t next;
 };
 
-// The bytes of one character at `i`, or of one maximal invalid subpart,
-// as the measures and safe text read them; a byte when neither the UTF-8
-// mode nor safe text is on.
-size_t character_length(std::string_view text, size_t i)
-{
-    auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80 || settings().text == CLI_TEXT_BYTES)
-        return 1;
-    int32_t cp = 0;
-    size_t bad = 0;
-    size_t len = decode_utf8(reinterpret_cast<const unsigned char *>(text.data()) + i,
-                             text.size() - i, &cp, &bad);
-    return len > 0 ? len : std::max<size_t>(bad, 1);
-}
-
 // The line of `text` that starts at `pos`, in a column `width` wide: up to
 // a newline (not written; safe text escapes it instead), else the
 // characters that fit, cut after the last space among them when the
 // text goes on; a space just past the end stays on the line, in the gap.
-// A character wider than the column goes alone on its line.
+// A character wider than the column goes alone on its line.  A character
+// is one as the measures and safe text read it: one code point or maximal
+// invalid subpart, or a byte when neither the UTF-8 mode nor safe text is
+// on.
 Piece next_piece(std::string_view text, size_t pos, int width)
 {
     bool newline_ends = !safe_text();
+    bool bytes = settings().text == CLI_TEXT_BYTES;
     auto room = static_cast<size_t>(width);
     size_t measure = 0;
     size_t last_space = std::string_view::npos;
-    size_t i = pos;
-    while (i < text.size()) {
+    Piece piece{text.size() - pos, text.size()};  // the rest fits
+    // The character of `len` bytes at `i`: false once the line ends
+    // before it or with it.
+    auto take = [&](size_t i, size_t len) {
         char c = text[i];
-        if (c == '\n' && newline_ends)
-            return {i - pos, i + 1};
-        size_t len = 1;
-        size_t columns = 1;
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
-            len = character_length(text, i);
-            columns = text_measure(text.data() + i, len);
+        if (c == '\n' && newline_ends) {
+            piece = {i - pos, i + 1};
+            return false;
         }
+        size_t columns = 1;
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
+            columns = text_measure(text.data() + i, len);
         if (measure + columns > room) {
             if (i == pos)
-                return {len, i + len};
-            if (c == ' ')
-                return {i + 1 - pos, i + 1};
-            if (last_space != std::string_view::npos)
-                return {last_space + 1 - pos, last_space + 1};
-            return {i - pos, i};
+                piece = {len, i + len};
+            else if (c == ' ')
+                piece = {i + 1 - pos, i + 1};
+            else if (last_space != std::string_view::npos)
+                piece = {last_space + 1 - pos, last_space + 1};
+            else
+                piece = {i - pos, i};
+            return false;
         }
         if (c == ' ')
             last_space = i;
         measure += columns;
-        i += len;
-    }
-    return {i - pos, i};
+        return true;
+    };
+    for_each_code_point(text.data() + pos, text.size() - pos, [&](const Utf8Piece &p) {
+        size_t at = pos + p.at;
+        if (p.cp != kAsciiRun && !bytes)
+            return take(at, p.len);
+        for (size_t i = at; i < at + p.len; i++)  // ASCII, or bytes in the byte mode
+            if (!take(i, 1))
+                return false;
+        return true;
+    });
+    return piece;
 }
 
 // A piece without the spaces it ends with: the space a line breaks after,
