@@ -7,11 +7,14 @@
 // table the columns and the sort.  `debug response COMMAND` reads the
 // same words, so it writes exactly the response the command prints.
 #include "machine.h"
+#include "cli_print.h"
 #include "session.h"
 
 #include <libcli.h>
 
 #include <arpa/inet.h>
+#include <cstring>
+#include <strings.h>
 #include <cstdlib>
 #include <langinfo.h>
 #include <map>
@@ -20,6 +23,10 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#ifndef CLIPRN_VERSION
+#error "CLIPRN_VERSION must be defined by the build"
+#endif
 
 // A number of the library's header as text, for the help of a command.
 #define SHELL_TEXT_OF(x) #x
@@ -43,6 +50,7 @@ struct Subject {
     const char *help;
     bool (*make)(const std::string &root, const Query &query, const StopQuestion &stop,
                  Response &response, std::string &error);
+    const char *columns;  // the headings of its brief table, key first
 };
 
 bool interfaces(const std::string &root, const Query &query, const StopQuestion &,
@@ -64,9 +72,10 @@ bool ipv6_routes(const std::string &root, const Query &query, const StopQuestion
 }
 
 const Subject kSubjects[] = {
-    {"show interfaces", "Network interfaces: state, MTU, speed, addresses, counters", interfaces},
-    {"show ip route", "IPv4 routes", ipv4_routes},
-    {"show ipv6 route", "IPv6 routes", ipv6_routes},
+    {"show interfaces", "Network interfaces: state, MTU, speed, addresses, counters", interfaces,
+     "Interface, Admin, Oper, Mtu, Speed, Mac-address"},
+    {"show ip route", "IPv4 routes", ipv4_routes, "Route, Gateway, Interface, Metric, Flags"},
+    {"show ipv6 route", "IPv6 routes", ipv6_routes, "Route, Gateway, Interface, Metric, Flags"},
 };
 
 // The words registered under each subject, for help and completion; the
@@ -208,10 +217,49 @@ const Subject *find_subject(const std::vector<std::string> &words, size_t &lengt
     return ties == 1 ? found : nullptr;
 }
 
+// The names of `names` (separated by commas) that are none of the
+// subject's brief columns, compared without regard to case as the printer
+// compares them, quoted and joined with " or "; each is told to the
+// session, which leaves the printer's own note on it out.
+std::string unknown_columns(Session &session, const std::string &names, const Subject &subject,
+                            bool sort)
+{
+    std::vector<std::string> columns;
+    std::istringstream known(subject.columns);
+    for (std::string column; std::getline(known, column, ',');)
+        columns.push_back(column.substr(column.find_first_not_of(' ')));
+    std::string unknown;
+    std::istringstream asked(names);
+    for (std::string name; std::getline(asked, name, ',');) {
+        bool found = name.empty();
+        for (const std::string &column : columns)
+            found = found || strcasecmp(column.c_str(), name.c_str()) == 0;
+        if (!found && unknown.find("'" + name + "'") == std::string::npos) {
+            unknown += (unknown.empty() ? "'" : " or '") + name + "'";
+            session.noted_column(name, sort);
+        }
+    }
+    return unknown;
+}
+
+// A brief table's columns or sort that name no column of it: a note each,
+// before the output (the table prints without them).
+void note_unknown_columns(Session &session, const Query &query, const Subject &subject)
+{
+    std::string columns = unknown_columns(session, query.columns, subject, false);
+    if (!columns.empty())
+        session.note("columns: no column " + columns + " (the columns are " + subject.columns + ")");
+    std::string sort = unknown_columns(session, query.sort, subject, true);
+    if (!sort.empty())
+        session.note("sort: no column " + sort + " (the columns are " + subject.columns +
+                     "); the rows keep their order");
+}
+
 // The response the words of a show command ask for; false with `error`
-// set when there is none.
+// set when there is none.  `shown`: the response is to be printed, after
+// the notes of its query.
 bool make_response(Session &session, const std::vector<std::string> &words, Query &query,
-                   Response &response, std::string &error, std::string &subject_words)
+                   Response &response, std::string &error, std::string &subject_words, bool shown)
 {
     size_t length = 0;
     const Subject *subject = find_subject(words, length);
@@ -220,8 +268,12 @@ bool make_response(Session &session, const std::vector<std::string> &words, Quer
         return false;
     }
     subject_words = subject->words;
-    return parse_query(words, length, query, error) &&
-           subject->make(session.options().root, query, session.stop_question(), response, error);
+    if (!parse_query(words, length, query, error) ||
+        !subject->make(session.options().root, query, session.stop_question(), response, error))
+        return false;
+    if (shown && query.brief)
+        note_unknown_columns(session, query, *subject);
+    return true;
 }
 
 // Runs `body` as a command of the session and turns an exception into a
@@ -288,14 +340,34 @@ int run_show(cli_def *cli, const char *command, char *argv[], int argc)
         Query query;
         Response response;
         std::string error, subject;
-        if (!make_response(session, words, query, response, error, subject))
+        if (!make_response(session, words, query, response, error, subject, true))
             return refused(session, error, join_words(words));
         if (!apply_table_query(session, query, true))
             return CLI_ERROR;
-        bool going_on = session.show(response, query.view, join_words(words));
+        bool going_on = session.show(response, query.view, query.brief, join_words(words));
         apply_table_query(session, query, false);
         return going_on ? CLI_OK : CLI_QUIT;
     });
+}
+
+int run_show_version(cli_def *cli, const char *, char *[], int argc)
+{
+    return guarded(cli, [&](Session &session) {
+        if (argc != 0) {
+            session.report_error("show version takes no argument");
+            return CLI_ERROR;
+        }
+        session.send_line("cliprn-shell " CLIPRN_VERSION);
+        session.send_line((std::string("libcliprn ") + cli_print_version()).c_str());
+        return CLI_OK;
+    });
+}
+
+// quit and exit: the session ends with a clean close (see Session::close_cleanly).
+int run_quit(cli_def *cli, const char *, char *[], int)
+{
+    session_of(cli).close_cleanly();
+    return CLI_QUIT;
 }
 
 int run_debug_response(cli_def *cli, const char *, char *argv[], int argc)
@@ -305,7 +377,7 @@ int run_debug_response(cli_def *cli, const char *, char *argv[], int argc)
         Query query;
         Response response;
         std::string error, subject;
-        if (!make_response(session, words, query, response, error, subject))
+        if (!make_response(session, words, query, response, error, subject, false))
             return refused(session, error, "debug response");
         // The comment names the command as the table has it, the query after.
         std::vector<std::string> named = split_words(subject);
@@ -434,7 +506,92 @@ void register_mode_words(cli_def *cli, std::map<std::string, cli_command *> &nod
         register_words(cli, nodes, words + " " + mode.word, callback, mode.help);
 }
 
-void print_to_client(cli_def *cli, const char *line) { session_of(cli).send_line(line); }
+// A name that can be typed as one word of a command line.
+bool is_plain_word(const std::string &name)
+{
+    for (unsigned char c : name)
+        if (c <= ' ' || c >= 0x7f || c == '|' || c == '"')
+            return false;
+    return !name.empty();
+}
+
+// The interfaces of the machine when the session starts become words after
+// `show interfaces`, for `?` and Tab, with the views after each; NAME
+// stands for any name in the help (an interface added later is still
+// found by its name).
+void register_interface_names(cli_def *cli, std::map<std::string, cli_command *> &nodes,
+                              const std::string &root)
+{
+    const std::string words = "show interfaces ";
+    register_words(cli, nodes, words + "NAME", run_show, "One interface, by its name:");
+    for (const std::string &name : interface_names(root)) {
+        if (!is_plain_word(name) || nodes.count(words + name) != 0)
+            continue;
+        register_words(cli, nodes, words + name, run_show, ("Interface " + name).c_str());
+        for (const auto &view : kViewWords)
+            register_words(cli, nodes, words + name + " " + view.word, run_show, view.help);
+    }
+}
+
+// The commands of one level of libcli's tree that the session may run and
+// whose name starts with `word` (only that one when `word` is a name).
+std::vector<const cli_command *> commands_starting(const cli_def *cli, const cli_command *first,
+                                                   const std::string &word, bool filters)
+{
+    std::vector<const cli_command *> found;
+    for (const cli_command *c = first; c != nullptr; c = c->next) {
+        bool usable = c->privilege <= cli->privilege && (c->mode == MODE_ANY || c->mode == cli->mode) &&
+                      (c->command_type == CLI_FILTER_COMMAND) == filters;
+        if (!usable || !abbreviates(word, c->command))
+            continue;
+        if (word == c->command)
+            return {c};
+        found.push_back(c);
+    }
+    return found;
+}
+
+}  // namespace
+
+// libcli reports a word that starts two commands or filters as an invalid
+// command on a terminal, and runs the first off one.
+std::string ambiguity(const cli_def *cli, const std::string &line)
+{
+    std::vector<std::string> stages;
+    std::istringstream in(line);
+    for (std::string stage; std::getline(in, stage, '|');)
+        stages.push_back(stage);
+    for (size_t i = 0; i < stages.size(); ++i) {
+        const cli_command *level = cli->commands;
+        std::string typed;
+        for (const std::string &word : split_words(stages[i])) {
+            typed += (typed.empty() ? "" : " ") + word;
+            std::vector<const cli_command *> found = commands_starting(cli, level, word, i > 0);
+            if (found.size() > 1) {
+                std::string message = std::string("Ambiguous ") + (i > 0 ? "filter" : "command") +
+                                      " \"" + typed + "\": ";
+                for (const cli_command *c : found)
+                    message += std::string(c == found.front() ? "" : ", ") + c->command;
+                return message;
+            }
+            if (found.empty() || i > 0)
+                break;  // an argument, or a filter's text
+            level = found.front()->children;
+        }
+    }
+    return "";
+}
+
+namespace {
+
+void print_to_client(cli_def *cli, const char *line)
+{
+    Session &session = session_of(cli);
+    std::string ambiguous;
+    if (std::strncmp(line, "Invalid command \"", 17) == 0)
+        ambiguous = ambiguity(cli, session.command_line());
+    session.send_line(ambiguous.empty() ? line : ambiguous.c_str());
+}
 
 int end_idle_session(cli_def *cli)
 {
@@ -452,13 +609,14 @@ std::string host_name()
 
 // The defaults of a session: those of cliprn on a terminal for the local
 // terminal (its width and height, safe text, UTF-8 in a UTF-8 locale,
-// trimmed lines, wrapped cells), safe text and 24 lines a page over
-// telnet, the library's own in pipe mode.
+// trimmed lines, wrapped cells), safe text, trimmed table lines and 24
+// lines a page over telnet, the library's own in pipe mode.
 void set_defaults(Session &session)
 {
     if (session.kind() == ClientKind::Pipe)
         return;
     session.text_mode = CLI_TEXT_SAFE;
+    session.table_flags = CLI_TABLE_TRIM;
     session.page_length = 24;
     if (session.kind() == ClientKind::Terminal) {
         const char *codeset = nl_langinfo(CODESET);
@@ -483,6 +641,7 @@ void setup_command_line(cli_def *cli, Session &session)
         for (const auto &view : kViewWords)
             register_words(cli, nodes, std::string(subject.words) + " " + view.word, run_show, view.help);
     }
+    register_interface_names(cli, nodes, session.options().root);
     register_words(cli, nodes, "terminal width", run_terminal_width,
                    "Screen width of the output: " SHELL_TEXT(CLI_WIDTH_MIN) " to "
                    SHELL_TEXT(CLI_WIDTH_MAX) ", or auto");
@@ -494,6 +653,12 @@ void setup_command_line(cli_def *cli, Session &session)
                         run_terminal_table);
     register_mode_words(cli, nodes, "terminal listing", "How listings are laid out",
                         kListingModes, run_terminal_listing);
+    register_words(cli, nodes, "show version", run_show_version,
+                   "The versions of this shell and of the library");
+    for (const char *word : {"quit", "exit"}) {
+        cli_unregister_command(cli, word);
+        register_words(cli, nodes, word, run_quit, "End the session");
+    }
     register_words(cli, nodes, "debug response", run_debug_response,
                    "Write the response of a show command as a response file for cliprn");
     register_filters(cli);

@@ -28,6 +28,19 @@ void forget(Session &session, FilterState *state)
                   filters.end());
 }
 
+// Hands `line` in place of the one the filter was given to the stages of
+// the command line after it, then to the client, as libcli does with a
+// line a filter keeps; the filter's own line is dropped.
+int pass_on(FilterState &state, const std::string &line)
+{
+    cli_def *cli = state.session->cli();
+    for (cli_filter *next = state.stage->next; next != nullptr; next = next->next)
+        if (next->filter(cli, line.c_str(), next->data) != CLI_OK)
+            return CLI_ERROR;
+    state.session->send_line(line.c_str());
+    return CLI_ERROR;
+}
+
 int filter_line(cli_def *, const char *line, void *data)
 {
     auto *state = static_cast<FilterState *>(data);
@@ -49,6 +62,12 @@ int filter_line(cli_def *, const char *line, void *data)
     case FilterState::Kind::Pattern:
         found = regexec(&state->pattern, line, 0, nullptr, 0) == 0;
         break;
+    }
+    if (!state->invert && state->session->output_has_headings()) {
+        if (line[0] != ' ' && line[0] != '\0')
+            state->heading = line;
+        else if (found && line[0] != '\0' && !state->heading.empty())
+            return pass_on(*state, state->heading + ": " + (line + std::strspn(line, " ")));
     }
     return found != state->invert ? CLI_OK : CLI_ERROR;
 }
@@ -124,6 +143,7 @@ int start_filter(cli_def *cli, int argc, char **argv, cli_filter *filter, Filter
         }
         filter->filter = filter_line;
         filter->data = state.get();
+        state->stage = filter;
         session.filters.push_back(std::move(state));
         return CLI_OK;
     } catch (const std::bad_alloc &) {

@@ -6,6 +6,10 @@
 // the session's way out (and so past the pager and the send timeout).
 // These take abbreviations, as every word of the shell does, and print
 // through the session.  `| begin` and `| between` stay libcli's.
+//
+// In a listing, include, grep and egrep write a line they keep from inside
+// an entry after its heading ("interface eth0: statistics rx_bytes is
+// 1204455012"), so that each line says which entry it is about.
 #ifndef CLIPRN_SHELL_FILTERS_H
 #define CLIPRN_SHELL_FILTERS_H
 
@@ -13,6 +17,7 @@
 #include <string>
 
 struct cli_def;
+struct cli_filter;
 
 namespace shell {
 
@@ -28,6 +33,8 @@ struct FilterState {
     regex_t pattern{};
     bool has_pattern = false;
     long lines = 0;  // lines counted, empty ones left out
+    cli_filter *stage = nullptr;  // this filter in libcli's chain of the command line
+    std::string heading;          // the heading line of the listing's entry being read
 
     FilterState() = default;
     FilterState(const FilterState &) = delete;

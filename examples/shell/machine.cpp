@@ -16,8 +16,10 @@
 #include <fstream>
 #include <ifaddrs.h>
 #include <map>
+#include <memory>
 #include <net/if.h>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace shell {
@@ -82,6 +84,9 @@ bool split_fields(const std::string &line, size_t count, std::vector<std::string
 
 // How many lines or entries go between two questions whether to stop.
 const unsigned kStopQuestionEvery = 1024;
+
+// Routes made at a time as the response is read: a few tens of KiB.
+const size_t kRoutesPerPiece = 256;
 
 bool stop_now(const StopQuestion &stop, unsigned &count)
 {
@@ -196,6 +201,12 @@ void add_interface(Response &response, const InterfaceSources &sources, const st
     std::string dir = sources.net + "/" + name;
     std::string attr = std::string(kInterface) + "/";
     response.key(kInterface, name);
+    // With the path context on, a counter reads "statistics rx_bytes is
+    // 1204455012, rx_errors is 0"; the heading is written with it off, as
+    // "interface eth0".  The mode lasts for the printer's next call: each
+    // entry turns it on after its key and off at its end.
+    if (!brief)
+        response.marker(CLI_ATTR_TOGGLE_CONTEXT);
     // The brief table's headings are short, so that its six columns fit
     // 78 columns.
     add_admin_status(response, attr + (brief ? "admin" : "admin-status"), dir);
@@ -214,6 +225,7 @@ void add_interface(Response &response, const InterfaceSources &sources, const st
     for (const std::string &counter : directory_names(dir + "/statistics"))
         add_file_attr(response, attr + "statistics/" + counter, dir + "/statistics/" + counter,
                       CLI_VALUE_NUMBER);
+    response.marker(CLI_ATTR_TOGGLE_CONTEXT);
 }
 
 // ---- Routes ------------------------------------------------------------------
@@ -246,54 +258,75 @@ std::string destination_text(const Route &route)
     return address_text(route.family, route.destination) + "/" + std::to_string(route.length);
 }
 
-// Iface Destination Gateway Flags RefCnt Use Metric Mask MTU Window IRTT,
-// after a heading line.  Reading stops when `stop` says so.
-std::vector<Route> ipv4_routes(const std::string &file, const StopQuestion &stop)
+// Iface Destination Gateway Flags RefCnt Use Metric Mask MTU Window IRTT.
+bool parse_ipv4_route(const std::string &line, std::vector<std::string> &f, Route &route)
 {
-    std::vector<Route> found;
-    std::ifstream routes(file);
-    std::string line;
-    std::vector<std::string> f;
-    std::getline(routes, line);
-    for (unsigned count = 0; std::getline(routes, line) && !stop_now(stop, count);) {
-        // 0 interface, 1 destination, 2 gateway, 3 flags, 6 metric, 7 mask
-        if (!split_fields(line, 8, f))
-            continue;
-        Route route{AF_INET, {}, static_cast<int>(std::bitset<32>(hex_word(f[7])).count()), "",
-                    f[0], std::strtoul(f[6].c_str(), nullptr, 10), hex_word(f[3])};
-        uint32_t network = hex_word(f[1]);
-        std::memcpy(route.destination, &network, 4);
-        if (route.flags & kRouteGateway) {
-            uint32_t via = hex_word(f[2]);
-            route.gateway = address_text(AF_INET, &via);
-        }
-        found.push_back(route);
+    // 0 interface, 1 destination, 2 gateway, 3 flags, 6 metric, 7 mask
+    if (!split_fields(line, 8, f))
+        return false;
+    route = Route{AF_INET, {}, static_cast<int>(std::bitset<32>(hex_word(f[7])).count()), "",
+                  f[0], std::strtoul(f[6].c_str(), nullptr, 10), hex_word(f[3])};
+    uint32_t network = hex_word(f[1]);
+    std::memcpy(route.destination, &network, 4);
+    if (route.flags & kRouteGateway) {
+        uint32_t via = hex_word(f[2]);
+        route.gateway = address_text(AF_INET, &via);
     }
-    return found;
+    return true;
 }
 
 // Destination, prefix length, source, source prefix length, next hop,
-// metric, reference count, use count, flags, interface; no heading.
-std::vector<Route> ipv6_routes(const std::string &file, const StopQuestion &stop)
+// metric, reference count, use count, flags, interface.
+bool parse_ipv6_route(const std::string &line, std::vector<std::string> &f, Route &route)
 {
-    std::vector<Route> found;
-    std::ifstream routes(file);
-    std::string line;
-    std::vector<std::string> f;
-    for (unsigned count = 0; std::getline(routes, line) && !stop_now(stop, count);) {
-        if (!split_fields(line, 10, f))
-            continue;
-        Route route{AF_INET6, {}, static_cast<int>(hex_word(f[1])), "", f[9], hex_word(f[5]),
-                    hex_word(f[8])};
-        unsigned char via[16];
-        if (!parse_hex_address(f[0], route.destination) || !parse_hex_address(f[4], via))
-            continue;
-        if (route.flags & kRouteGateway)
-            route.gateway = address_text(AF_INET6, via);
-        found.push_back(route);
-    }
-    return found;
+    if (!split_fields(line, 10, f))
+        return false;
+    route = Route{AF_INET6, {}, static_cast<int>(hex_word(f[1])), "", f[9], hex_word(f[5]),
+                  hex_word(f[8])};
+    unsigned char via[16];
+    if (!parse_hex_address(f[0], route.destination) || !parse_hex_address(f[4], via))
+        return false;
+    if (route.flags & kRouteGateway)
+        route.gateway = address_text(AF_INET6, via);
+    return true;
 }
+
+// A route table of the kernel read a line at a time, in its order:
+// /proc/net/route (after its heading line) or /proc/net/ipv6_route (no
+// heading).  A table can hold a million routes; none is kept.
+class RouteTable {
+public:
+    RouteTable(std::string file, int family) : file_(std::move(file)), family_(family) { rewind(); }
+
+    // Reads the table again from its start.
+    void rewind()
+    {
+        in_.close();
+        in_.clear();
+        in_.open(file_);
+        if (family_ == AF_INET)
+            std::getline(in_, line_);
+    }
+
+    // The next route; false at the end of the table, or when `stop` says
+    // so (asked now and then).
+    bool next(Route &route, const StopQuestion &stop)
+    {
+        while (std::getline(in_, line_) && !stop_now(stop, lines_))
+            if (family_ == AF_INET ? parse_ipv4_route(line_, fields_, route)
+                                   : parse_ipv6_route(line_, fields_, route))
+                return true;
+        return false;
+    }
+
+private:
+    std::string file_;
+    int family_;
+    std::ifstream in_;
+    std::string line_;
+    std::vector<std::string> fields_;
+    unsigned lines_ = 0;
+};
 
 // Whether the first `length` bits of two addresses are the same.
 bool same_prefix(const unsigned char *a, const unsigned char *b, int length)
@@ -332,26 +365,32 @@ bool parse_selector(int family, const std::string &text, Selector &selector)
     return true;
 }
 
-// The routes of the prefix, or those of the longest prefixes that hold the
-// address.
-std::vector<Route> select_routes(const std::vector<Route> &routes, const Selector &selector)
+// Whether the selector chooses `route`: a prefix chooses its routes, an
+// address the routes of the longest prefixes that hold it (`longest`).
+bool selects(const Selector &selector, int longest, const Route &route)
 {
-    std::vector<Route> chosen;
-    if (selector.length >= 0) {
-        for (const Route &route : routes)
-            if (route.length == selector.length &&
-                same_prefix(route.destination, selector.address, route.length))
-                chosen.push_back(route);
-        return chosen;
-    }
+    int length = selector.length >= 0 ? selector.length : longest;
+    return route.length == length && same_prefix(route.destination, selector.address, route.length);
+}
+
+// The length of the longest prefix of the table that holds the address, or
+// -1; the table is read to its end.
+int longest_prefix(RouteTable &table, const Selector &selector, const StopQuestion &stop)
+{
     int longest = -1;
-    for (const Route &route : routes)
+    for (Route route; table.next(route, stop);)
         if (same_prefix(route.destination, selector.address, route.length))
             longest = std::max(longest, route.length);
-    for (const Route &route : routes)
-        if (route.length == longest && same_prefix(route.destination, selector.address, route.length))
-            chosen.push_back(route);
-    return chosen;
+    return longest;
+}
+
+// Whether the selector chooses a route of the table, read to the first.
+bool selects_any(RouteTable &table, const Selector &selector, int longest, const StopQuestion &stop)
+{
+    for (Route route; table.next(route, stop);)
+        if (selects(selector, longest, route))
+            return true;
+    return false;
 }
 
 void add_route(Response &response, const std::string &path, const Route &route)
@@ -366,6 +405,11 @@ void add_route(Response &response, const std::string &path, const Route &route)
 }
 
 }  // namespace
+
+std::vector<std::string> interface_names(const std::string &root)
+{
+    return directory_names(root + "/sys/class/net");
+}
 
 bool interfaces_response(const std::string &root, const std::string &name, bool brief,
                          Response &response, std::string &error)
@@ -386,15 +430,16 @@ bool interfaces_response(const std::string &root, const std::string &name, bool 
     }
     if (brief)
         response.attr("/show/interfaces/brief", CLI_KEYWORD_VALUE);
-    // With the path context on, a counter reads "statistics rx_bytes is
-    // 1204455012, rx_errors is 0": the response turns it on for its
-    // entries and off again, as the mode lasts for the printer's next call.
-    if (!brief)
-        response.marker(CLI_ATTR_TOGGLE_CONTEXT);
-    for (const std::string &each : names)
-        add_interface(response, sources, each, brief);
-    if (!brief)
-        response.marker(CLI_ATTR_TOGGLE_CONTEXT);
+    // One interface a piece.
+    auto state = std::make_shared<std::pair<InterfaceSources, std::vector<std::string>>>(
+        std::move(sources), std::move(names));
+    size_t next = 0;
+    response.more = [state, next, brief](Response &piece) mutable {
+        const std::vector<std::string> &all = state->second;
+        if (next < all.size())
+            add_interface(piece, state->first, all[next++], brief);
+        return !piece.attributes.empty();
+    };
     return true;
 }
 
@@ -402,31 +447,45 @@ bool routes_response(const std::string &root, int family, const std::string &sel
                      const StopQuestion &stop, Response &response, std::string &error)
 {
     bool ipv4 = family == AF_INET;
-    std::vector<Route> routes = ipv4 ? ipv4_routes(root + "/proc/net/route", stop)
-                                     : ipv6_routes(root + "/proc/net/ipv6_route", stop);
+    auto table = std::make_shared<RouteTable>(root + (ipv4 ? "/proc/net/route" : "/proc/net/ipv6_route"),
+                                              family);
+    Selector chosen;
+    int longest = -1;
     if (!selector.empty()) {
-        Selector chosen;
+        // A selector that matches nothing is an error before any output:
+        // the table is read once to find out, and again for the response.
         if (!parse_selector(family, selector, chosen)) {
             error = "'" + selector + "' is not an " + (ipv4 ? "IPv4" : "IPv6") + " address or prefix";
             return false;
         }
-        routes = select_routes(routes, chosen);
-        if (routes.empty()) {
+        if (chosen.length < 0) {
+            longest = longest_prefix(*table, chosen, stop);
+            table->rewind();
+        }
+        bool found = selects_any(*table, chosen, longest, stop);
+        if (stop())
+            return false;
+        if (!found) {
             error = "no route matches " + selector;
             return false;
         }
+        table->rewind();
     }
     std::string base = ipv4 ? "/show/ip/routes" : "/show/ipv6/routes";
     if (brief)
         response.attr(base + "/brief", CLI_KEYWORD_VALUE);
-    response.attributes.reserve(routes.size() * 5 + 1);
-    unsigned count = 0;
-    for (const Route &route : routes) {
-        if (stop_now(stop, count))
-            return false;
-        add_route(response, base + "/route", route);
-    }
-    return !stop();
+    std::string path = base + "/route";
+    bool all = selector.empty();
+    response.more = [table, chosen, longest, all, path, stop](Response &piece) {
+        Route route;
+        for (size_t added = 0; added < kRoutesPerPiece && table->next(route, stop);)
+            if (all || selects(chosen, longest, route)) {
+                add_route(piece, path, route);
+                ++added;
+            }
+        return !piece.attributes.empty();
+    };
+    return true;
 }
 
 }  // namespace shell

@@ -3,6 +3,10 @@
 // /sys/class/net with their addresses, and the routes of /proc/net/route
 // and /proc/net/ipv6_route.
 //
+// A response is made as the printer reads it (Response::more): an
+// interface a piece, or the next routes of the route table, which is read
+// a line at a time and never kept whole.
+//
 // Every file is read below `root` ("" on a live machine), so the tests can
 // point the shell at a fixed tree of the same files.  Nothing is made up: a
 // file that cannot be read gives no attribute.  IPv4 addresses have no
@@ -13,6 +17,7 @@
 #include "response.h"
 
 #include <string>
+#include <vector>
 
 namespace shell {
 
@@ -22,6 +27,9 @@ namespace shell {
 // the response opens with the brief keyword and leaves the addresses and
 // counters out: one table row per interface.  False, with `error` set,
 // when there is no interface NAME.
+// The names of the interfaces of /sys/class/net, sorted.
+std::vector<std::string> interface_names(const std::string &root);
+
 bool interfaces_response(const std::string &root, const std::string &name, bool brief,
                          Response &response, std::string &error);
 

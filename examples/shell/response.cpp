@@ -1,8 +1,9 @@
 // response.cpp - serves a Response through a struct cli_host, and writes
 // it as a response file.
 //
-// Attribute ids are the attributes' indexes and the handle stored with an
-// id is the id again.  Every function is given the reader, so sessions in
+// Attribute ids are the attributes' indexes in the piece being read (the
+// printer asks about an attribute only until its next `next`), and the
+// handle stored with an id is the id again.  Every function is given the reader, so sessions in
 // many threads serve their own responses at the same time.
 #include "response.h"
 
@@ -26,13 +27,21 @@ const Attribute *attribute_of(void *context, int id)
 int next_attribute(void *, void *rsp, int *handle)
 {
     auto &reader = *static_cast<ResponseReader *>(rsp);
-    if (reader.next % kStopQuestionEvery == 0 && reader.should_stop())
+    if (reader.read++ % kStopQuestionEvery == 0 && reader.should_stop())
         return CLI_ATTR_CANCEL;
-    if (reader.next >= reader.response->attributes.size())
-        return CLI_ATTR_END;
+    while (reader.next >= reader.response->attributes.size()) {
+        reader.next = 0;
+        if (!reader.response->next_piece())
+            return reader.should_stop() ? CLI_ATTR_CANCEL : CLI_ATTR_END;
+    }
     int id = static_cast<int>(reader.next++);
     *handle = id;
-    int marker = reader.response->attributes[static_cast<size_t>(id)].marker;
+    const Attribute &attribute = reader.response->attributes[static_cast<size_t>(id)];
+    if (attribute.is_key && reader.max_keys != 0 && ++reader.keys > reader.max_keys) {
+        reader.too_many_keys = true;
+        return CLI_ATTR_CANCEL;
+    }
+    int marker = attribute.marker;
     return marker != 0 ? marker : id;
 }
 
@@ -113,10 +122,10 @@ const char *marker_word(int marker)
 
 const cli_host kResponseHost = {next_attribute, attribute_path, attribute_value, attribute_type};
 
-std::string response_file_text(const Response &response, const std::string &command)
+std::string response_file_lines(const std::vector<Attribute> &attributes)
 {
-    std::string text = "# " + command + "\n";
-    for (const Attribute &attribute : response.attributes) {
+    std::string text;
+    for (const Attribute &attribute : attributes) {
         if (attribute.marker != 0) {
             text += marker_word(attribute.marker);
             text += '\n';

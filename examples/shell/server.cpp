@@ -161,8 +161,9 @@ bool start_session(const SessionStart &start)
 
 // A client's socket as sessions need it: lines leave at once (libcli
 // echoes a character a write), a client that reads nothing holds at most
-// kSendBuffer bytes of the server's memory, and a send that it does not
-// read fails after the idle timeout.
+// kSendBuffer bytes of the kernel's memory, and libcli's own writes (its
+// echo and prompt) fail after the idle timeout.  The session's output has
+// a deadline of its own (Session::wait_for_room).
 void set_up_socket(int fd, int idle_timeout)
 {
     int on = 1;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <linux/sockios.h>
 #include <termios.h>
 #include <unistd.h>
 #include <utility>
@@ -48,6 +50,10 @@ void note_interrupt(int) { g_interrupted = 1; }
 // Looks at the client once every this many questions whether to stop.
 const unsigned kLookEvery = 4;
 
+// The rows of a table printed whole (`terminal table whole`), which the
+// library holds until the last: about 1 MB of routes.
+const size_t kMaxWholeTableRows = 10000;
+
 // Lines of one piece of text between two such questions of the writer.
 const unsigned kLinesBetweenQuestions = 64;
 
@@ -67,6 +73,13 @@ size_t interrupt_end(const unsigned char *bytes, size_t length)
     return 0;
 }
 
+// Milliseconds of the steady clock.
+long long steady_ms()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 bool session_should_stop(void *context) { return static_cast<Session *>(context)->should_stop(); }
 
 }  // namespace
@@ -84,9 +97,22 @@ Session::Session(cli_def *cli, Client client, std::string name, const Options &o
     if (printer_ == nullptr)
         throw std::bad_alloc();
     cli_printer_set_writer(printer_, write_text, this);
+    // The printer's limit messages, check lines and notes go to the session
+    // too, as lines of their own (not through the filters).
+    messages_ = fopencookie(this, "w", {nullptr, write_messages, nullptr, nullptr});
+    if (messages_ == nullptr) {
+        cli_printer_free(printer_);
+        throw std::bad_alloc();
+    }
+    setvbuf(messages_, nullptr, _IONBF, 0);
+    cli_printer_set_messages(printer_, messages_);
 }
 
-Session::~Session() { cli_printer_free(printer_); }
+Session::~Session()
+{
+    cli_printer_free(printer_);
+    fclose(messages_);
+}
 
 // ---- The way out -------------------------------------------------------------
 
@@ -96,9 +122,11 @@ bool Session::write_raw(const char *bytes, size_t length)
         errno = client_error_;
         return false;
     }
+    if (send_deadline_ != 0 && output_delivered())
+        send_deadline_ = 0;  // the client has taken all that waited
     while (length > 0) {
         ssize_t sent = client_.kind == ClientKind::Telnet
-                           ? send(client_.fd, bytes, length, MSG_NOSIGNAL)
+                           ? send(client_.fd, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT)
                            : write(client_.fd, bytes, length);
         if (sent < 0 && errno == EINTR) {
             if (!interrupted())
@@ -106,9 +134,16 @@ bool Session::write_raw(const char *bytes, size_t length)
             stop_ = Stop::Interrupted;  // ^C on the terminal
             return false;
         }
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+            client_.kind == ClientKind::Telnet) {
+            if (wait_for_room())
+                continue;
+            errno = ETIMEDOUT;
+        }
         if (sent < 0) {
-            // The send timeout: the client has read nothing for that long.
-            client_error_ = errno == EAGAIN || errno == EWOULDBLOCK ? ETIMEDOUT : errno;
+            client_error_ = errno;
+            if (client_error_ == ETIMEDOUT)
+                drop_output();
             errno = client_error_;
             return false;
         }
@@ -116,6 +151,45 @@ bool Session::write_raw(const char *bytes, size_t length)
         length -= static_cast<size_t>(sent);
     }
     return true;
+}
+
+// Whether the kernel holds none of the output for the client any more:
+// all of it has been sent and acknowledged.
+bool Session::output_delivered() const
+{
+    int queued = 0;
+    return ioctl(client_.fd, SIOCOUTQ, &queued) == 0 && queued == 0;
+}
+
+// The socket is full: waits for room until the send deadline, which the
+// first wait sets --idle-timeout seconds ahead.  It stays set, whatever
+// goes out meanwhile, until the client has taken all the output that
+// waited (or a key at --More-- shows that it reads): a client that reads
+// nothing is dropped at the deadline, however the kernel trickles the
+// output into its buffers.  False when the deadline has passed.
+bool Session::wait_for_room()
+{
+    long long now = steady_ms();
+    if (send_deadline_ == 0)
+        send_deadline_ = options_.idle_timeout > 0 ? now + options_.idle_timeout * 1000LL : -1;
+    for (;;) {
+        long long left = send_deadline_ < 0 ? -1 : send_deadline_ - now;
+        if (send_deadline_ >= 0 && left <= 0)
+            return false;
+        pollfd watch{client_.fd, POLLOUT, 0};
+        int ready = poll(&watch, 1, left < 0 ? -1 : static_cast<int>(std::min(left, 60000LL)));
+        if (ready != 0 && !(ready < 0 && errno == EINTR))
+            return true;  // room, or an error the next send reports
+        now = steady_ms();
+    }
+}
+
+// A client dropped for not reading: its connection is reset when it is
+// closed, so that the kernel lets go of the output it still holds for it.
+void Session::drop_output()
+{
+    linger reset{1, 0};
+    setsockopt(client_.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
 }
 
 bool Session::send_line(const char *line)
@@ -146,6 +220,43 @@ void Session::report_error(const std::string &message)
         log_message("line " + std::to_string(line_number) + ": " + message);
     else
         cli_error(cli_, "%% %s", message.c_str());
+}
+
+void Session::noted_column(const std::string &name, bool sort)
+{
+    noted_.insert(std::string(sort ? "No table has a column to sort by named: " : "No table has a column named: ") +
+                  name + "!");
+}
+
+ssize_t Session::write_messages(void *context, const char *text, size_t length)
+{
+    auto &session = *static_cast<Session *>(context);
+    try {
+        session.pending_message_.append(text, length);
+        for (size_t end; (end = session.pending_message_.find('\n')) != std::string::npos;) {
+            std::string line = session.pending_message_.substr(0, end);
+            session.pending_message_.erase(0, end + 1);
+            session.deliver_message(line);
+        }
+    } catch (const std::bad_alloc &) {
+        errno = ENOMEM;
+        return -1;
+    }
+    return static_cast<ssize_t>(length);
+}
+
+void Session::deliver_message(const std::string &line)
+{
+    if (noted_.erase(line) == 0)
+        note(line);
+}
+
+void Session::note(const std::string &message)
+{
+    if (client_.kind == ClientKind::Pipe)
+        log_message("line " + std::to_string(line_number) + ": " + message);
+    else
+        send_line(("% " + message).c_str());
 }
 
 // ---- The pager ---------------------------------------------------------------
@@ -221,6 +332,7 @@ void Session::page_prompt()
                 (void)!recv(client_.fd, after, take, MSG_DONTWAIT);
             page_room_ = line ? 1 : page_length;
             page_lines_ = 0;
+            send_deadline_ = 0;  // the client has read the page
             write_raw(kMoreErase, sizeof kMoreErase - 1);
             return;
         }
@@ -318,6 +430,7 @@ void Session::set_terminal_signals(bool on)
 void Session::begin_command()
 {
     command_running_ = true;
+    noted_.clear();
     stop_ = Stop::None;
     page_lines_ = 0;
     page_room_ = page_length;
@@ -413,18 +526,35 @@ bool Session::finish_call(int error, const std::string &command)
     return true;
 }
 
-bool Session::show(const Response &response, int view, const std::string &command)
+bool Session::show(Response &response, int view, bool table, const std::string &command)
 {
     ResponseReader reader{&response, 0, stop_question()};
+    // A whole table is held until its last row: its rows are bounded, so
+    // that a session holds about 1 MB whatever it prints.
+    if (table && view != CLI_VIEW_JSON && (table_flags & CLI_TABLE_WHOLE))
+        reader.max_keys = kMaxWholeTableRows;
+    headings_ = view == CLI_VIEW_LISTING && !table;
     int error = cli_printer_show(printer_, view, &kResponseHost, &reader, &reader);
+    headings_ = false;
+    if (reader.too_many_keys && stop_ == Stop::None) {
+        report_error("table too large to print whole (over " + std::to_string(kMaxWholeTableRows) +
+                     " rows); 'terminal table default' prints it");
+        error = 0;
+    }
     return finish_call(error, command);
 }
 
-bool Session::show_response_file(const Response &response, const std::string &words,
+bool Session::show_response_file(Response &response, const std::string &words,
                                  const std::string &command)
 {
-    std::string text = response_file_text(response, words);
-    return finish_call(write_lines(text.data(), text.size()), command);
+    std::string text = "# " + words + "\n";
+    int error = 0;
+    do {
+        text += response_file_lines(response.attributes);
+        error = write_lines(text.data(), text.size());
+        text.clear();
+    } while (error == 0 && !should_stop() && response.next_piece());
+    return finish_call(error, command);
 }
 
 int Session::auto_width() const
@@ -449,6 +579,36 @@ int Session::auto_height() const
     return 0;
 }
 
+// libcli closes the socket when the session ends; input still unread then
+// (the "\n" after "quit\r") would make the kernel reset the connection.
+// The end of output is sent first, and what the client still sends is
+// read until it closes its end too, for a second at most.
+void Session::close_cleanly()
+{
+    if (client_.kind != ClientKind::Telnet)
+        return;
+    shutdown(client_.fd, SHUT_WR);
+    long long until = steady_ms() + 1000;
+    for (long long left = 1000; left > 0; left = until - steady_ms()) {
+        pollfd watch{client_.fd, POLLIN, 0};
+        char discarded[512];
+        if (poll(&watch, 1, static_cast<int>(left)) <= 0 ||
+            recv(client_.fd, discarded, sizeof discarded, MSG_DONTWAIT) <= 0)
+            return;
+    }
+}
+
+std::string Session::command_line() const
+{
+    if (client_.kind == ClientKind::Pipe)
+        return pipe_line;
+    const char *last = nullptr;
+    for (const char *entry : cli_->history)
+        if (entry != nullptr)
+            last = entry;
+    return last != nullptr ? last : "";
+}
+
 void Session::idle_timeout_reached()
 {
     std::string message = "idle for " + std::to_string(options_.idle_timeout) + " s";
@@ -458,6 +618,9 @@ void Session::idle_timeout_reached()
 
 // ---- Pipe mode ---------------------------------------------------------------
 
+// The longest command line, as libcli's line editor has it for a session.
+const size_t kMaxLine = CLI_MAX_LINE_LENGTH - 1;
+
 bool run_commands(Session &session, FILE *in)
 {
     cli_def *cli = session.cli();
@@ -465,16 +628,38 @@ bool run_commands(Session &session, FILE *in)
     std::string line;
     for (int c = 0; c != EOF && !session.client_gone();) {
         line.clear();
-        while ((c = fgetc(in)) != EOF && c != '\n')
-            line += static_cast<char>(c);
+        bool too_long = false;
+        while ((c = fgetc(in)) != EOF && c != '\n') {
+            if (line.size() < kMaxLine)
+                line += static_cast<char>(c);
+            else
+                too_long = true;  // the rest is read, not kept
+        }
         ++session.line_number;
+        if (too_long) {
+            session.report_error("line longer than " + std::to_string(kMaxLine) + " bytes: ignored");
+            if (session.options().stop_on_error)
+                return false;
+            ok = false;
+            continue;
+        }
         size_t first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#')
             continue;
         line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
         if (line == "quit" || line == "exit")
             break;
+        // libcli runs the first of the commands a word starts, off a terminal.
+        std::string ambiguous = ambiguity(cli, line);
+        if (!ambiguous.empty()) {
+            session.report_error(ambiguous);
+            ok = false;
+            if (session.options().stop_on_error)
+                break;
+            continue;
+        }
         bool failed_before = session.failed();
+        session.pipe_line = line;
         session.hold_messages = true;
         int status = cli_run_command(cli, line.c_str());
         session.hold_messages = false;

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,13 +58,15 @@ public:
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
-    // Prints `response` in `view` with the session's printer.  Returns
+    // Prints `response` in `view` with the session's printer (`table`: a
+    // brief response, which the listing hands to the tables).  Returns
     // false when the client has gone (logged): the command should then end
     // the session.
-    bool show(const Response &response, int view, const std::string &command);
+    bool show(Response &response, int view, bool table, const std::string &command);
 
-    // Prints `response` as a response file, through the same way out.
-    bool show_response_file(const Response &response, const std::string &words,
+    // Prints `response` as a response file, its comment line naming
+    // `words`, through the same way out.
+    bool show_response_file(Response &response, const std::string &words,
                             const std::string &command);
 
     // The steps around every command of the shell: the pager starts a page,
@@ -79,6 +82,14 @@ public:
     // Reports a failed command: on standard error in pipe mode (which then
     // exits with status 1), else to the client.
     void report_error(const std::string &message);
+
+    // Tells of something the command did not take (a column that matches
+    // nothing), before its output: as report_error, without failing.
+    void note(const std::string &message);
+
+    // The shell has noted that the running command's columns (`sort`: its
+    // sort) name no column `name`: the printer's own note on it is left out.
+    void noted_column(const std::string &name, bool sort);
 
     // True when the running call should end: the client has gone, ^C was
     // read or the pager was quit.  Cheap; it looks at the client now and
@@ -96,8 +107,21 @@ public:
     // The terminal's height in lines, or 0.
     int auto_height() const;
 
+    // The session ends (quit, exit): a telnet client's connection is closed
+    // cleanly, without a reset for the input it sent last.
+    void close_cleanly();
+
     // libcli's idle timeout has come: logged and told; the session ends.
     void idle_timeout_reached();
+
+    // Whether the running command prints a listing, whose lines without
+    // indentation are the headings of its entries (the filters use them).
+    bool output_has_headings() const { return headings_; }
+
+    // The command line libcli runs or has just run: the line of the pipe,
+    // or the last of libcli's history.
+    std::string command_line() const;
+    std::string pipe_line;  // pipe mode: the command line that runs
 
     cli_def *cli() const { return cli_; }
     cli_printer *printer() const { return printer_; }
@@ -123,12 +147,17 @@ public:
 
 private:
     static int write_text(void *context, const char *text, size_t length);
+    static ssize_t write_messages(void *context, const char *text, size_t length);
+    void deliver_message(const std::string &line);
     int write_lines(const char *text, size_t length);
     bool deliver_line(const std::string &line);
     int call_status() const;
     bool finish_call(int error, const std::string &command);
 
     bool write_raw(const char *bytes, size_t length);
+    bool output_delivered() const;
+    bool wait_for_room();
+    void drop_output();
     void page_prompt();
     int read_key();
     void look_at_client();
@@ -143,6 +172,9 @@ private:
     cli_printer *printer_;
     const char *line_end_;
     std::string pending_;       // the start of a line whose '\n' has not come yet
+    FILE *messages_ = nullptr;  // the printer's message stream, to write_messages
+    std::string pending_message_;
+    std::set<std::string> noted_;  // the printer's notes the shell has given already
     int client_error_ = 0;      // errno of the first failed write to the client
     bool failed_ = false;       // a command has failed (pipe mode's status)
     bool command_running_ = false;
@@ -151,6 +183,8 @@ private:
     int page_room_ = 0;         // lines the page holds before the next --More--
     unsigned stop_checks_ = 0;  // calls of should_stop since the client was looked at
     bool probed_ = false;       // a probe was sent after the client's end of input
+    bool headings_ = false;     // the running call prints a listing
+    long long send_deadline_ = 0;  // ms of the steady clock; 0: none, -1: none to keep
 };
 
 // Makes `cli` a session's command line: the shell's commands and filters,
@@ -160,6 +194,10 @@ void setup_command_line(cli_def *cli, Session &session);
 // Runs the commands of `in`, one a line, for a session in pipe mode; false
 // when one failed or standard output could not be written.
 bool run_commands(Session &session, FILE *in);
+
+// The message for the first word of a command line that starts two
+// commands or filters ("Ambiguous filter \"e\": exclude, egrep"), or "".
+std::string ambiguity(const cli_def *cli, const std::string &line);
 
 // Writes "cliprn-shell: " and the message to standard error.
 void log_message(const std::string &message);

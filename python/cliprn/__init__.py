@@ -11,16 +11,22 @@ indented listing, as tables or as a JSON document:
              ("/show/interfaces/interface/speed", 100, False)]
     print(p.table(items), end="")
 
+Printer.document prints a JSON document as `cliprn --from-json` does,
+read by cliprn's own reader:
+
+    print(p.document('{"interfaces": [{"name": "eth0", "mtu": 1500}]}'), end="")
+
 The package loads libcliprn.so.1 through ctypes when it is imported: from
 $CLIPRN_LIBRARY, else from beside the package, else by the dynamic
-loader's search (OSError names every place tried).
+loader's search (OSError names every place tried); and its companion
+libcliprn-python.so from beside the library, else by the loader's search.
 """
-from ._printer import (NEWLINE, TOGGLE_CONTEXT, TOGGLE_LAYOUT, Marker, Printer, View,
-                       version)
+from ._printer import (NEWLINE, TOGGLE_CONTEXT, TOGGLE_LAYOUT, DocumentWarning, Marker, Printer,
+                       View, version)
 
 LISTING = View.LISTING
 TABLE = View.TABLE
 JSON = View.JSON
 
 __all__ = ["Printer", "View", "LISTING", "TABLE", "JSON", "Marker", "NEWLINE",
-           "TOGGLE_CONTEXT", "TOGGLE_LAYOUT", "version"]
+           "TOGGLE_CONTEXT", "TOGGLE_LAYOUT", "DocumentWarning", "version"]

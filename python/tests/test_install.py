@@ -15,6 +15,7 @@ from conftest import SOURCE_DIR, environment
 
 README_LISTING = ("\ninterface eth0\n  speed is 100, description is uplink\n\n"
                   "interface eth1\n  speed is 10\n\n")
+DOCUMENT_TABLE = "Name   Mtu    \n----   ----   \neth0   1500   \n\n"
 CHECK = """
 import importlib.metadata, cliprn, cliprn._printer
 items = [("/show/interfaces/interface", "eth0", True),
@@ -24,11 +25,13 @@ items = [("/show/interfaces/interface", "eth0", True),
          ("/show/interfaces/interface/speed", 10, False)]
 print(cliprn.__file__)
 print(cliprn._printer.LIBRARY_NAME)
+print(cliprn._printer.COMPANION_NAME)
 try:
     print(cliprn.version(), importlib.metadata.version("cliprn"))
 except importlib.metadata.PackageNotFoundError:  # not installed by pip
     print(cliprn.version(), cliprn.version())
 print(cliprn.Printer().listing(items), end="")
+print(cliprn.Printer().document('{"interfaces": [{"name": "eth0", "mtu": 1500}]}', 1), end="")
 """
 
 
@@ -55,12 +58,14 @@ def run(*command, **env):
 
 def check_import(python, expected_package_dir, expected_library, cwd, **env):
     version = environment("CLIPRN_VERSION")
-    lines = run(python, "-c", f"import os; os.chdir({cwd!r})\n" + CHECK, **env).split("\n", 3)
-    package, library, versions, listing = lines
+    lines = run(python, "-c", f"import os; os.chdir({cwd!r})\n" + CHECK, **env).split("\n", 4)
+    package, library, companion, versions, output = lines
     assert os.path.dirname(os.path.realpath(package)) == os.path.realpath(expected_package_dir)
     assert os.path.realpath(library) == os.path.realpath(expected_library)
+    assert os.path.realpath(companion) == \
+        os.path.join(os.path.dirname(os.path.realpath(expected_library)), "libcliprn-python.so")
     assert versions == f"{version} {version}"
-    assert listing == README_LISTING
+    assert output == README_LISTING + DOCUMENT_TABLE
 
 
 def test_pip_installs_into_a_virtual_environment_offline(work):
@@ -91,3 +96,8 @@ def test_cmake_install_puts_the_package_beside_the_library(work):
     library = os.path.join(moved, environment("CLIPRN_LIBDIR"), "libcliprn.so.1")
     check_import(sys.executable, os.path.join(python_dir, "cliprn"), library, scratch,
                  PYTHONPATH=python_dir)
+    # The package files name the companion where it is.
+    pkgconfig = os.path.join(moved, environment("CLIPRN_LIBDIR"), "pkgconfig")
+    named = run("pkg-config", "--variable=pythonlib", "cliprn", PKG_CONFIG_PATH=pkgconfig)
+    assert os.path.realpath(named.strip()) == \
+        os.path.join(os.path.dirname(os.path.realpath(library)), "libcliprn-python.so")

@@ -54,14 +54,24 @@ def test_paths_may_be_bytes_or_none():
 @pytest.mark.parametrize("item,error,message", [
     (("/show/a", 1j, False), TypeError, "a value is a str, int, float, bool, bytes or None"),
     ((42, "x", False), TypeError, "a path is a str, bytes or None"),
-    (("/show/a", "x"), TypeError, r"an item is a \(path, value, is_key\) tuple"),
-    ("/show/a", TypeError, r"an item is a \(path, value, is_key\) tuple"),
-    (None, TypeError, r"an item is a \(path, value, is_key\) tuple"),
+    (("/show/a", "x"), TypeError, r"an item is a \(path, value, is_key\) tuple or a marker, "
+                                  r"not \('/show/a', 'x'\)"),
+    ("/show/a", TypeError, r"an item is a \(path, value, is_key\) tuple or a marker, "
+                           r"not '/show/a'"),
+    (None, TypeError, r"an item is a \(path, value, is_key\) tuple or a marker, not None"),
+    # A dict of three members would unpack into its keys.
+    ({"path": "/show/a", "value": "x", "is_key": True}, TypeError,
+     r"an item is a \(path, value, is_key\) tuple or a marker, not \{'is_key': True, "),
+    ({"/show/a", "x", False}, TypeError, r"an item is .* not \{"),
     (("/show/a", "x\0y", False), ValueError, "a value cannot hold a NUL byte"),
     (("/show/\0a", "x", False), ValueError, "a path cannot hold a NUL byte"),
 ])
-def test_bad_items_are_refused(item, error, message):
+def test_bad_items_are_refused_with_their_index(item, error, message):
+    # The index counts every item, markers too.
     p = cliprn.Printer()
     for view in (p.listing, p.table, p.json):
-        with pytest.raises(error, match=message):
-            view([("/show/a", "a0", True), item])
+        with pytest.raises(error, match=rf"^item 2: {message}"):
+            view([("/show/a", "a0", True), cliprn.NEWLINE, item, ("/show/a", "a1", True)])
+    # A list of three is taken as the tuple.
+    assert p.listing([("/show/a", "x", True), ["/show/a/b", 1, False]]) == \
+        p.listing([("/show/a", "x", True), ("/show/a/b", 1, False)])

@@ -84,6 +84,49 @@ def test_write_to_text_binary_and_raw_files():
         assert binary.getvalue() == raw.data == expected.encode()
 
 
+class ShortWrites:
+    """A file whose write takes one byte or character at a time."""
+
+    def __init__(self, mode):
+        self.mode = mode
+        self.data = b"" if "b" in mode else ""
+
+    def write(self, data):
+        self.data += data[:1]
+        return 1
+
+
+class BadAnswer:
+    """A file whose write answers `answer`, whatever it is given."""
+
+    def __init__(self, mode, answer):
+        self.mode = mode
+        self.answer = answer
+
+    def write(self, data):
+        return self.answer
+
+
+def test_a_short_write_is_completed():
+    items = read_response(EXAMPLES / "show-interfaces.rsp")
+    p = cliprn.Printer()
+    for view, method in ((cliprn.LISTING, p.listing), (cliprn.TABLE, p.table),
+                         (cliprn.JSON, p.json)):
+        binary, text = ShortWrites("wb"), ShortWrites("w")
+        p.write(view, items, binary)
+        p.write(view, items, text)
+        assert binary.data == method(items).encode() and text.data == method(items)
+
+
+@pytest.mark.parametrize("mode", ["wb", "w"])
+@pytest.mark.parametrize("answer", [0, -1, 10**6, "all", 1.0, True])
+def test_a_write_that_takes_nothing_or_answers_nonsense_is_an_error(mode, answer):
+    p = cliprn.Printer()
+    with pytest.raises(OSError, match=r"BadAnswer.write took .* of \d+ (bytes|characters)"):
+        p.write(cliprn.LISTING, README_ITEMS, BadAnswer(mode, answer))
+    assert p.listing(README_ITEMS).startswith("\ninterface eth0")
+
+
 class Pieces(io.StringIO):
     """A text file that keeps every piece written to it."""
 

@@ -42,6 +42,7 @@ ANSWER_TIMEOUT = 10  # for a prompt that does not come
 # "terminal width auto" falls back to $COLUMNS: the shell must not see the caller's.
 SHELL_ENV = {name: value for name, value in os.environ.items() if name != "COLUMNS"}
 HERE = os.path.dirname(os.path.abspath(__file__))
+VERSION = None  # the shell's and the library's, from --version
 
 
 def run_shell_process(commands, root=None, options=(), wrapped=True):
@@ -73,6 +74,20 @@ def expected_output(command, *options, root=None):
     response = run_shell(["debug response " + command], root=ROOT if root is None else root,
                          wrapped=False)
     return cliprn(response, *options)
+
+
+def kept_under_headings(lines, keep):
+    """The lines of a listing that `keep` keeps, as include and grep write
+    them: a line inside an entry after the entry's heading and ": "."""
+    heading, kept = None, []
+    for line in lines:
+        if line[:1] not in (" ", "\n", ""):
+            heading = line.rstrip("\n")
+            if keep(line):
+                kept.append(line)
+        elif keep(line):
+            kept.append(heading + ": " + line.lstrip(" ") if heading and line != "\n" else line)
+    return kept
 
 
 def big_route_tree(test, routes=33334):
@@ -188,6 +203,23 @@ class CommandsOnStdin(unittest.TestCase):
                          expected_output("show interfaces brief", "-o", "Mtu", "-x", "Mtu", "--desc") +
                          expected_output("show interfaces brief"))
 
+    def test_columns_and_sort_that_match_no_column_give_a_note(self):
+        # lo has no speed: the printer's own note, after the table
+        commands = ["show interfaces brief columns bogus,MTU,nope,bogus", "show ip route brief sort Bogus desc",
+                    "show interfaces brief columns mac-address sort speed", "show interfaces lo brief col speed"]
+        done = run_shell_process(commands, ROOT)
+        self.assertEqual((done.returncode, done.stdout),
+                         (0, expected_output("show interfaces brief", "-o", "bogus,MTU,nope") +
+                          expected_output("show ip route brief", "-x", "Bogus", "--desc") +
+                          expected_output("show interfaces brief", "-o", "mac-address", "-x", "speed") +
+                          expected_output("show interfaces lo brief", "-o", "speed")))
+        self.assertEqual(done.stderr.decode(),
+                         "cliprn-shell: line 1: columns: no column 'bogus' or 'nope' (the columns are "
+                         "Interface, Admin, Oper, Mtu, Speed, Mac-address)\n"
+                         "cliprn-shell: line 2: sort: no column 'Bogus' (the columns are Route, Gateway, "
+                         "Interface, Metric, Flags); the rows keep their order\n"
+                         "cliprn-shell: line 4: No table has a column named: speed!\n")
+
     def test_whole_listing_lines(self):
         scratch = tempfile.TemporaryDirectory()
         self.addCleanup(scratch.cleanup)
@@ -217,6 +249,9 @@ class CommandsOnStdin(unittest.TestCase):
                               ("show ipv6 route brief", "ipv6-routes-brief.out")]:
             with self.subTest(command=command), open(os.path.join(HERE, kept), "rb") as file:
                 self.assertEqual(run_shell([command], root=ROOT), file.read())
+
+    def test_headings_name_the_entry(self):
+        self.assertTrue(run_shell(["show interfaces"], root=ROOT).startswith(b"\ninterface eth0\n  admin-status"))
 
     def test_values_keep_their_types_in_json(self):
         document = json.loads(run_shell(["show interfaces eth0 json"], root=ROOT))
@@ -255,6 +290,12 @@ class PipeMode(unittest.TestCase):
             (["bogus", "show interfaces brief"], ["--stop-on-error"], b"",
              'cliprn-shell: line 1: Invalid command "bogus"\n'),
             (["show interfaces | include"], [], b"", "cliprn-shell: line 1: include needs a text\n"),
+            (["show interfaces | e x", "sh i"], [], b"",
+             'cliprn-shell: line 1: Ambiguous filter "e": exclude, egrep\n'
+             'cliprn-shell: line 2: Ambiguous command "sh i": interfaces, ip, ipv6\n'),
+            # an overlong line is refused whole, not kept
+            (["show " + "x" * 100000, "show interfaces brief"], [], brief,
+             "cliprn-shell: line 1: line longer than 4095 bytes: ignored\n"),
         ]
         for commands, options, stdout, stderr in cases:
             with self.subTest(commands=commands):
@@ -293,7 +334,14 @@ class Filters(unittest.TestCase):
         routes = self.lines("show ipv6 route")
         first_default = next(i for i, line in enumerate(routes) if "default" in line)
         cases = [
-            ("show interfaces | include mtu", [l for l in interfaces if "mtu" in l]),
+            # a kept line of an entry says which entry
+            ("show interfaces | include mtu", kept_under_headings(interfaces, lambda l: "mtu" in l)),
+            ("show interfaces | include rx_bytes | include eth1",
+             [l for l in kept_under_headings(interfaces, lambda l: "rx_bytes" in l) if "eth1" in l]),
+            ("show ipv6 route | include eth0", kept_under_headings(routes, lambda l: "eth0" in l)),
+            ("show interfaces json | include rx_bytes",
+             [l for l in expected_output("show interfaces json", "--json").decode().splitlines(True)
+              if "rx_bytes" in l]),
             ("show interfaces | exclude rx_", [l for l in interfaces if "rx_" not in l]),
             # empty lines are not counted
             ("show interfaces | count", ["%d\n" % sum(l != "\n" for l in interfaces)]),
@@ -301,7 +349,7 @@ class Filters(unittest.TestCase):
             ("show ipv6 route | include eth0 | count", ["%d\n" % sum("eth0" in l for l in routes)]),
             ("show interfaces | grep -v -i MTU", [l for l in interfaces if "mtu" not in l]),
             ("show interfaces | egrep \"tx_(bytes|errors)\"",
-             [l for l in interfaces if re.search("tx_(bytes|errors)", l)]),
+             kept_under_headings(interfaces, lambda l: re.search("tx_(bytes|errors)", l))),
         ]
         for command, expected in cases:
             with self.subTest(command=command):
@@ -556,6 +604,40 @@ class TelnetSessions(unittest.TestCase):
             expected = expected_output(command, *options)
             self.assertEqual(results[number], [expected] * 30, command)
 
+    def test_help_completion_ambiguity_and_version(self):
+        server = Server(self, ROOT, "--sessions", "1")
+        client = Telnet(server.port)
+        client.sock.sendall(b"show interfaces ?")
+        client.read_until(lambda data: data.endswith(client.prompt + b"show interfaces "))
+        listed = [line.split()[0] for line in client.take().split(b"\r\n")[1:] if line.startswith(b"  ")]
+        self.assertEqual(listed, [b"brief", b"json", b"NAME", b"eth0", b"eth1", b"lo"])
+        client.sock.sendall(b"l\t")  # Tab completes a name
+        client.read_until(lambda data: data.endswith(b"lo "))
+        client.sock.sendall(b"brief\r\n")
+        client.read_until(lambda data: data.endswith(client.prompt))
+        self.assertIn(b"\r\nlo   ", client.take())
+        for line, answer in [("show interfaces | e x", b'Ambiguous filter "e": exclude, egrep\n'),
+                             ("sh i", b'Ambiguous command "sh i": interfaces, ip, ipv6\n'),
+                             ("show version", b"cliprn-shell %s\nlibcliprn %s\n" % (VERSION, VERSION)),
+                             ("show ip route brief columns bogus | include %",  # one line before the output
+                              b"% columns: no column 'bogus' (the columns are Route, Gateway, Interface, "
+                              b"Metric, Flags)\n")]:
+            with self.subTest(line=line):
+                self.assertEqual(client.command(line), answer)
+        client.quit()
+        server.finish()
+
+    def test_quit_and_exit_close_cleanly(self):
+        server = Server(self, ROOT, "--sessions", "2")
+        for word in [b"quit", b"exit"]:
+            with self.subTest(word=word):
+                client = Telnet(server.port)
+                client.sock.sendall(word + b"\r\n")  # as telnet sends a line
+                while client.sock.recv(65536):  # a reset would raise here
+                    pass
+                client.sock.close()
+        server.finish()
+
     def test_telnet_defaults_and_a_crafted_name(self):
         scratch = tempfile.TemporaryDirectory()
         self.addCleanup(scratch.cleanup)
@@ -592,8 +674,8 @@ class Paging(unittest.TestCase):
         client.read_until(lambda data: data.endswith(client.prompt))
         self.assertEqual(client.take(), b"\r        \r\r\n" + client.prompt)
         # Quitting stopped the command only: the session goes on, filters page too.
-        self.assertEqual(client.command("show interfaces | include mtu"),
-                         b"".join(l + b"\n" for l in lines if b"mtu" in l))
+        self.assertEqual(client.command("show interfaces | include mtu").decode(),
+                         "".join(kept_under_headings((l.decode() + "\n" for l in lines), lambda l: "mtu" in l)))
         client.quit()
         server.finish()
 
@@ -611,16 +693,17 @@ class ClientGone(unittest.TestCase):
     def setUp(self):
         self.root = big_route_tree(self)
         self.endless = endless_route_tree(self)
-        self.expected = expected_output("show interfaces brief", "--safe", root=self.root)
+        self.expected = expected_output("show interfaces brief", "--safe", "--trim", root=self.root)
 
     @staticmethod
     def start_command(client, command):
         """Sends `command` and waits for its echo: libcli has read the line
-        and runs the command."""
+        and runs the command.  The output may come in the same read as the
+        echo: what follows the echo is kept."""
         echo = command.encode() + b"\r\n"
         client.sock.sendall(echo)
-        client.read_until(lambda data: data.endswith(echo))
-        client.take()
+        client.read_until(lambda data: echo in data)
+        client.data = client.data.split(echo, 1)[1]
 
     def leave_during(self, port, command):
         leaving = Telnet(port, receive_buffer=4096)
@@ -669,7 +752,7 @@ class ClientGone(unittest.TestCase):
     def test_interrupt_stops_the_command_only(self):
         server = Server(self, self.endless, "--sessions", "1")
         client = Telnet(server.port)
-        expected = expected_output("show interfaces brief", "--safe", root=self.endless)
+        expected = expected_output("show interfaces brief", "--safe", "--trim", root=self.endless)
         for interrupt in [b"\x03", b"\xff\xf4"]:  # ^C, telnet's Interrupt Process
             with self.subTest(interrupt=interrupt):
                 self.start_command(client, "show ip route | include nomatch")
@@ -687,7 +770,7 @@ class Floods(unittest.TestCase):
 
     def assert_serves(self, client, root=ROOT):
         self.assertEqual(client.command("show interfaces brief"),
-                         expected_output("show interfaces brief", "--safe", root=root))
+                         expected_output("show interfaces brief", "--safe", "--trim", root=root))
 
     def flood(self, server, count, refusal):
         clients = [connect_raw(server.port) for _ in range(count)]
@@ -755,6 +838,53 @@ class Floods(unittest.TestCase):
         server.stop()
 
 
+class SessionBounds(unittest.TestCase):
+    """A client that reads nothing costs the server a bounded time and
+    memory, whatever the command."""
+
+    IDLE = 2  # seconds of --idle-timeout
+    COMMANDS = ["show ip route", "show ip route json", "show ip route brief",
+                "debug response show ip route", "show ip route | include route"]
+
+    def stall(self, server, command, setup=()):
+        """A client that asks for `command` and reads nothing; the time it asked."""
+        client = Telnet(server.port, receive_buffer=4096)
+        self.addCleanup(client.sock.close)
+        for line in setup:
+            client.command(line)
+        client.sock.sendall(command.encode() + b"\r\n")
+        return time.monotonic()
+
+    def test_a_client_that_reads_nothing_is_dropped_at_the_idle_timeout(self):
+        server = Server(self, big_route_tree(self), "--idle-timeout", str(self.IDLE))
+        for session, command in enumerate(self.COMMANDS, 1):
+            with self.subTest(command=command):
+                asked = self.stall(server, command)
+                gone = server.arrival(r"session %d: client gone during .* \(Connection timed out\)" %
+                                      session)
+                # The deadline runs from the first send that had to wait:
+                # the idle timeout and a second, with room for a slow build.
+                self.assertLess(gone - asked, self.IDLE + 1 + 2 * SLOWER)
+                server.wait_for(r"session %d: ended" % session)
+        server.stop()
+
+    def test_twenty_stalled_clients_hold_little_of_the_servers_memory(self):
+        server = Server(self, big_route_tree(self, routes=100000), "--idle-timeout", str(self.IDLE))
+        # A whole table is refused past its rows, and the session then idles.
+        commands = [([], command) for command in self.COMMANDS] + [(["terminal table whole"],
+                                                                   "show ip route brief")]
+        for n in range(20):
+            setup, command = commands[n % len(commands)]
+            self.stall(server, command, setup)
+        server.wait_for(r"session \d+: ended", count=20)
+        with open("/proc/%d/status" % server.process.pid) as status:
+            peak = next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+        if not (SANITIZED or WRAPPER):  # a sanitizer's shadow memory counts too
+            self.assertLessEqual(peak, 64 * 1024, "peak RSS %d KiB" % peak)
+        server.stop()
+
+
 if __name__ == "__main__":
     SHELL, CLIPRN, ROOT = sys.argv[1:4]
+    VERSION = subprocess.run([SHELL, "--version"], capture_output=True, check=True).stdout.split()[1]
     unittest.main(argv=[sys.argv[0]] + sys.argv[4:])
