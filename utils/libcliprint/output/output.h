@@ -11,8 +11,8 @@
  * write_host_text or add_host_text, which escape them with safe text.
  * Output made of many short pieces (a listing, the tables, a JSON
  * document, a message) is gathered in a HeldOutput and written a line or
- * 4 KiB at a time; any other message first writes what is held
- * (write_held_output), so the text keeps its order.
+ * 4 KiB at a time; a message that goes into the output first writes what
+ * is held (write_held_output), so the text keeps its order.
  *
  * Every write is checked: the first failure of a call (a short fwrite's
  * errno, or ENOMEM from a unit that lost a copy) is kept per thread for
@@ -103,16 +103,18 @@ inline void write_host_text(const char *s)
         write_host_text(s, std::strlen(s));
 }
 
+// Writes what every held output of this thread holds, oldest first;
+// called before any message of the library that goes into the output.
 void write_held_output();
 
 // The library's one output buffer.  Output made of many short pieces with
 // nothing else written in between (the listing, the tables, a JSON
 // document), held and written when the buffer fills and when its owner is
 // done: one fwrite per 4 KiB instead of one or more per cell or item.
-// Anything else the library prints while text is held (a check or limit
-// message) first writes what every held output of the thread holds, so
-// the output keeps its order.  A message kept apart gathers in one of its
-// own (Apart), written to the message stream when whole.
+// A message (a check line, a limit message, a note) gathers in one of its
+// own (Apart), written when whole: to the message stream, or into the
+// output after what every held output of the thread holds, so the output
+// keeps its order.
 class HeldOutput {
 public:
     HeldOutput() : outer_(innermost_), shows_lines_(stream_shows_lines()) { innermost_ = this; }
@@ -325,10 +327,6 @@ private:
     std::FILE *apart_ = nullptr;  // a message's stream; null: the output
     bool chained_ = true;         // one of the call's held outputs
 };
-
-// Writes what every held output of this thread holds, oldest first;
-// called before any message of the library.
-void write_held_output();
 
 // A limit message: `what`, `subject` (a host text, escaped with safe
 // text) and `end`: "Too many tokens in this path: PATH!".  It goes to the
