@@ -1,7 +1,7 @@
 /*
- * json_writer.h - writing the JSON document: what the document takes from
- * its writer, and JsonStream, the text of one call's document written in
- * parts.  Private to the library.
+ * json_writer.h - writing the JSON document: JsonStream, the text of one
+ * call's document written in parts, straight into its held output.
+ * Private to the library.
  */
 #ifndef LIBCLIPRN_JSON_WRITER_H
 #define LIBCLIPRN_JSON_WRITER_H
