@@ -10,12 +10,16 @@
 // CLI_ATTR_CANCEL, which ends the input), no piece the writer receives is empty,
 // and the printer writes exactly what the original interface prints with
 // the same settings (the thread's, and the process-wide mode flags as a
-// new printer has them), response after response; a typed JSON document
-// is one JSON object.
+// new printer has them), response after response, its output and its
+// message stream alike (each door's messages go to a stream of their own:
+// without one, the original interface writes its check lines into the
+// output and a printer to stderr); a typed JSON document is one JSON
+// object.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,6 +37,31 @@
 namespace {
 
 using fuzzcheck::require;
+
+// A message stream in memory, read back after each call.
+struct MessageStream {
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *file = open_memstream(&text, &size);
+
+    MessageStream() { require(file != nullptr, "no message stream"); }
+    ~MessageStream()
+    {
+        std::fclose(file);
+        std::free(text);
+    }
+    MessageStream(const MessageStream &) = delete;
+    MessageStream &operator=(const MessageStream &) = delete;
+
+    // What the calls since the last take wrote.
+    std::string take()
+    {
+        require(std::fflush(file) == 0, "the message stream failed");
+        std::string lines(text, size);
+        std::rewind(file);
+        return lines;
+    }
+};
 
 // The writer: keeps what the sink of the original interface keeps.
 struct Written {
@@ -118,13 +147,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool typed = view == CLI_VIEW_JSON && size > 0 && (data[0] & 1) != 0;
     require(cli_print_set_table(table_flags) == 0, "table flags were refused");
 
+    MessageStream original_messages, printer_messages;
+    cli_print_set_messages(original_messages.file);
     cli_printer *printer = cli_printer_new();
     require(printer != nullptr, "no printer");
     Written written;
     require(cli_printer_set_width(printer, settings.columns()) == 0 &&
                 cli_printer_set_text(printer, settings.text()) == 0 &&
                 cli_printer_set_table(printer, table_flags) == 0 &&
-                cli_printer_set_writer(printer, Written::write, &written) == 0,
+                cli_printer_set_writer(printer, Written::write, &written) == 0 &&
+                cli_printer_set_messages(printer, printer_messages.file) == 0,
             "a printer setting in range was refused");
 
     std::string_view input(reinterpret_cast<const char *>(data), size);
@@ -137,6 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             host.types.push_back(static_cast<int>((data[i % size] >> 1) % 4));
         written = Written{};
         int result = cli_printer_show(printer, view, typed ? &kTypedHost : &kHost, &host, nullptr);
+        std::string messages = printer_messages.take(), expected_messages = original_messages.take();
         // A scripted id may be CLI_ATTR_CANCEL, which only a printer's host
         // cancels with: the call ends there, and the modes it leaves are
         // not the original interface's any more.
@@ -158,12 +191,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                              original.text.c_str());
             require(written.text == original.text,
                     "the printer wrote other bytes than the original interface");
+            require(messages == expected_messages,
+                    "the printer's messages differ from the original interface's");
         } else if (!written.text.empty()) {
             nlohmann::json doc = nlohmann::json::parse(written.text, nullptr, false);
             require(!doc.is_discarded() && doc.is_object(), "a typed document is not an object");
         }
     }
     cli_printer_free(printer);
+    cli_print_set_messages(nullptr);
     cli_print_set_table(0);
     return 0;
 }
