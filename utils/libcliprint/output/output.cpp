@@ -4,8 +4,7 @@
  *
  *   - write_bytes: every write, checked.
  *   - write_held_output: nested held outputs are written oldest first.
- *   - write_escaped, HeldOutput::add_escaped: host texts as safe text
- *     writes them.
+ *   - HeldOutput::add_escaped: host texts as safe text writes them.
  *   - limit_stream, check_stream, report_limit, report_note,
  *     report_failed_check: the messages, each gathered in a held output of
  *     its own and written to the message stream (a printer's check lines
@@ -54,15 +53,7 @@ void write_held_output()
     HeldOutput::write_held_from(HeldOutput::innermost_);
 }
 
-// A text with no byte to escape, the common case, is written as it is.
-void write_escaped(const char *s, size_t n)
-{
-    if (needs_text_mode(settings().text, s, n))
-        write_safe_text(s, n, [](const char *piece, size_t len) { write_bytes(piece, len); });
-    else
-        write_bytes(s, n);
-}
-
+// A text with no byte to escape, the common case, is added as it is.
 void HeldOutput::add_escaped(const char *s, size_t n)
 {
     if (needs_text_mode(settings().text, s, n))

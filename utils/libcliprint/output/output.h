@@ -8,7 +8,7 @@
  * stream the host set, else `stdout`), which it never flushes; a message
  * the call keeps apart goes to its message stream.  Both go through
  * write_bytes, the one write.  Texts from the host go through
- * write_host_text or add_host_text, which escape them with safe text.
+ * add_host_text, which escapes them with safe text.
  * Output made of many short pieces (a listing, the tables, a JSON
  * document, a message) is gathered in a HeldOutput and written a line or
  * 4 KiB at a time; a message that goes into the output first writes what
@@ -19,8 +19,7 @@
  * cli_print_last_error.  After a write error nothing more is written and
  * the drivers stop reading the response (output_failed).
  *
- * Map: output_stream, write_bytes, write_text, write_host_text;
- * store_spaces; HeldOutput; write_held_output; report_limit (the one
+ * Map: output_stream, write_bytes; store_spaces; HeldOutput; write_held_output; report_limit (the one
  * shape of the limit messages) and report_note; report_failed_check (the
  * check line).  The call's failures are core/failures.h's.
  */
@@ -76,31 +75,6 @@ inline void store_spaces(char *to, size_t n)
     static_assert(kSpaceRun % kStore == 0, "the stores end within the run");
     for (size_t i = 0; i < n; i += kStore)
         std::memcpy(to + i, kSpaces, kStore);
-}
-
-inline void write_text(const char *s)
-{
-    if (s)
-        write_bytes(s, std::strlen(s));
-}
-
-// Safe text's escaping, out of line: the default path stays small.
-void write_escaped(const char *s, size_t n);
-
-// A text from the host, written as the text mode says (escaped with safe
-// text).
-inline void write_host_text(const char *s, size_t n)
-{
-    if (safe_text())
-        write_escaped(s, n);
-    else
-        write_bytes(s, n);
-}
-
-inline void write_host_text(const char *s)
-{
-    if (s)
-        write_host_text(s, std::strlen(s));
 }
 
 // Writes what every held output of this thread holds, oldest first;
@@ -217,7 +191,7 @@ public:
         else
             add(s, n);
     }
-    void add_escaped(const char *s, size_t n);  // out of line, as write_escaped
+    void add_escaped(const char *s, size_t n);  // out of line: the default path stays small
     // `n` times the byte `c` (a table's rule).
     void add_repeated(char c, size_t n)
     {
