@@ -44,6 +44,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 int g_auto_layout = 1;
@@ -212,15 +213,16 @@ void print_token_stack(token_stack *ts)
         TokenList list = token_list_of(*ts);
         char head[40];  // room for two ints
         int len = std::snprintf(head, sizeof head, "tokens: (%d-%d)", list.start, list.end);
-        write_bytes(head, static_cast<size_t>(len));
+        HeldOutput out;  // written when the line is whole
+        out.add(head, static_cast<size_t>(len));
         int last = std::min(list.end, stored_count(&list) - 1);
         for (int i = std::max(list.start, 0); i <= last; i++) {
             if (list.tokens[i]) {
-                write_text(" ");
-                write_host_text(list.tokens[i]);
+                out.add_char(' ');
+                out.add_host_text(list.tokens[i], std::strlen(list.tokens[i]));
             }
         }
-        write_text("\n");
+        out.add_char('\n');
     });
 }
 

@@ -126,9 +126,10 @@ void print_segments(const disp_table *t)
 {
     RecordLaid record(t);
     const LaidTable &laid = record.laid;
+    HeldOutput out;
     int nsplits = std::clamp(t->nsplits, 0, CLI_MAX_SPLITS);
     for (int s = 0; s < nsplits; s++)
-        print_segment(laid, segment_of(t->splits[s]));
+        print_segment(laid, segment_of(t->splits[s]), &out);
     if (nsplits < CLI_MAX_SPLITS)
         return;
     // The stored segments are full: lay out and print the columns after
@@ -136,7 +137,7 @@ void print_segments(const disp_table *t)
     const table_split *last = &t->splits[CLI_MAX_SPLITS - 1];
     int last_ncols = std::clamp(last->ncols, 1, CLI_MAX_SPLIT_COLS);
     int last_col = last->cols[last_ncols - 1];
-    print_segments_from(laid, last_col < laid.ncols ? last_col + 1 : laid.ncols);
+    print_segments_from(laid, last_col < laid.ncols ? last_col + 1 : laid.ncols, &out);
 }
 
 void split_into_segments(disp_table *t)

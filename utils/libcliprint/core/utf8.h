@@ -10,11 +10,12 @@
  * widths) decodes the same set of sequences but does not report that
  * length, so the view and the text measures share this one.
  *
- * for_each_code_point walks a text as runs of ASCII, characters and
- * invalid subparts: the measures, safe text's escaping and the JSON view's
- * repair walk texts with it.  The JSON writer's strings, the UTF-8 cut of
- * a line (utf8_cut) and a wrapped cell's characters call decode_utf8 in
- * loops of their own.  is_c1_or_bidi_control,
+ * for_each_code_point, the library's one walk over a text's code points,
+ * hands a text over as runs of ASCII (or of the bytes a caller names),
+ * characters and invalid subparts: the measures, safe text's escaping, the
+ * JSON view's repair, the JSON writer's strings and a wrapped cell's lines
+ * walk texts with it.  (The UTF-8 cut of a line, utf8_cut, decodes the
+ * one character the cut falls in.)  is_c1_or_bidi_control,
  * is_zero_width_character: the characters safe text escapes beyond the
  * ASCII controls (safe_text_escapes) and those the JSON view writes as
  * \u escapes (json_escapes).
@@ -79,9 +80,10 @@ inline size_t decode_utf8(const unsigned char *s, size_t n, int32_t *cp, size_t 
 }
 
 // What for_each_code_point hands over: `len` bytes at offset `at` of the
-// text, a run of ASCII bytes (cp kAsciiRun), one well-formed character
-// that is not ASCII (cp its code point), or one maximal invalid subpart
-// (cp kInvalidUtf8).
+// text, a run of ASCII bytes (cp kAsciiRun; or of the bytes the caller's
+// run takes), one well-formed character (cp its code point: not ASCII,
+// unless an ASCII byte is left out of the caller's run), or one maximal
+// invalid subpart (cp kInvalidUtf8).
 struct Utf8Piece {
     size_t at;
     size_t len;
@@ -92,16 +94,21 @@ inline constexpr int32_t kInvalidUtf8 = -2;
 
 // Hands the pieces of the `n` bytes at `s` in order to visit(piece), while
 // it returns true; returns the offset of the piece it stopped at, or n.
-// ASCII runs are found a word at a time: most text is ASCII.
-template <class Visit>
-size_t for_each_code_point(const char *s, size_t n, Visit visit)
+// A run is the ASCII bytes that `in_run` takes (a run of which `fold`
+// passes: see byte_run); an ASCII byte it leaves out is a piece of its
+// own.  Runs are found a word at a time: most text is ASCII.
+template <class Visit, class Fold, class InRun>
+size_t for_each_code_point(const char *s, size_t n, Visit visit, Fold fold, InRun in_run)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(s);
     size_t i = 0;
     while (i < n) {
         Utf8Piece piece{i, 0, kAsciiRun};
-        if (bytes[i] < 0x80) {
-            piece.len = ascii_run(bytes + i, n - i);
+        if (in_run(bytes[i])) {
+            piece.len = byte_run(bytes + i, n - i, fold, in_run);
+        } else if (bytes[i] < 0x80) {
+            piece.len = 1;
+            piece.cp = bytes[i];
         } else {
             size_t bad = 0;
             piece.len = decode_utf8(bytes + i, n - i, &piece.cp, &bad);
@@ -115,6 +122,13 @@ size_t for_each_code_point(const char *s, size_t n, Visit visit)
         i += piece.len;
     }
     return n;
+}
+
+// The same with every ASCII byte in the runs.
+template <class Visit>
+size_t for_each_code_point(const char *s, size_t n, Visit visit)
+{
+    return for_each_code_point(s, n, visit, ascii_fold, AsciiByte{});
 }
 
 // The characters that act on a terminal or on the order a reader sees

@@ -11,7 +11,8 @@
  *   - the folds: non_plain_fold (printable ASCII), ascii_fold and
  *     json_special_fold (bytes a JSON string escapes); a fold sets the
  *     high bit of a byte it flags.
- *   - is_plain_text, is_ascii, ascii_run: the tests built on them.
+ *   - is_plain_text, is_ascii, byte_run (AsciiByte): the tests built on
+ *     them.
  */
 #ifndef LIBCLIPRN_WORD_TEST_H
 #define LIBCLIPRN_WORD_TEST_H
@@ -120,16 +121,24 @@ inline bool word_passes(const char *s, Fold fold)
     return (fold(word) & kHighBits) == 0;
 }
 
-// The length of the run of ASCII bytes at the start of s, 8 bytes a step.
-inline size_t ascii_run(const unsigned char *s, size_t n)
+// The length of the run of bytes at the start of s that `in_run(byte)`
+// takes, 8 bytes a step while `fold` passes the word (a fold that passes
+// exactly the words whose bytes are all in the run).
+template <class Fold, class InRun>
+inline size_t byte_run(const unsigned char *s, size_t n, Fold fold, InRun in_run)
 {
     size_t i = 0;
-    while (i + 8 <= n && word_passes(reinterpret_cast<const char *>(s + i), ascii_fold))
+    while (i + 8 <= n && word_passes(reinterpret_cast<const char *>(s + i), fold))
         i += 8;
-    while (i < n && s[i] < 0x80)
+    while (i < n && in_run(s[i]))
         i++;
     return i;
 }
+
+// An ASCII byte, a run of which the fold ascii_fold passes.
+struct AsciiByte {
+    bool operator()(unsigned char c) const { return c < 0x80; }
+};
 
 }  // namespace libcliprn
 

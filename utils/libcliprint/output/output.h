@@ -1,25 +1,27 @@
 /*
- * output.h - where libcliprn's output goes, the held output that gathers
- * it, and the library's check line.  Private to the library.
+ * output.h - where libcliprn's output goes, the one buffer every text
+ * passes through on its way there, and the library's check line.  Private
+ * to the library.
  *
  * Everything the library prints goes to the running call's writer when
  * it has one (a printer's), else through C stdio to output_stream() (the
- * stream the host set, else `stdout`), which it never flushes.  Texts
- * from the host go through write_host_text or add_host_text, which escape
- * them with safe text.  Output made of many short pieces (a listing, a
- * table segment, a JSON document) is held in a HeldOutput and written a
- * line or 4 KiB at a time; any other message first writes what is held
- * (write_held_output), so the text keeps its order.
+ * stream the host set, else `stdout`), which it never flushes; a message
+ * the call keeps apart goes to its message stream.  Both go through
+ * write_bytes, the one write.  Texts from the host go through
+ * add_host_text, which escapes them with safe text.
+ * Output made of many short pieces (a listing, the tables, a JSON
+ * document, a message) is gathered in a HeldOutput and written a line or
+ * 4 KiB at a time; a message that goes into the output first writes what
+ * is held (write_held_output), so the text keeps its order.
  *
  * Every write is checked: the first failure of a call (a short fwrite's
  * errno, or ENOMEM from a unit that lost a copy) is kept per thread for
  * cli_print_last_error.  After a write error nothing more is written and
  * the drivers stop reading the response (output_failed).
  *
- * Map: output_stream, write_bytes, write_text, write_host_text;
- * HeldOutput; write_held_output; report_limit (the one shape of the limit
- * messages) and report_note; report_failed_check (the check line).  The
- * call's failures are core/failures.h's.
+ * Map: output_stream, write_bytes; store_spaces; HeldOutput; write_held_output; report_limit (the one
+ * shape of the limit messages) and report_note; report_failed_check (the
+ * check line).  The call's failures are core/failures.h's.
  */
 #ifndef LIBCLIPRN_OUTPUT_H
 #define LIBCLIPRN_OUTPUT_H
@@ -51,51 +53,64 @@ inline std::FILE *output_stream()
 
 // Writes `n` bytes to the writer or the stream, unless a write of this
 // call has failed already (the rest would leave a gap in the text): a
-// writer's nonzero return or a short write records the errno.  Out
-// of line: held output calls it once per 4 KiB, and the loops that hold
-// text stay small.
-void write_bytes(const char *s, size_t n);
+// writer's nonzero return or a short write records the errno.  With a
+// stream `apart` (a message kept apart from the output) the bytes go
+// there instead, and a failure there is recorded while the output goes
+// on.  Out of line: held output calls it once per 4 KiB, and the loops
+// that hold text stay small.
+void write_bytes(const char *s, size_t n, std::FILE *apart = nullptr);
 
-inline void write_text(const char *s)
+// The run of spaces every indentation, pad and gap is taken from.
+inline constexpr size_t kSpaceRun = 64;
+inline constexpr char kSpaces[kSpaceRun + 1] =
+    "                                                                ";
+static_assert(sizeof kSpaces - 1 == kSpaceRun, "a space for every byte of the run");
+
+// Stores `n` spaces (at most kSpaceRun) at `to`, in stores of 16 bytes
+// that may pass the end by up to 15: the room past it must be there (a
+// held output's reserve).  A few moves where a fill would be a call.
+inline void store_spaces(char *to, size_t n)
 {
-    if (s)
-        write_bytes(s, std::strlen(s));
+    constexpr size_t kStore = 16;
+    static_assert(kSpaceRun % kStore == 0, "the stores end within the run");
+    for (size_t i = 0; i < n; i += kStore)
+        std::memcpy(to + i, kSpaces, kStore);
 }
 
-// Safe text's escaping, out of line: the default path stays small.
-void write_escaped(const char *s, size_t n);
+// Writes what every held output of this thread holds, oldest first;
+// called before any message of the library that goes into the output.
+void write_held_output();
 
-// A text from the host, written as the text mode says (escaped with safe
-// text).
-inline void write_host_text(const char *s, size_t n)
-{
-    if (safe_text())
-        write_escaped(s, n);
-    else
-        write_bytes(s, n);
-}
-
-inline void write_host_text(const char *s)
-{
-    if (s)
-        write_host_text(s, std::strlen(s));
-}
-
-// Output made of many short pieces with nothing else written in between
-// (a table segment, the listing, a JSON document), held and written when
-// the buffer fills and when its owner is done: one fwrite per 4 KiB
-// instead of one or more per cell or item.  Anything else the library
-// prints while text is held (a check or limit message) first writes what
-// every held output of the thread holds, so the output keeps its order.
+// The library's one output buffer.  Output made of many short pieces with
+// nothing else written in between (the listing, the tables, a JSON
+// document), held and written when the buffer fills and when its owner is
+// done: one fwrite per 4 KiB instead of one or more per cell or item.
+// A message (a check line, a limit message, a note) gathers in one of its
+// own (Apart), written when whole: to the message stream, or into the
+// output after what every held output of the thread holds, so the output
+// keeps its order.
 class HeldOutput {
 public:
     HeldOutput() : outer_(innermost_), shows_lines_(stream_shows_lines()) { innermost_ = this; }
+    // A message's buffer: written to `apart` (a message stream; null: into
+    // the output, after what every held output holds) when it is done, as
+    // one piece when it fits.  Not one of the call's held outputs.
+    struct Apart {
+        std::FILE *stream;
+    };
+    explicit HeldOutput(Apart apart)
+        : outer_(nullptr), shows_lines_(false), apart_(apart.stream), chained_(false)
+    {
+        if (!apart_)
+            write_held_output();
+    }
     HeldOutput(const HeldOutput &) = delete;
     HeldOutput &operator=(const HeldOutput &) = delete;
     ~HeldOutput()
     {
         write_held();
-        innermost_ = outer_;
+        if (chained_)
+            innermost_ = outer_;
     }
 
     // A line of the text ends: it is written now when the stream shows
@@ -115,13 +130,37 @@ public:
     {
         if (n >= kCapacity) {  // a long text goes out as it is
             write_held();
-            write_bytes(s, n);
+            write_bytes(s, n, apart_);
             return;
         }
         if (n > kCapacity - len_)
             make_room(n);
         copy_bytes(buf_ + len_, s, n);
         len_ += n;
+    }
+    void add_text(const char *s) { add(s, std::strlen(s)); }
+    // Always inline: the JSON writer adds one for every name and value.
+    [[gnu::always_inline]] void add_char(char c)
+    {
+        if (len_ == kCapacity)
+            make_room(1);
+        buf_[len_++] = c;
+    }
+    // A line break, written now when the stream shows lines (end_line).
+    void add_line_break()
+    {
+        add_char('\n');
+        end_line();
+    }
+    // `n` spaces: a short run in a few stores into the reserve.
+    void add_spaces(size_t n)
+    {
+        if (n > kSpaceRun) {
+            add_long_spaces(n);
+            return;
+        }
+        store_spaces(buf_ + len_, n);
+        commit(n);
     }
 
     // Room for a text composed in place: reserve(n) gives the held text's
@@ -143,15 +182,17 @@ public:
         else
             len_ += n;
     }
-    // A text from the host: escaped with safe text.
-    void add_host_text(const char *s, size_t n)
+    // A text from the host: escaped with safe text.  Always inline: a
+    // table adds one for every cell that is not plain.
+    [[gnu::always_inline]] void add_host_text(const char *s, size_t n)
     {
         if (safe_text())
             add_escaped(s, n);
         else
             add(s, n);
     }
-    void add_escaped(const char *s, size_t n);  // out of line, as write_escaped
+    void add_escaped(const char *s, size_t n);  // out of line: the default path stays small
+    // `n` times the byte `c` (a table's rule).
     void add_repeated(char c, size_t n)
     {
         while (n > 0) {
@@ -165,7 +206,7 @@ public:
     }
     void write_held()
     {
-        write_bytes(buf_, len_);
+        write_bytes(buf_, len_, apart_);
         len_ = 0;
         shows_lines_ = stream_shows_lines();
     }
@@ -183,7 +224,7 @@ public:
             write_held();
             return;
         }
-        write_bytes(buf_, whole);
+        write_bytes(buf_, whole, apart_);
         std::memmove(buf_, buf_ + whole, len_ - whole);
         len_ -= whole;
     }
@@ -223,6 +264,15 @@ private:
     static void write_held_from(HeldOutput *out);
 
     static constexpr size_t kCapacity = 4096;  // held before it is written
+    static_assert(kSpaceRun + 16 <= kMaxReserve, "a run of spaces is stored in the reserve");
+
+    // A run of spaces longer than kSpaceRun, in runs.  Out of line: rare.
+    [[gnu::noinline]] void add_long_spaces(size_t n)
+    {
+        for (; n > kSpaceRun; n -= kSpaceRun)
+            add(kSpaces, kSpaceRun);
+        add_spaces(n);
+    }
 
     // Room for a text of `n` bytes (less than kCapacity): the whole lines
     // held are written, and everything when that is not enough.
@@ -248,11 +298,9 @@ private:
     bool shows_lines_;  // what stream_shows_lines() said last
     char buf_[kCapacity + kMaxReserve];
     size_t len_ = 0;
+    std::FILE *apart_ = nullptr;  // a message's stream; null: the output
+    bool chained_ = true;         // one of the call's held outputs
 };
-
-// Writes what every held output of this thread holds, oldest first;
-// called before any message of the library.
-void write_held_output();
 
 // A limit message: `what`, `subject` (a host text, escaped with safe
 // text) and `end`: "Too many tokens in this path: PATH!".  It goes to the

@@ -15,7 +15,7 @@
  */
 #include "views/json_document.h"
 
-#include "views/json_writer.h"
+#include "views/json_text.h"
 
 #include <algorithm>
 #include <new>

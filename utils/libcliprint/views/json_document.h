@@ -226,10 +226,8 @@ public:
     }
     // The writer's steps: a value (a container's opening pushes a frame),
     // and the next item of the innermost open container, or its end.
-    template <class Text>
-    void write_value(Index v, Text *out, std::vector<Frame> *open) const;
-    template <class Text>
-    void write_next_item(Text *out, std::vector<Frame> *open) const;
+    void write_value(Index v, HeldOutput *out, std::vector<Frame> *open) const;
+    void write_next_item(HeldOutput *out, std::vector<Frame> *open) const;
 
     // Makes this new, empty document the part of `old` that is not written
     // yet, as `open` gives it: the containers open in the text keep the

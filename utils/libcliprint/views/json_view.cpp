@@ -20,6 +20,7 @@
 #include "intake/intake.h"
 #include "views/json_document.h"
 #include "views/json_writer.h"
+#include "views/json_text.h"
 #include "output/output.h"
 #include "intake/path_cache.h"
 #include "intake/path_split.h"

@@ -1,7 +1,7 @@
 /*
- * json_writer.h - writing the JSON document: what the document takes from
- * its writer, and JsonStream, the text of one call's document written in
- * parts.  Private to the library.
+ * json_writer.h - writing the JSON document: JsonStream, the text of one
+ * call's document written in parts, straight into its held output.
+ * Private to the library.
  */
 #ifndef LIBCLIPRN_JSON_WRITER_H
 #define LIBCLIPRN_JSON_WRITER_H
@@ -9,14 +9,9 @@
 #include "output/output.h"
 #include "views/json_document.h"
 
-#include <memory>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace libcliprn {
-
-class DocumentText;
 
 // One call's document text, written in parts: up to a closed list entry
 // while the response is read, then the rest at its end.  The place the
@@ -41,17 +36,9 @@ public:
 
 private:
     HeldOutput held_;
-    std::unique_ptr<DocumentText> text_;  // hands its text to held_
     std::vector<JsonDocument::Frame> open_;
     bool started_ = false;
 };
-
-// The written form of a member's name: the name as a JSON string, then ": ".
-std::string written_name(std::string_view name);
-
-// Whether `text` is a number as JSON writes one: an optional minus, an
-// integer part without leading zeros, an optional fraction and exponent.
-bool is_json_number(std::string_view text);
 
 }  // namespace libcliprn
 

@@ -463,10 +463,14 @@ public:
         len_ += n;
         return (seen & kHighBits) == 0;
     }
-    // The indentation of `level` levels; the line is empty, so it fits.
-    void append_indent(int level) { add_indent(this, indent_width(level)); }
-    // append, as add_indent calls it.
-    void add(const char *s, size_t n) { append(s, n); }
+    // The indentation of `level` levels (at most kMaxOpenLevels, so one
+    // run of spaces; the bound, said to the compiler, keeps the copy
+    // short); the line is empty, so it fits.
+    void append_indent(int level)
+    {
+        static_assert(kIndentStep * kMaxOpenLevels <= kSpaceRun, "one run of spaces");
+        append(kSpaces, std::min(indent_width(level), kSpaceRun));
+    }
     // The composed text is known to be plain (is_plain_text): its measure
     // is its length and safe text writes it as it is.  Unknown until set.
     void set_plain(bool plain) { plain_ = plain; }
@@ -491,9 +495,9 @@ public:
     // before the text.
     void prepend_spaces(size_t n)
     {
-        static_assert(kIndentRun >= kHeadRoom, "one run of spaces fills the room");
+        static_assert(kSpaceRun >= kHeadRoom, "one run of spaces fills the room");
         head_at_ -= n;
-        copy_bytes(head_ + head_at_, kIndentSpaces, n);
+        copy_bytes(head_ + head_at_, kSpaces, n);
     }
     void end_with_newline() { tail_ = 1; }
 

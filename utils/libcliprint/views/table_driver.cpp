@@ -149,7 +149,8 @@ private:
 // columns chosen and the rows sorted are decided when a table is printed.
 class TableBuilder {
 public:
-    explicit TableBuilder(bool whole) : whole_(whole) {}
+    // Prints its tables into `out`.
+    TableBuilder(bool whole, HeldOutput *out) : whole_(whole), out_(out) {}
     TableBuilder(const TableBuilder &) = delete;
     TableBuilder &operator=(const TableBuilder &) = delete;
     ~TableBuilder() { clear(); }
@@ -191,9 +192,12 @@ public:
             printed_rows_.clear();
         }
         widths_.resize(printed_cols_.size());  // within the room kept
-        PrintedTable table{printed_cols_.data(), static_cast<int>(printed_cols_.size()),
-                           printed_rows_.empty() ? nullptr : printed_rows_.data(), nrows_};
-        print_columns(table, s.key_columns, widths_.data());
+        LaidTable table{};
+        table.cols = printed_cols_.data();
+        table.ncols = static_cast<int>(printed_cols_.size());
+        table.rows = printed_rows_.empty() ? nullptr : printed_rows_.data();
+        table.nrows = nrows_;
+        print_columns(table, s.key_columns, widths_.data(), out_);
     }
 
     // One note for each name of the chosen columns (each once) and the
@@ -224,7 +228,8 @@ public:
     void finish_and_clear()
     {
         finish();
-        write_text("\n");
+        out_->add_char('\n');  // after the table's last segment, itself written
+        out_->write_held();
         clear();
     }
 
@@ -558,6 +563,7 @@ private:
     }
 
     const bool whole_;  // CLI_TABLE_WHOLE: no capacity of rows or columns
+    HeldOutput *out_;   // the tables' output
     std::vector<GrowingColumn> cols_;  // ncols_ in use; the others kept for later tables
     int ncols_ = 0;
     int nrows_ = 0;
@@ -608,10 +614,12 @@ private:
     }
 }
 
+// Not inlined into show_table, whose frame holds the output: the loop's
+// own frame stays small.
 template <class Host>
-void tabulate_response(const Host &r)
+[[gnu::noinline]] void tabulate_response(const Host &r, HeldOutput *out)
 {
-    TableBuilder table(whole_tables());
+    TableBuilder table(whole_tables(), out);
     DriverPathCache paths;  // the table keeps its own copies of what it shows
     int id, handle;
     while (next_attribute(r, &id, &handle)) {
@@ -631,7 +639,8 @@ void tabulate_response(const Host &r)
 
 void show_table(const Response &r)
 {
-    with_host(r, [](const auto &host) { tabulate_response(host); });
+    HeldOutput out;  // each segment is written as it is printed
+    with_host(r, [&out](const auto &host) { tabulate_response(host, &out); });
 }
 
 }  // namespace libcliprn

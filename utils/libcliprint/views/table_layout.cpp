@@ -22,7 +22,7 @@
  *     segments, and the driver's printing.
  *
  * The steps take the columns as LaidColumns, the one column type of the
- * layout: the driver's GrowingColumns are read through it (PrintedTable),
+ * layout: the driver's GrowingColumns are read through it (laid_column),
  * and so are the record's table_cols at the boundary
  * (abi/table_records.cpp).
  */
@@ -219,18 +219,6 @@ struct SegmentColumns {
     return measure_in_text_mode(text.data(), text.size(), mode);
 }
 
-// `n` spaces, copied from a block of them: a pad is mostly short, and a
-// copy of a known text is a few moves where a fill is a call.
-inline void add_spaces(HeldOutput *out, size_t n)
-{
-    static constexpr char kSpaces[] = "                                ";  // 32
-    constexpr size_t kBlock = sizeof kSpaces - 1;
-    for (; n > kBlock; n -= kBlock)
-        out->add(kSpaces, kBlock);
-    if (n > 0)
-        out->add(kSpaces, n);
-}
-
 // A cell and its padding: the gap after a text as wide as its column,
 // less after a wider one (64-bit: a width or a measure may reach the
 // limits of an int).
@@ -238,7 +226,7 @@ inline void add_spaces(HeldOutput *out, size_t n)
 {
     auto measure = static_cast<int64_t>(write_cell_text(out, text));
     int64_t pad = int64_t{width} - measure + kColumnGap;
-    add_spaces(out, pad > 0 ? static_cast<size_t>(pad) : 0);
+    out->add_spaces(pad > 0 ? static_cast<size_t>(pad) : 0);
 }
 
 // A rule of `width` dashes; none for a width below 0.
@@ -281,58 +269,59 @@ struct Piece {
     size_t next;
 };
 
-// The bytes of one character at `i`, or of one maximal invalid subpart,
-// as the measures and safe text read them; a byte when neither the UTF-8
-// mode nor safe text is on.
-size_t character_length(std::string_view text, size_t i)
-{
-    auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80 || settings().text == CLI_TEXT_BYTES)
-        return 1;
-    int32_t cp = 0;
-    size_t bad = 0;
-    size_t len = decode_utf8(reinterpret_cast<const unsigned char *>(text.data()) + i,
-                             text.size() - i, &cp, &bad);
-    return len > 0 ? len : std::max<size_t>(bad, 1);
-}
-
 // The line of `text` that starts at `pos`, in a column `width` wide: up to
 // a newline (not written; safe text escapes it instead), else the
 // characters that fit, cut after the last space among them when the
 // text goes on; a space just past the end stays on the line, in the gap.
-// A character wider than the column goes alone on its line.
+// A character wider than the column goes alone on its line.  A character
+// is one as the measures and safe text read it: one code point or maximal
+// invalid subpart, or a byte when neither the UTF-8 mode nor safe text is
+// on.
 Piece next_piece(std::string_view text, size_t pos, int width)
 {
     bool newline_ends = !safe_text();
+    bool bytes = settings().text == CLI_TEXT_BYTES;
     auto room = static_cast<size_t>(width);
     size_t measure = 0;
     size_t last_space = std::string_view::npos;
-    size_t i = pos;
-    while (i < text.size()) {
+    Piece piece{text.size() - pos, text.size()};  // the rest fits
+    // The character of `len` bytes at `i`: false once the line ends
+    // before it or with it.
+    auto take = [&](size_t i, size_t len) {
         char c = text[i];
-        if (c == '\n' && newline_ends)
-            return {i - pos, i + 1};
-        size_t len = 1;
-        size_t columns = 1;
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
-            len = character_length(text, i);
-            columns = text_measure(text.data() + i, len);
+        if (c == '\n' && newline_ends) {
+            piece = {i - pos, i + 1};
+            return false;
         }
+        size_t columns = 1;
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
+            columns = text_measure(text.data() + i, len);
         if (measure + columns > room) {
             if (i == pos)
-                return {len, i + len};
-            if (c == ' ')
-                return {i + 1 - pos, i + 1};
-            if (last_space != std::string_view::npos)
-                return {last_space + 1 - pos, last_space + 1};
-            return {i - pos, i};
+                piece = {len, i + len};
+            else if (c == ' ')
+                piece = {i + 1 - pos, i + 1};
+            else if (last_space != std::string_view::npos)
+                piece = {last_space + 1 - pos, last_space + 1};
+            else
+                piece = {i - pos, i};
+            return false;
         }
         if (c == ' ')
             last_space = i;
         measure += columns;
-        i += len;
-    }
-    return {i - pos, i};
+        return true;
+    };
+    for_each_code_point(text.data() + pos, text.size() - pos, [&](const Utf8Piece &p) {
+        size_t at = pos + p.at;
+        if (p.cp != kAsciiRun && !bytes)
+            return take(at, p.len);
+        for (size_t i = at; i < at + p.len; i++)  // ASCII, or bytes in the byte mode
+            if (!take(i, 1))
+                return false;
+        return true;
+    });
+    return piece;
 }
 
 // A piece without the spaces it ends with: the space a line breaks after,
@@ -392,7 +381,7 @@ void write_rule(HeldOutput *out, const SegmentColumns &seg, bool trim)
     int padded = padded_cells(seg.count, trim, &last, [&](int i) { return seg.width[i] > 0; });
     for (int i = 0; i < padded; i++) {
         write_dashes(out, seg.width[i]);
-        add_spaces(out, kColumnGap);
+        out->add_spaces(kColumnGap);
     }
     if (last >= 0)
         write_dashes(out, seg.width[last]);
@@ -401,42 +390,43 @@ void write_rule(HeldOutput *out, const SegmentColumns &seg, bool trim)
 
 }  // namespace
 
-void print_segment(const LaidTable &t, const Segment &split)
+void print_segment(const LaidTable &t, const Segment &split, HeldOutput *out)
 {
     SegmentColumns seg(t, split);
     bool trim = trimmed_lines();
-    HeldOutput out;
-    write_row(&out, seg, trim, t.wrap, [&](int i) { return heading_view(seg.col[i]); });
-    write_rule(&out, seg, trim);
+    write_row(out, seg, trim, t.wrap, [&](int i) { return heading_view(seg.col[i]); });
+    write_rule(out, seg, trim);
     for (int r = 0; r < t.nrows; r++) {
         int row = t.rows ? t.rows[r] : r;
-        write_row(&out, seg, trim, t.wrap, [&](int i) { return cell_view(seg.col[i], row); });
+        write_row(out, seg, trim, t.wrap, [&](int i) { return cell_view(seg.col[i], row); });
     }
-    out.add("\n", 1);
+    out->add_char('\n');
+    out->write_held();
 }
 
-void print_segments_from(const LaidTable &t, int next)
+void print_segments_from(const LaidTable &t, int next, HeldOutput *out)
 {
     while (next > 0 && next < t.ncols) {
         Segment seg;
         next = fill_segment(t, next, &seg);
-        print_segment(t, seg);
+        print_segment(t, seg, out);
     }
 }
 
-void print_columns(const PrintedTable &table, int key_columns, int *widths)
+void print_columns(LaidTable table, int key_columns, int *widths, HeldOutput *out)
 {
     if (table.ncols == 0)
         return;
-    bool wrap = wrapped_cells();
-    int nkeys = std::clamp(key_columns, 1, std::min(table.ncols, CLI_KEY_COLUMNS_MAX));
-    lay_out_widths(table.cols, table.ncols, table.nrows, wrap, nkeys, widths, widths);
-    LaidTable laid{table.cols, widths, widths, table.ncols, table.rows, table.nrows, wrap, nkeys};
-    int next = nkeys;
+    table.wrap = wrapped_cells();
+    table.nkeys = std::clamp(key_columns, 1, std::min(table.ncols, CLI_KEY_COLUMNS_MAX));
+    lay_out_widths(table.cols, table.ncols, table.nrows, table.wrap, table.nkeys, widths, widths);
+    table.fit_widths = widths;
+    table.widths = widths;
+    int next = table.nkeys;
     do {
         Segment seg;
-        next = fill_segment(laid, next, &seg);
-        print_segment(laid, seg);
+        next = fill_segment(table, next, &seg);
+        print_segment(table, seg, out);
     } while (next < table.ncols);
 }
 

@@ -17,6 +17,7 @@
 
 #include "cli_common.h"
 #include "views/table_model.h"
+#include "output/output.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,16 +58,6 @@ inline std::string_view cell_view(const LaidColumn *col, int row)
     return std::string_view(col->cells[at], col->lengths[at]);
 }
 
-// The driver's table as printed: `ncols` columns in printing order (the
-// key column first) and `nrows` rows, row `rows[i]` printed i-th (rows in
-// order when `rows` is null).
-struct PrintedTable {
-    const LaidColumn *cols;
-    int ncols;
-    const int *rows;
-    int nrows;
-};
-
 // A table as it is laid out: its columns in printing order, the widths
 // the segment rule reads and those each is printed at, its rows in
 // printing order (null: 0 to nrows - 1), whether cells wrap, and how many
@@ -98,14 +89,17 @@ void lay_out_widths(const LaidColumn *cols, int ncols, int nrows, bool wrap, int
 // Lays out the segment that starts at column `first`; returns the first
 // column left for the next one.
 int fill_segment(const LaidTable &t, int first, Segment *seg);
-// Prints one segment: heading, rule, rows, an empty line.
-void print_segment(const LaidTable &t, const Segment &seg);
+// Prints one segment into `out`: heading, rule, rows, an empty line; then
+// writes it, so that a segment is handed on as soon as it is printed.
+void print_segment(const LaidTable &t, const Segment &seg, HeldOutput *out);
 // Lays out and prints the columns from `next` on, one segment at a time.
-void print_segments_from(const LaidTable &t, int next);
+void print_segments_from(const LaidTable &t, int next, HeldOutput *out);
 // Lays out and prints the driver's table in segments, as split_table and
 // print_table would, each segment repeating the first `key_columns`
-// columns (at most the table's).  `widths` has room for table.ncols widths.
-void print_columns(const PrintedTable &table, int key_columns, int *widths);
+// columns (at most the table's): `table` gives the columns and rows in
+// printing order, and the rest of its layout is made here, the widths into
+// `widths` (room for table.ncols).
+void print_columns(LaidTable table, int key_columns, int *widths, HeldOutput *out);
 
 }  // namespace libcliprn
 
