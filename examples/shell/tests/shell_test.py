@@ -131,8 +131,9 @@ def endless_route_tree(test):
                 if done.is_set():
                     return
                 os.write(out, ROUTE_HEADING)
-                while True:
+                while not done.is_set():
                     os.write(out, block)
+                return
             except BrokenPipeError:  # the reader stopped; wait for the next
                 pass
             finally:
@@ -142,9 +143,15 @@ def endless_route_tree(test):
     feeder.start()
 
     def finish():
+        """Ends the feeder wherever it is: waiting for a reader (this one),
+        or writing (to this one, which drains the pipe until it has gone)."""
         done.set()
-        os.close(os.open(routes, os.O_RDONLY | os.O_NONBLOCK))  # lets a waiting open return
-        feeder.join(TIMEOUT)
+        drain = os.open(routes, os.O_RDONLY | os.O_NONBLOCK)
+        deadline = time.monotonic() + TIMEOUT
+        while feeder.is_alive() and time.monotonic() < deadline:
+            if select.select([drain], [], [], 0.1)[0]:
+                os.read(drain, 1 << 16)
+        os.close(drain)
         scratch.cleanup()
 
     test.addCleanup(finish)
