@@ -1,7 +1,8 @@
 /*
  * utf8.h - the library's one UTF-8 decoder, its code-point iterator,
  * and the characters the library never writes as they are.  Private to
- * the library.
+ * the library, but for cliprn's messages (hostkit/byte_name.h), which
+ * quote a file's text by the same walk: header-only, nothing is linked.
  *
  * decode_utf8 reads one well-formed sequence (no overlong form, no
  * surrogate, nothing above U+10FFFF, nothing cut short) and, for a
