@@ -7,16 +7,19 @@ Each round writes "go N" and makes a call: of endless items in each view,
 through write() and the str views, or of a large JSON document, which
 ends by itself.  A SIGINT arrives before the call, during it or after it:
 a call that ends, ends with its whole output, and the round then waits
-for the SIGINT; so each round ends in one KeyboardInterrupt, after which
+for the SIGINT (on the signal's wakeup descriptor, which holds a byte for
+a signal that came before the wait began); so each round ends in one
+KeyboardInterrupt, after which
 the printer must print as before.  The round writes "interrupted N
 completed|cancelled"; the child writes "done" at the end, and nothing on
 standard error.
 """
 import io
 import json
+import os
+import select
 import signal
 import sys
-import time
 
 import cliprn
 
@@ -48,11 +51,24 @@ def calls(p):
     return kinds
 
 
+def drain(fd):
+    """Takes the bytes of the signals that came before."""
+    try:
+        while os.read(fd, 512):
+            pass
+    except BlockingIOError:
+        pass
+
+
 def main():
     rounds = int(sys.argv[1])
     # Python's own handler, even when the child was started with SIGINT
     # ignored (as a background job of a shell without job control is).
     signal.signal(signal.SIGINT, signal.default_int_handler)
+    wake, woken = os.pipe()
+    os.set_blocking(wake, False)
+    os.set_blocking(woken, False)
+    signal.set_wakeup_fd(woken)
     p = cliprn.Printer()
     small = p.listing(SMALL)
     kinds = calls(p)
@@ -60,12 +76,13 @@ def main():
         call, expected = kinds[n % len(kinds)]
         completed = False
         try:
+            drain(wake)  # the parent signals only after "go"
             print(f"go {n}", flush=True)
             result = call()
             completed = True
             assert result == expected, f"round {n}: a completed call printed otherwise"
-            while True:  # the SIGINT is on its way
-                time.sleep(0.01)
+            while True:  # the SIGINT is on its way; its handler raises
+                select.select([wake], [], [])
         except KeyboardInterrupt:
             assert p.listing(SMALL) == small, f"round {n}: the printer prints otherwise"
             print(f"interrupted {n} {'completed' if completed else 'cancelled'}", flush=True)
