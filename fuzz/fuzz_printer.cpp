@@ -19,7 +19,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,31 +37,6 @@
 namespace {
 
 using fuzzcheck::require;
-
-// A message stream in memory, read back after each call.
-struct MessageStream {
-    char *text = nullptr;
-    size_t size = 0;
-    FILE *file = open_memstream(&text, &size);
-
-    MessageStream() { require(file != nullptr, "no message stream"); }
-    ~MessageStream()
-    {
-        std::fclose(file);
-        std::free(text);
-    }
-    MessageStream(const MessageStream &) = delete;
-    MessageStream &operator=(const MessageStream &) = delete;
-
-    // What the calls since the last take wrote.
-    std::string take()
-    {
-        require(std::fflush(file) == 0, "the message stream failed");
-        std::string lines(text, size);
-        std::rewind(file);
-        return lines;
-    }
-};
 
 // The writer: keeps what the sink of the original interface keeps.
 struct Written {
@@ -108,8 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool typed = view == CLI_VIEW_JSON && size > 0 && (data[0] & 1) != 0;
     require(cli_print_set_table(table_flags) == 0, "table flags were refused");
 
-    MessageStream original_messages, printer_messages;
-    cli_print_set_messages(original_messages.file);
+    // Each door's messages, kept as its output is.
+    static testsink::SinkStream original_messages(fuzzcheck::kKeptOutput);
+    static testsink::SinkStream printer_messages(fuzzcheck::kKeptOutput);
+    original_messages.reset();
+    printer_messages.reset();
+    cli_print_set_messages(original_messages.stream());
     cli_printer *printer = cli_printer_new();
     require(printer != nullptr, "no printer");
     Written written;
@@ -117,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 cli_printer_set_text(printer, settings.text()) == 0 &&
                 cli_printer_set_table(printer, table_flags) == 0 &&
                 cli_printer_set_writer(printer, Written::write, &written) == 0 &&
-                cli_printer_set_messages(printer, printer_messages.file) == 0,
+                cli_printer_set_messages(printer, printer_messages.stream()) == 0,
             "a printer setting in range was refused");
 
     std::string_view input(reinterpret_cast<const char *>(data), size);
@@ -139,7 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const cli_host &host = hostkit::Host<const testhost::Response>::functions(typed, false);
         written = Written{};
         int result = cli_printer_show(printer, view, &host, &reading, &reading);
-        std::string messages = printer_messages.take(), expected_messages = original_messages.take();
+        std::string messages(printer_messages.text()), expected_messages(original_messages.text());
+        printer_messages.reset();
+        original_messages.reset();
         // A scripted id may be CLI_ATTR_CANCEL, which only a printer's host
         // cancels with: the call ends there, and the modes it leaves are
         // not the original interface's any more.
