@@ -479,6 +479,12 @@ def _text_arg(name, text):
     return data
 
 
+def _require_int(name, value):
+    """A number setting must be an int (a bool is not one here)."""
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise TypeError(f"{name} is an int, not {type(value).__name__}")
+
+
 # ---- The printer ------------------------------------------------------------
 
 def _flag(field, bit, setter, name):
@@ -564,8 +570,7 @@ class Printer:
 
     @width.setter
     def width(self, columns):
-        if isinstance(columns, bool) or not isinstance(columns, int):
-            raise TypeError(f"width is an int, not {type(columns).__name__}")
+        _require_int("width", columns)
         # Checked here too, as ctypes would cut an int too large for C.
         if not (columns == 0 or C.WIDTH_MIN <= columns <= C.WIDTH_MAX) or \
                 _lib.cli_printer_set_width(self._live(), columns) != 0:
@@ -634,8 +639,7 @@ class Printer:
 
     @key_columns.setter
     def key_columns(self, n):
-        if isinstance(n, bool) or not isinstance(n, int):
-            raise TypeError(f"key_columns is an int, not {type(n).__name__}")
+        _require_int("key_columns", n)
         if not 1 <= n <= C.KEY_COLUMNS_MAX or \
                 _lib.cli_printer_set_key_columns(self._live(), n) != 0:
             raise ValueError(f"key_columns is 1 to {C.KEY_COLUMNS_MAX}, not {n}")
