@@ -94,10 +94,16 @@ struct cli_host {
 #define CLI_VALUE_NUMBER 1
 #define CLI_VALUE_BOOLEAN 2
 #define CLI_VALUE_NULL 3
+/* Or-ed into a type: the value is one member of a list of scalars at its
+ * path; successive members with the same path form one list. */
+#define CLI_VALUE_ARRAY 0x100
 
 /* Views of cli_printer_show. */
 #define CLI_VIEW_LISTING 0 /* cli_generic_show_plain: hand-over to tables included */
 #define CLI_VIEW_TABLE 1   /* cli_generic_show_table */
 #define CLI_VIEW_JSON 2    /* cli_generic_show_json */
+#define CLI_VIEW_XML 3        /* the JSON view's tree as one XML document */
+#define CLI_VIEW_CSV 4        /* each table of the table view as CSV, whole */
+#define CLI_VIEW_JSON_LINES 5 /* one JSON object a line for each outermost list entry */
 
 #endif /* CLI_COMMON_H */
