@@ -62,6 +62,8 @@ int view_id(View view)
         return CLI_VIEW_TABLE;
     case View::Json:
         return CLI_VIEW_JSON;
+    case View::Csv:
+        return CLI_VIEW_CSV;
     case View::Listing:
         break;
     }

@@ -8,8 +8,10 @@
  *   - TableBuilder: fills a table from the response's attributes (a key
  *     starts a row, a key with another path a new table), then prints it
  *     (table_layout.h).  It keeps the record's capacities (100 rows, 50
- *     columns) unless the table flags hold CLI_TABLE_WHOLE.
- *   - show_table: the driver's loop over the response (intake.h).
+ *     columns) unless the table flags hold CLI_TABLE_WHOLE or the tables
+ *     are printed as CSV (table_csv.h), which are whole.
+ *   - show_table, show_csv: the driver's loop over the response
+ *     (intake.h).
  *
  * The driver's table is a GrowingColumn a column, each with room for as
  * many rows as the table has had: CLI_MAX_ROWS, or for a whole table a
@@ -25,6 +27,7 @@
 #include "core/arena.h"
 #include "intake/intake.h"
 #include "output/output.h"
+#include "views/table_csv.h"
 #include "views/table_layout.h"
 #include "views/table_model.h"
 #include "views/table_order.h"
@@ -55,9 +58,13 @@ public:
     DriverCells &operator=(const DriverCells &) = delete;
 
     // A copy that lives until reset(); null, and the loss recorded, when
-    // out of memory.
+    // out of memory.  The placeholder of a missing value is not copied but
+    // shared, as the placeholder of an empty cell is: it prints the same
+    // in a table, and CSV tells a missing value by it from a value "-".
     char *copy(const char *s, size_t n)
     {
+        if (s == g_placeholder_value)
+            return g_placeholder_value;
         return arena_.copy(std::string_view(s, n));  // which records a failed copy
     }
     void store(GrowingColumn *col, int row, const char *s, size_t n)
@@ -149,8 +156,14 @@ private:
 // columns chosen and the rows sorted are decided when a table is printed.
 class TableBuilder {
 public:
+    // How the tables are printed: in segments, or as CSV.
+    enum class Print { kSegments, kCsv };
+
     // Prints its tables into `out`.
-    TableBuilder(bool whole, HeldOutput *out) : whole_(whole), out_(out) {}
+    TableBuilder(bool whole, Print print, HeldOutput *out)
+        : whole_(whole || print == Print::kCsv), csv_(print == Print::kCsv), out_(out)
+    {
+    }
     TableBuilder(const TableBuilder &) = delete;
     TableBuilder &operator=(const TableBuilder &) = delete;
     ~TableBuilder() { clear(); }
@@ -197,7 +210,10 @@ public:
         table.ncols = static_cast<int>(printed_cols_.size());
         table.rows = printed_rows_.empty() ? nullptr : printed_rows_.data();
         table.nrows = nrows_;
-        print_columns(table, s.key_columns, widths_.data(), out_);
+        if (csv_)
+            print_csv(table, out_);
+        else
+            print_columns(table, s.key_columns, widths_.data(), out_);
     }
 
     // One note for each name of the chosen columns (each once) and the
@@ -228,7 +244,7 @@ public:
     void finish_and_clear()
     {
         finish();
-        out_->add_char('\n');  // after the table's last segment, itself written
+        out_->add_char('\n');  // after the table's last segment (or CSV record), itself written
         out_->write_held();
         clear();
     }
@@ -562,7 +578,8 @@ private:
         return false;
     }
 
-    const bool whole_;  // CLI_TABLE_WHOLE: no capacity of rows or columns
+    const bool whole_;  // CLI_TABLE_WHOLE, or CSV: no capacity of rows or columns
+    const bool csv_;    // printed as CSV
     HeldOutput *out_;   // the tables' output
     std::vector<GrowingColumn> cols_;  // ncols_ in use; the others kept for later tables
     int ncols_ = 0;
@@ -617,9 +634,10 @@ private:
 // Not inlined into show_table, whose frame holds the output: the loop's
 // own frame stays small.
 template <class Host>
-[[gnu::noinline]] void tabulate_response(const Host &r, HeldOutput *out)
+[[gnu::noinline]] void tabulate_response(const Host &r, TableBuilder::Print print,
+                                         HeldOutput *out)
 {
-    TableBuilder table(whole_tables(), out);
+    TableBuilder table(whole_tables(), print, out);
     DriverPathCache paths;  // the table keeps its own copies of what it shows
     int id, handle;
     while (next_attribute(r, &id, &handle)) {
@@ -640,7 +658,17 @@ template <class Host>
 void show_table(const Response &r)
 {
     HeldOutput out;  // each segment is written as it is printed
-    with_host(r, [&out](const auto &host) { tabulate_response(host, &out); });
+    with_host(r, [&out](const auto &host) {
+        tabulate_response(host, TableBuilder::Print::kSegments, &out);
+    });
+}
+
+void show_csv(const Response &r)
+{
+    HeldOutput out;  // each table is written as it is printed
+    with_host(r, [&out](const auto &host) {
+        tabulate_response(host, TableBuilder::Print::kCsv, &out);
+    });
 }
 
 }  // namespace libcliprn
