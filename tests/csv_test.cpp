@@ -7,6 +7,7 @@
 
 #include "cli_printer.h"
 #include "printer_host.h"
+#include "sink_stream.h"
 #include "test_host.h"
 
 using printerhost::Printer;
@@ -142,6 +143,28 @@ TEST(CsvView, SafeTextMakesFormulasInert)
               "\"'\\x09x,\"\"y\"\"\",a\\x01b\n"
               "\"'-\",\n"
               "ok,\n");
+}
+
+// Nothing but records and the empty lines between tables: an empty field
+// alone in its record is quoted, so that no record reads as an empty line,
+// and a limit message goes to the message stream even when the printer
+// would keep it in its output.
+TEST(CsvView, WritesNothingButRecords)
+{
+    std::string deep = kIf;
+    for (int i = 0; i < CLI_MAX_TOKENS; i++)
+        deep += "/t";
+    Response rsp;
+    rsp.key("/show", "")
+        .key("/show", "x")
+        .key(kIf, "eth0")
+        .item(deep, "deep");
+    Printer pr;
+    testsink::SinkStream messages(4096);
+    EXPECT_EQ(pr.show(CLI_VIEW_CSV, rsp), "\"\"\n\"\"\nx\n\nIf,T\neth0,deep\n");
+    ASSERT_EQ(cli_printer_set_messages(pr.p, messages.stream()), 0);
+    EXPECT_EQ(pr.show(CLI_VIEW_CSV, rsp), "\"\"\n\"\"\nx\n\nIf,T\neth0,deep\n");
+    EXPECT_EQ(messages.text(), "Too many tokens in this path: " + deep + "!\n");
 }
 
 }  // namespace

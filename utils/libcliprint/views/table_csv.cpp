@@ -36,17 +36,16 @@ bool needs_quotes(std::string_view text)
     return (fold_words(text.data(), text.size(), csv_special_fold) & kHighBits) != 0;
 }
 
-// Whether a spreadsheet would read the text as a formula (or, after a tab
-// or CR it drops, as one).
+// Whether a spreadsheet would read the text (not empty) as a formula (or,
+// after a tab or CR it drops, as one).
 bool starts_formula(std::string_view text)
 {
-    if (text.empty())
-        return false;
     char c = text.front();
     return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
 }
 
-// The text between quotes, each quote doubled; each piece a host text.
+// The text (not empty) between quotes, each quote doubled; each piece a
+// host text.
 void write_quoted(HeldOutput *out, std::string_view text, bool inert)
 {
     out->add_char('"');
@@ -65,9 +64,16 @@ void write_quoted(HeldOutput *out, std::string_view text, bool inert)
     out->add_char('"');
 }
 
-// One field.  A plain text, the common case, is written as it is.
-void write_field(HeldOutput *out, std::string_view text)
+// One field.  A plain text, the common case, is written as it is.  An
+// empty field alone in its record is quoted, so that the record is not an
+// empty line, which separates tables (and which readers skip).
+void write_field(HeldOutput *out, std::string_view text, bool alone)
 {
+    if (text.empty()) {  // a missing cell's view has no bytes at all
+        if (alone)
+            out->add("\"\"", 2);
+        return;
+    }
     bool inert = safe_text() && starts_formula(text);
     if (inert || needs_quotes(text))
         write_quoted(out, text, inert);
@@ -81,10 +87,11 @@ void print_csv(const LaidTable &table, HeldOutput *out)
 {
     if (table.ncols == 0)
         return;
+    bool alone = table.ncols == 1;
     for (int j = 0; j < table.ncols; j++) {
         if (j > 0)
             out->add_char(',');
-        write_field(out, heading_view(&table.cols[j]));
+        write_field(out, heading_view(&table.cols[j]), alone);
     }
     out->add_line_break();
     for (int i = 0; i < table.nrows; i++) {
@@ -92,7 +99,7 @@ void print_csv(const LaidTable &table, HeldOutput *out)
         for (int j = 0; j < table.ncols; j++) {
             if (j > 0)
                 out->add_char(',');
-            write_field(out, csv_cell(&table.cols[j], row));
+            write_field(out, csv_cell(&table.cols[j], row), alone);
         }
         out->add_line_break();
     }

@@ -7,7 +7,8 @@
  * ended by a line feed.  A field is quoted when it holds a comma, a quote,
  * CR or LF, and its quotes are doubled; a missing cell (the placeholder
  * the driver gives a cell no attribute filled, or a missing value) is an
- * empty field, while a value that is "-" itself stays "-".  With safe
+ * empty field, while a value that is "-" itself stays "-"; an empty
+ * field alone in its record is written "" (no empty line).  With safe
  * text each field is escaped as a table cell is, and a field that starts
  * with a character a spreadsheet reads as the start of a formula (= + -
  * @, tab, CR) is quoted with a ' before its text.
