@@ -4,7 +4,9 @@
  * Map:
  *   - csv_cell: a cell's text, empty for a missing cell.
  *   - starts_formula, write_quoted, write_field: one field, quoted only
- *     when its text needs it (or, with safe text, when made inert).
+ *     when its text needs it (or, with safe text, when made inert);
+ *     write_row_field, a row's field, copied and tested in one pass
+ *     (print_rows, made once without and once with safe text).
  *   - print_csv: the heading record and the rows.
  */
 #include "views/table_csv.h"
@@ -81,6 +83,53 @@ void write_field(HeldOutput *out, std::string_view text, bool alone)
         out->add_host_text(text.data(), text.size());
 }
 
+// The bytes for which a field is not written as it is with safe text: those
+// that make it quoted, and those that safe text escapes (or, as any byte
+// from 0x7F, may escape).
+inline uint64_t csv_safe_fold(uint64_t w)
+{
+    return csv_special_fold(w) | non_plain_fold(w);
+}
+
+// A row's field after its separator (`comma`): a short one is copied into
+// the output and tested in the one pass, and kept when it is written as it
+// is, the common case (with safe text, `kSafe`, printable ASCII that does
+// not start a formula); any other goes through write_field.
+template <bool kSafe>
+[[gnu::always_inline]] inline void write_row_field(HeldOutput *out, bool comma,
+                                                   std::string_view text, bool alone)
+{
+    size_t n = text.size() + (comma ? 1 : 0);
+    bool candidate = n <= HeldOutput::kMaxReserve && !(text.empty() && alone);
+    if constexpr (kSafe)
+        candidate = candidate && !(!text.empty() && starts_formula(text));
+    if (candidate) {
+        char *at = out->reserve(n);
+        if (comma)
+            *at++ = ',';
+        uint64_t seen = kSafe ? copy_and_fold(at, text.data(), text.size(), csv_safe_fold)
+                              : copy_and_fold(at, text.data(), text.size(), csv_special_fold);
+        if ((seen & kHighBits) == 0) {
+            out->commit(n);
+            return;
+        }
+    }
+    if (comma)
+        out->add_char(',');
+    write_field(out, text, alone);
+}
+
+template <bool kSafe>
+void print_rows(const LaidTable &table, bool alone, HeldOutput *out)
+{
+    for (int i = 0; i < table.nrows; i++) {
+        int row = table.rows ? table.rows[i] : i;
+        for (int j = 0; j < table.ncols; j++)
+            write_row_field<kSafe>(out, j > 0, csv_cell(&table.cols[j], row), alone);
+        out->add_line_break();
+    }
+}
+
 }  // namespace
 
 void print_csv(const LaidTable &table, HeldOutput *out)
@@ -94,15 +143,10 @@ void print_csv(const LaidTable &table, HeldOutput *out)
         write_field(out, heading_view(&table.cols[j]), alone);
     }
     out->add_line_break();
-    for (int i = 0; i < table.nrows; i++) {
-        int row = table.rows ? table.rows[i] : i;
-        for (int j = 0; j < table.ncols; j++) {
-            if (j > 0)
-                out->add_char(',');
-            write_field(out, csv_cell(&table.cols[j], row), alone);
-        }
-        out->add_line_break();
-    }
+    if (safe_text())
+        print_rows<true>(table, alone, out);
+    else
+        print_rows<false>(table, alone, out);
     out->write_held();
 }
 
