@@ -8,20 +8,30 @@
 // from it (fuzz_settings.h): the segments are checked against its width.
 // The driver runs with table flags from the input's last byte (whole
 // tables, trimmed lines, both or neither); the direct table, whose line
-// lengths are checked, with none.
+// lengths are checked, with none.  The same responses and settings go
+// through a printer's CSV view too, whose output a strict reader checks:
+// RFC 4180 records ended by LF, tables of a heading and at least one row,
+// every record of a table with as many fields as its heading, one empty
+// line between two tables, and nothing else (no message).
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli_print.h"
+#include "cli_printer.h"
 #include "fuzz_check.h"
 #include "fuzz_output.h"
 #include "fuzz_settings.h"
+#include "host.h"
 #include "response_script.h"
+#include "sink_stream.h"
 
 namespace {
 
@@ -66,6 +76,112 @@ void check_driver(const uint8_t *data, size_t size)
         require(has_key || !out.whole || only_limit_messages(out.text),
                 "output from a response without a key");
     }
+}
+
+// The fault of `text` as the CSV view's output, or null: records of
+// fields ended by LF, a field quoted (a quote inside doubled, any other
+// byte as it is) or plain (no comma, quote, CR or LF); an empty line only
+// between two tables; each table a heading record and at least one row,
+// all with as many fields.
+const char *csv_fault(std::string_view text)
+{
+    size_t i = 0;
+    const size_t n = text.size();
+    size_t heading_fields = 0, records = 0;
+    while (i < n) {
+        if (text[i] == '\n') {
+            if (records < 2)
+                return "an empty line that does not end a table of a heading and a row";
+            if (++i == n)
+                return "an empty line after the last table";
+            records = 0;
+            continue;
+        }
+        size_t fields = 0;
+        for (bool ended = false; !ended; fields++) {
+            if (i < n && text[i] == '"') {
+                for (i++;; i++) {
+                    if (i >= n)
+                        return "a quoted field that is not closed";
+                    if (text[i] == '"' && (i + 1 >= n || text[i + 1] != '"'))
+                        break;
+                    if (text[i] == '"')
+                        i++;  // a doubled quote
+                }
+                i++;
+            } else {
+                for (; i < n && text[i] != ',' && text[i] != '\n'; i++)
+                    if (text[i] == '"' || text[i] == '\r')
+                        return "a quote or CR in a field that is not quoted";
+            }
+            if (i >= n)
+                return "a record without its line feed";
+            if (text[i] != ',' && text[i] != '\n')
+                return "a byte after a quoted field";
+            ended = text[i++] == '\n';
+        }
+        if (records == 0)
+            heading_fields = fields;
+        else if (fields != heading_fields)
+            return "a record with another number of fields than its heading";
+        records++;
+    }
+    return n == 0 || records >= 2 ? nullptr : "a table without a row";
+}
+
+// The CSV view's writer: keeps what the sink of the driver keeps.
+struct Written {
+    std::string text;
+    bool whole = true;
+
+    static int write(void *ctx, const char *s, size_t n)
+    {
+        auto *w = static_cast<Written *>(ctx);
+        if (w->text.size() + n > fuzzcheck::kKeptOutput)
+            w->whole = false;
+        else
+            w->text.append(s, n);
+        return 0;
+    }
+};
+
+// Each response through a printer's CSV view with the input's settings,
+// its limit messages and notes to a stream of their own.
+void check_csv(const uint8_t *data, size_t size, const fuzzcheck::InputSettings &settings,
+               int table_flags)
+{
+    static testsink::SinkStream messages(fuzzcheck::kKeptOutput);
+    cli_printer *printer = cli_printer_new();
+    require(printer != nullptr, "no printer");
+    Written written;
+    require(cli_printer_set_width(printer, settings.columns()) == 0 &&
+                cli_printer_set_text(printer, settings.text()) == 0 &&
+                cli_printer_set_table(printer, table_flags) == 0 &&
+                cli_printer_set_writer(printer, Written::write, &written) == 0 &&
+                cli_printer_set_messages(printer, messages.stream()) == 0,
+            "a printer setting in range was refused");
+    std::vector<testhost::Response> responses = fuzzscript::decode(
+        std::string_view(reinterpret_cast<const char *>(data), size), true);
+    for (const testhost::Response &rsp : responses) {
+        messages.reset();
+        written = Written{};
+        hostkit::Reading<const testhost::Response> reading(rsp);
+        const cli_host &host = hostkit::Host<const testhost::Response>::functions(false, false);
+        int result = cli_printer_show(printer, CLI_VIEW_CSV, &host, &reading, &reading);
+        bool cancels = false;
+        for (const testhost::Item &it : rsp.items())
+            cancels = cancels || it.id == CLI_ATTR_CANCEL;
+        require(result == (cancels ? ECANCELED : 0), "the CSV view's call failed");
+        if (cancels)
+            break;  // what was written stops anywhere
+        if (!written.whole)
+            continue;
+        const char *fault = csv_fault(written.text);
+        if (fault)
+            std::fprintf(stderr, "%s; the CSV view wrote:\n%s--\n", fault, written.text.c_str());
+        require(fault == nullptr, "the CSV view's output is not well-formed");
+    }
+    cli_printer_free(printer);
 }
 
 // The widths of a table's columns, taken from the input bytes (up to 50
@@ -165,6 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int table_flags = size > 0 ? data[size - 1] % 4 : 0;
     require(cli_print_set_table(table_flags) == 0, "table flags were refused");
     check_driver(data, size);
+    check_csv(data, size, settings, table_flags);
     cli_print_set_table(0);
     check_segments(data, size, settings.columns());
     return 0;

@@ -1,7 +1,7 @@
 /*
- * cli_printer.h - libcliprn's printer object: the library's three views of
- * a show response, read through functions the host hands in, with
- * settings and an output of the printer's own.
+ * cli_printer.h - libcliprn's printer object: the library's views of a
+ * show response, read through functions the host hands in, with settings
+ * and an output of the printer's own.
  *
  * A host fills a struct cli_host with its functions, makes a printer and
  * calls cli_printer_show with the view it wants and its response:
@@ -17,7 +17,16 @@
  * CLI_VIEW_LISTING as cli_generic_show_plain (a response
  * that opens with a "brief" or "summary" keyword is handed to the
  * tables), CLI_VIEW_TABLE as cli_generic_show_table, CLI_VIEW_JSON as
- * cli_generic_show_json.  A host needs no exported function, no
+ * cli_generic_show_json.  CLI_VIEW_CSV, the printer's own, prints the
+ * tables CLI_VIEW_TABLE prints, each whole (no row or column limit, no
+ * segments, no padding), as RFC 4180 CSV: a record of the headings, one
+ * record a row, each ended by "\n", an empty line between two tables; a
+ * field holding a comma, a quote, CR or LF quoted, its quotes doubled; a
+ * missing value (the table's "-") an empty field; with CLI_TEXT_SAFE the
+ * table's escapes, and a field that starts with = + - @, a tab or CR
+ * quoted after a ' so that a spreadsheet takes it as text.  Its limit
+ * messages go to the message stream, else stderr, never into the CSV
+ * (docs/csv-view.md).  A host needs no exported function, no
  * -rdynamic, and includes this header alone: it defines or includes every
  * name the printer's host uses (the ids, the modes and flags, the width's
  * limits, from cli_common.h).

@@ -3,11 +3,13 @@
 //
 // The show commands are one table of subjects (`show interfaces`, `show ip
 // route`, `show ipv6 route`), each followed by the words of a query: the
-// object (an interface, a prefix), `brief` or `json`, and for a brief
-// table the columns and the sort.  `debug response COMMAND` reads the
+// object (an interface, a prefix), `brief`, `json` or `csv`, and for a
+// brief table the columns and the sort.  `| display VIEW` after a show
+// command prints its response in that view instead (filters.h).  `debug response COMMAND` reads the
 // same words, so it writes exactly the response the command prints.
 #include "machine.h"
 #include "cli_print.h"
+#include "filters.h"
 #include "session.h"
 
 #include <libcli.h>
@@ -86,6 +88,7 @@ const struct {
 } kViewWords[] = {
     {"brief", "One line each, as a table"},
     {"json", "As a JSON document"},
+    {"csv", "Its tables as CSV, whole"},
 };
 
 // Help of the words that only lead to commands.
@@ -157,7 +160,7 @@ bool parse_query(const std::vector<std::string> &words, size_t next, Query &quer
                  std::string &error)
 {
     auto is_keyword = [&](const std::string &word) {
-        for (const char *keyword : {"brief", "json", "columns", "sort"})
+        for (const char *keyword : {"brief", "json", "csv", "columns", "sort"})
             if (abbreviates(word, keyword))
                 return true;
         return false;
@@ -166,6 +169,9 @@ bool parse_query(const std::vector<std::string> &words, size_t next, Query &quer
         query.object = words[next++];
     if (next < words.size() && abbreviates(words[next], "json")) {
         query.view = CLI_VIEW_JSON;
+        ++next;
+    } else if (next < words.size() && abbreviates(words[next], "csv")) {
+        query.view = CLI_VIEW_CSV;
         ++next;
     } else if (next < words.size() && abbreviates(words[next], "brief")) {
         query.brief = true;
@@ -277,14 +283,18 @@ bool make_response(Session &session, const std::vector<std::string> &words, Quer
 }
 
 // Runs `body` as a command of the session and turns an exception into a
-// message: none may reach libcli, which is C.
-template <typename Body> int guarded(cli_def *cli, Body body)
+// message: none may reach libcli, which is C.  Only a show command
+// (`displays`) prints a response that `| display` can show in another view.
+template <typename Body> int guarded(cli_def *cli, Body body, bool displays = false)
 {
     Session &session = session_of(cli);
     session.begin_command();
     int status = CLI_ERROR;
     try {
-        status = body(session);
+        if (!displays && display_filter(session) != nullptr)
+            session.report_error("| display goes after a show command of a response");
+        else
+            status = body(session);
     } catch (const std::bad_alloc &) {
         session.report_error("out of memory");
     } catch (const std::exception &error) {
@@ -342,12 +352,17 @@ int run_show(cli_def *cli, const char *command, char *argv[], int argc)
         std::string error, subject;
         if (!make_response(session, words, query, response, error, subject, true))
             return refused(session, error, join_words(words));
+        std::string shown = join_words(words);
+        if (const FilterState *display = display_filter(session)) {
+            query.view = display->view;
+            shown += " | display " + display->view_word;
+        }
         if (!apply_table_query(session, query, true))
             return CLI_ERROR;
-        bool going_on = session.show(response, query.view, query.brief, join_words(words));
+        bool going_on = session.show(response, query.view, query.brief, shown);
         apply_table_query(session, query, false);
         return going_on ? CLI_OK : CLI_QUIT;
-    });
+    }, true);
 }
 
 int run_show_version(cli_def *cli, const char *, char *[], int argc)

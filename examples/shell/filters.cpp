@@ -8,7 +8,10 @@
 
 #include <libcli.h>
 
+#include "cli_printer.h"
+
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -53,6 +56,8 @@ int filter_line(cli_def *, const char *line, void *data)
     }
     bool found = false;
     switch (state->kind) {
+    case FilterState::Kind::Display:
+        return CLI_OK;  // the command printed its response in the view asked for
     case FilterState::Kind::Count:
         state->lines += line[0] != '\0';
         return CLI_ERROR;
@@ -152,6 +157,88 @@ int start_filter(cli_def *cli, int argc, char **argv, cli_filter *filter, Filter
     }
 }
 
+// The views of `| display`, by the word that names each.
+const struct {
+    const char *word;
+    int view;
+} kDisplayViews[] = {
+    {"json", CLI_VIEW_JSON},
+    {"xml", CLI_VIEW_XML},
+    {"csv", CLI_VIEW_CSV},
+    {"json-lines", CLI_VIEW_JSON_LINES},
+};
+
+// `| display VIEW`: the view's word, or the start of one word only (a
+// word typed in full is that word: `json` is not `json-lines`).
+int start_display(cli_def *cli, int argc, char **argv, cli_filter *filter)
+{
+    Session &session = *static_cast<Session *>(cli_get_context(cli));
+    if (display_filter(session) != nullptr) {
+        cli_error(cli, "%% display goes once on a command line");
+        return CLI_ERROR;
+    }
+    if (argc != 2) {
+        cli_error(cli, "%% display takes one view: json, xml, csv or json-lines");
+        return CLI_ERROR;
+    }
+    std::string typed = argv[1];
+    int found = -1, matches = 0;
+    for (int i = 0; i < static_cast<int>(std::size(kDisplayViews)); ++i) {
+        std::string word = kDisplayViews[i].word;
+        if (word == typed) {
+            found = i;
+            matches = 1;
+            break;
+        }
+        if (!typed.empty() && word.rfind(typed, 0) == 0) {
+            found = i;
+            ++matches;
+        }
+    }
+    if (matches != 1) {
+        cli_error(cli, "%% display takes json, xml, csv or json-lines, not '%s'", argv[1]);
+        return CLI_ERROR;
+    }
+    try {
+        auto state = std::make_unique<FilterState>();
+        state->session = &session;
+        state->kind = FilterState::Kind::Display;
+        state->view = kDisplayViews[found].view;
+        state->view_word = kDisplayViews[found].word;
+        filter->filter = filter_line;
+        filter->data = state.get();
+        state->stage = filter;
+        session.filters.push_back(std::move(state));
+        return CLI_OK;
+    } catch (const std::bad_alloc &) {
+        cli_error(cli, "%% out of memory");
+        return CLI_ERROR;
+    }
+}
+
+// Tab completion of the view's word.
+int complete_display_word(cli_def *, const char *, const char *word, cli_comphelp *comphelp)
+{
+    for (const auto &view : kDisplayViews)
+        if (word == nullptr || std::strncmp(view.word, word, std::strlen(word)) == 0)
+            cli_add_comphelp_entry(comphelp, view.word);
+    return CLI_OK;
+}
+
+// `| display ?` lists the views, each with its help.
+void add_display_words(cli_command *command)
+{
+    cli_optarg *view = cli_register_optarg(command, "view", CLI_CMD_ARGUMENT, PRIVILEGE_UNPRIVILEGED,
+                                           MODE_ANY, "The view to print the response in",
+                                           complete_display_word, nullptr, nullptr);
+    if (view == nullptr)
+        return;
+    cli_optarg_addhelp(view, "json", "As a JSON document");
+    cli_optarg_addhelp(view, "xml", "As an XML document");
+    cli_optarg_addhelp(view, "csv", "Its tables as CSV, whole");
+    cli_optarg_addhelp(view, "json-lines", "One JSON object a line for each entry");
+}
+
 int start_include(cli_def *cli, int argc, char **argv, cli_filter *filter)
 {
     return start_filter(cli, argc, argv, filter, FilterState::Kind::Substring, Match::Include);
@@ -187,6 +274,8 @@ const struct {
     {"grep", start_grep, "Lines that match the pattern (-i: any case, -v: that do not)"},
     {"egrep", start_egrep, "Lines that match the extended pattern (-i, -v)"},
     {"count", start_count, "The number of lines that are not empty"},
+    {"display", start_display,
+     "A show command's response in another view: json, xml, csv or json-lines"},
 };
 
 }  // namespace
@@ -195,9 +284,19 @@ void register_filters(cli_def *cli)
 {
     for (const auto &filter : kFilters) {
         cli_unregister_filter(cli, filter.name);
-        cli_register_filter(cli, filter.name, filter.start, filter_line, PRIVILEGE_UNPRIVILEGED,
-                            MODE_ANY, filter.help);
+        cli_command *command = cli_register_filter(cli, filter.name, filter.start, filter_line,
+                                                   PRIVILEGE_UNPRIVILEGED, MODE_ANY, filter.help);
+        if (command != nullptr && filter.start == start_display)
+            add_display_words(command);
     }
+}
+
+const FilterState *display_filter(const Session &session)
+{
+    for (const auto &state : session.filters)
+        if (state->kind == FilterState::Kind::Display)
+            return state.get();
+    return nullptr;
 }
 
 }  // namespace shell

@@ -1,5 +1,7 @@
 // filters.h - the output filters the shell gives libcli in place of its
-// own: `| include`, `| exclude`, `| grep`, `| egrep` and `| count`.
+// own: `| include`, `| exclude`, `| grep`, `| egrep` and `| count`; and
+// `| display VIEW`, which has a show command print its response in
+// another view (json, xml, csv, json-lines) instead of its own.
 //
 // libcli's matching filters ignore every line when their name is
 // abbreviated (`| in up`, `| ex up`), and its count writes its total past
@@ -25,7 +27,7 @@ class Session;
 
 // One filter of a command line; the session owns it while it runs.
 struct FilterState {
-    enum class Kind { Substring, Pattern, Count };
+    enum class Kind { Substring, Pattern, Count, Display };
     Session *session = nullptr;
     Kind kind = Kind::Substring;
     bool invert = false;
@@ -33,6 +35,8 @@ struct FilterState {
     regex_t pattern{};
     bool has_pattern = false;
     long lines = 0;  // lines counted, empty ones left out
+    int view = 0;              // display: the view (CLI_VIEW_*) the response is printed in
+    std::string view_word;     // display: the view's word as the shell names it
     cli_filter *stage = nullptr;  // this filter in libcli's chain of the command line
     std::string heading;          // the heading line of the listing's entry being read
 
@@ -48,6 +52,9 @@ struct FilterState {
 
 // Replaces libcli's filters of those names with the shell's.
 void register_filters(cli_def *cli);
+
+// The `| display` of the running command line, or null.
+const FilterState *display_filter(const Session &session);
 
 }  // namespace shell
 

@@ -529,16 +529,24 @@ bool Session::finish_call(int error, const std::string &command)
 bool Session::show(Response &response, int view, bool table, const std::string &command)
 {
     ResponseReader reader(&response, stop_question());
-    // A whole table is held until its last row: its rows are bounded, so
-    // that a session holds about 1 MB whatever it prints.
-    if (table && view != CLI_VIEW_JSON && (table_flags & CLI_TABLE_WHOLE))
+    // A whole table (CSV's tables are) is held until its last row: its
+    // rows are bounded, so that a session holds about 1 MB whatever it
+    // prints.
+    bool csv = view == CLI_VIEW_CSV;
+    if (csv || (table && view == CLI_VIEW_LISTING && (table_flags & CLI_TABLE_WHOLE)))
         reader.max_keys = kMaxWholeTableRows;
     headings_ = view == CLI_VIEW_LISTING && !table;
     int error = cli_printer_show(printer_, view, &kResponseHost, &reader.reading, &reader.reading);
     headings_ = false;
+    if (error == EINVAL) {  // a view the library does not print
+        report_error(command + ": the library has no such view (" + std::strerror(error) + ")");
+        return finish_call(0, command);
+    }
     if (reader.too_many_keys && stop_ == Stop::None) {
-        report_error("table too large to print whole (over " + std::to_string(kMaxWholeTableRows) +
-                     " rows); 'terminal table default' prints it");
+        std::string rows = std::to_string(kMaxWholeTableRows);
+        report_error(csv ? "table too large to print as CSV (over " + rows + " rows)"
+                         : "table too large to print whole (over " + rows +
+                               " rows); 'terminal table default' prints it");
         error = 0;
     }
     return finish_call(error, command);

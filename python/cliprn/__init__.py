@@ -27,6 +27,7 @@ from ._printer import (NEWLINE, TOGGLE_CONTEXT, TOGGLE_LAYOUT, DocumentWarning, 
 LISTING = View.LISTING
 TABLE = View.TABLE
 JSON = View.JSON
+CSV = View.CSV
 
-__all__ = ["Printer", "View", "LISTING", "TABLE", "JSON", "Marker", "NEWLINE",
+__all__ = ["Printer", "View", "LISTING", "TABLE", "JSON", "CSV", "Marker", "NEWLINE",
            "TOGGLE_CONTEXT", "TOGGLE_LAYOUT", "DocumentWarning", "version"]

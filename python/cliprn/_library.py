@@ -56,6 +56,7 @@ VALUE_NULL = 3
 VIEW_LISTING = 0
 VIEW_TABLE = 1
 VIEW_JSON = 2
+VIEW_CSV = 4
 
 # ---- cliprn_python.h (the companion) -----------------------------------------
 PYTHON_ABI = 1

@@ -67,6 +67,7 @@ class View(enum.IntEnum):
     LISTING = C.VIEW_LISTING
     TABLE = C.VIEW_TABLE
     JSON = C.VIEW_JSON
+    CSV = C.VIEW_CSV
 
 
 class Marker:
@@ -673,8 +674,14 @@ class Printer:
         """The JSON document of `items`, as a str."""
         return self._text_of(View.JSON, items)
 
+    def csv(self, items):
+        """The tables of `items`, whole, as CSV (a heading record, one
+        record a row, "\n" after each, an empty line between tables), as a
+        str: csv.reader(io.StringIO(text)) reads it back."""
+        return self._text_of(View.CSV, items)
+
     def write(self, view, items, file):
-        """Writes `items` in `view` (LISTING, TABLE or JSON) to `file`, a
+        """Writes `items` in `view` (LISTING, TABLE, JSON or CSV) to `file`, a
         text or a binary file, as the library hands the text over.  A text
         file gets the text decoded as UTF-8 (undecodable bytes as
         surrogate escapes); a binary file gets the exact bytes."""
@@ -711,7 +718,7 @@ class Printer:
 
     def _show_document(self, view, document, sink, list_name, keys, name):
         text = _document_bytes(document)
-        columns = self._column_names() if view == View.TABLE else []
+        columns = self._column_names() if view in (View.TABLE, View.CSV) else []
         # A document's messages go apart from its output, as cliprn's do:
         # to the messages file, else to standard error.
         target = _messages_sink(self._messages or sys.stderr) or (lambda data: None)
@@ -790,6 +797,11 @@ class Printer:
             warnings.warn(f"{name}: no key attribute; printed as a listing", DocumentWarning,
                           stacklevel=4)
             view = View.LISTING
+        if view == View.CSV and _companion.cliprn_python_document_lacks_key(document):
+            # A listing is no CSV: the document has no table to print.
+            warnings.warn(f"{name}: no key attribute; no table to print as CSV",
+                          DocumentWarning, stacklevel=4)
+            return
         if view != View.TABLE or runs == 0:
             size = _companion.cliprn_python_document_size(document)
             serving = C.Serving(document, 0, size, _POLL, 0, 0)

@@ -221,10 +221,10 @@ cliprn_python_document *cliprn_python_read_json(const char *text, size_t size, c
         if (list_name != nullptr)
             reading.list_name = list_name;
         reading.key_names.assign(key_names, key_names + key_count);
-        reading.layout =
-            view == CLI_VIEW_TABLE ? cliprn::JsonLayout::Tables : cliprn::JsonLayout::Listing;
+        bool tables = view == CLI_VIEW_TABLE || view == CLI_VIEW_CSV;  // CSV prints the tables
+        reading.layout = tables ? cliprn::JsonLayout::Tables : cliprn::JsonLayout::Listing;
         reading.entry_headings = view == CLI_VIEW_LISTING;
-        if (view == CLI_VIEW_TABLE)
+        if (tables)
             reading.column_names.assign(column_names, column_names + column_count);
         auto *document = new cliprn_python_document;
         std::string message;

@@ -16,7 +16,7 @@ README_ITEMS = [
     ("/show/interfaces/interface/speed", "10", False),
 ]
 
-VIEWS = [("listing", ()), ("table", ("--table",)), ("json", ("--json",))]
+VIEWS = [("listing", ()), ("table", ("--table",)), ("json", ("--json",)), ("csv", ("--csv",))]
 RESPONSES = [HERE / "readme.rsp", *sorted(EXAMPLES.glob("*.rsp"))]
 
 

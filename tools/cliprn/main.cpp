@@ -1,7 +1,8 @@
 // cliprn - prints response files, or JSON documents, the way libcliprn
 // prints a shell's show responses.
 //
-//   cliprn [-t | -j] [--from-json [--list NAME] [--key NAME[,NAME...]]]
+//   cliprn [-t | -j | --csv]
+//          [--from-json [--list NAME] [--key NAME[,NAME...]]]
 //          [-w N|auto] [--utf8 | --bytes] [--safe | --no-safe]
 //          [-o NAMES] [-x NAME [--desc]] [--wrap | --no-wrap]
 //          [--whole-tables | --no-whole-tables] [--trim | --no-trim]
@@ -63,7 +64,8 @@ constexpr int kExitWriteFailed = 1;
 constexpr int kExitBadInput = 2;
 
 constexpr const char *kUsage =
-    "usage: cliprn [-t | -j] [--from-json [--list NAME] [--key NAME[,NAME...]]]\n"
+    "usage: cliprn [-t | -j | --csv]\n"
+    "              [--from-json [--list NAME] [--key NAME[,NAME...]]]\n"
     "              [-w N|auto] [--utf8 | --bytes] [--safe | --no-safe]\n"
     "              [-o NAMES] [-x NAME [--desc]] [--wrap | --no-wrap]\n"
     "              [--whole-tables | --no-whole-tables] [--trim | --no-trim]\n"
@@ -72,13 +74,16 @@ constexpr const char *kUsage =
 constexpr const char *kHelp =
     "Prints each response FILE as libcliprn prints a shell's show response:\n"
     "as an indented listing (responses that open with a brief or summary\n"
-    "keyword become tables), as tables with --table, or with --json as JSON,\n"
-    "one document a file.  No FILE, or \"-\", reads standard input.  Every file\n"
-    "is checked before anything is printed.\n"
+    "keyword become tables), as tables with --table, with --json as JSON,\n"
+    "one document a file, or with --csv as the tables' CSV.  No FILE, or \"-\",\n"
+    "reads standard input.  Every file is checked before anything is printed.\n"
     "\n"
     "  -t, --table         print with the table driver (a response with no key\n"
     "                      attribute is printed as a listing)\n"
     "  -j, --json          print each response as one JSON document\n"
+    "      --csv           print the tables --table prints, whole, as CSV (a\n"
+    "                      heading record, one record a row, an empty line\n"
+    "                      between tables)\n"
     "      --from-json     read each FILE as a JSON document (an object or an array)\n"
     "      --list NAME     with --from-json, the list a root array is read as\n"
     "                      (default \"entry\")\n"
@@ -178,11 +183,13 @@ enum OptionCode {
     kOptNoWrap,
     kOptWholeLines,
     kOptNoWholeLines,
+    kOptCsv,
 };
 
 constexpr struct option kLongOptions[] = {
     {"table", no_argument, nullptr, 't'},
     {"json", no_argument, nullptr, 'j'},
+    {"csv", no_argument, nullptr, kOptCsv},
     {"from-json", no_argument, nullptr, kOptFromJson},
     {"list", required_argument, nullptr, kOptList},
     {"key", required_argument, nullptr, kOptKey},
@@ -236,13 +243,35 @@ std::string offending_option(char **argv)
     return argv[optind - 1];
 }
 
-// Sets the view an option asks for; false when another was asked for.
-bool choose_view(cliprn::View view, Options *opts)
+// The option that asks for `view`.
+const char *view_option(cliprn::View view)
 {
-    if (opts->view != cliprn::View::Listing && opts->view != view)
-        return false;
+    switch (view) {
+    case cliprn::View::Table:
+        return "--table";
+    case cliprn::View::Json:
+        return "--json";
+    case cliprn::View::Csv:
+        return "--csv";
+    case cliprn::View::Listing:
+        break;
+    }
+    return "";
+}
+
+// Sets the view an option asks for; a usage error when another was asked
+// for (the two options named in the order of the views).
+Action choose_view(cliprn::View view, Options *opts, int *status)
+{
+    if (opts->view != cliprn::View::Listing && opts->view != view) {
+        cliprn::View first = std::min(opts->view, view);
+        cliprn::View second = std::max(opts->view, view);
+        return usage_error(std::string(view_option(first)) + " and " + view_option(second) +
+                               " do not go together",
+                           status);
+    }
     opts->view = view;
-    return true;
+    return Action::Run;
 }
 
 // A width written in decimal digits and within the library's range, or 0.
@@ -290,10 +319,11 @@ Action take_option(int code, char **argv, Options *opts, int *status)
 {
     switch (code) {
     case 't':
+        return choose_view(cliprn::View::Table, opts, status);
     case 'j':
-        if (!choose_view(code == 't' ? cliprn::View::Table : cliprn::View::Json, opts))
-            return usage_error("--table and --json do not go together", status);
-        return Action::Run;
+        return choose_view(cliprn::View::Json, opts, status);
+    case kOptCsv:
+        return choose_view(cliprn::View::Csv, opts, status);
     case kOptFromJson:
         opts->from_json = true;
         return Action::Run;
@@ -547,10 +577,10 @@ Load load_json_document(const std::string &name, const Options &opts, Loaded *lo
     if (opts.list_name != nullptr)
         reading.list_name = opts.list_name;
     reading.key_names = opts.key_names;
-    reading.layout =
-        opts.view == cliprn::View::Table ? cliprn::JsonLayout::Tables : cliprn::JsonLayout::Listing;
+    bool tables = opts.view == cliprn::View::Table || opts.view == cliprn::View::Csv;
+    reading.layout = tables ? cliprn::JsonLayout::Tables : cliprn::JsonLayout::Listing;
     reading.entry_headings = opts.view == cliprn::View::Listing;
-    if (opts.view == cliprn::View::Table)
+    if (tables)
         reading.column_names = column_names(opts);
     if (!cliprn::read_json_file(std::move(text), loaded->shown, reading, response.get(), &error))
         return print_problem(error);
@@ -711,6 +741,12 @@ int print_all(const Options &opts, std::vector<Loaded> &files, cliprn::ResponseP
             std::fprintf(stderr, "%s: no key attribute; printed as a listing\n",
                          file.shown.c_str());
             view = cliprn::View::Listing;
+        }
+        if (view == cliprn::View::Csv && lacks_key(*file.response)) {
+            // A listing is no CSV: the file has no table to print.
+            std::fprintf(stderr, "%s: no key attribute; no table to print as CSV\n",
+                         file.shown.c_str());
+            continue;
         }
         if (view == cliprn::View::Listing && !cut_noted && cuts_a_line(*file.response)) {
             std::fprintf(stderr,

@@ -49,7 +49,9 @@ public:
 
 private:
     static constexpr const char *kNoPath = "";
-    static constexpr const char *kNoValue = CLI_PLACEHOLDER;
+    // A marker, which the tables read as an attribute, has no value: null,
+    // which the library reads as the placeholder (and CSV as an empty field).
+    static constexpr const char *kNoValue = nullptr;
     bool attribute(size_t index) const { return hostkit::is_attribute_kind(response_.kind(index)); }
 
     Response &response_;
@@ -62,6 +64,8 @@ int view_id(View view)
         return CLI_VIEW_TABLE;
     case View::Json:
         return CLI_VIEW_JSON;
+    case View::Csv:
+        return CLI_VIEW_CSV;
     case View::Listing:
         break;
     }

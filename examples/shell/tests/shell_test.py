@@ -13,7 +13,9 @@ The environment variable SHELL_WRAPPER (words) runs the shell under a tool
 such as valgrind; SHELL_SANITIZED=1 says the shell is built with a sanitizer
 (it runs slower).
 """
+import csv
 import fcntl
+import io
 import json
 import os
 import pty
@@ -176,6 +178,7 @@ class CommandsOnStdin(unittest.TestCase):
         ([], "show ipv6 route", []),
         ([], "show ipv6 route brief", []),
         ([], "show ipv6 route json", ["--json"]),
+        ([], "show ip route csv", ["--csv"]),
         ([], "show ipv6 route 2001:db8:0:10::5", []),
         (["terminal width 40"], "show interfaces", ["--width", "40"]),
         (["terminal width 40"], "show ip route brief", ["--width", "40"]),
@@ -204,6 +207,32 @@ class CommandsOnStdin(unittest.TestCase):
                 self.assertRegex(output, rb"eth[01]|lo|::1")
                 if "--json" in options:
                     json.loads(output)
+
+    def test_display_prints_the_response_in_another_view(self):
+        for command, view, options in [("show interfaces brief", "csv", ["--csv"]),
+                                       ("show ip route brief columns metric sort metric desc", "csv",
+                                        ["--csv", "-o", "metric", "-x", "metric", "--desc"]),
+                                       ("show interfaces eth0", "json", ["--json"]),
+                                       ("show ipv6 route brief", "json", ["--json"])]:
+            with self.subTest(command=command, view=view):
+                self.assertEqual(run_shell([command + " | display " + view], root=ROOT),
+                                 expected_output(command, *options))
+        records = list(csv.reader(io.StringIO(
+            run_shell(["show interfaces brief | display csv | include eth"], root=ROOT).decode())))
+        self.assertEqual([r[0] for r in records], ["eth0", "eth1"])
+        # Each refusal is one message, and the next command runs as usual.
+        done = run_shell_process(["show interfaces | display xml", "show interfaces | display json-lines",
+                                  "show interfaces | display js", "show interfaces | display csv | display json",
+                                  "show version | display json", "show interfaces lo brief"], ROOT)
+        self.assertEqual((done.returncode, done.stdout), (1, expected_output("show interfaces lo brief")))
+        self.assertEqual(done.stderr.decode(),
+                         "cliprn-shell: line 1: show interfaces | display xml: the library has no such "
+                         "view (Invalid argument)\n"
+                         "cliprn-shell: line 2: show interfaces | display json-lines: the library has no "
+                         "such view (Invalid argument)\n"
+                         "cliprn-shell: line 3: display takes json, xml, csv or json-lines, not 'js'\n"
+                         "cliprn-shell: line 4: display goes once on a command line\n"
+                         "cliprn-shell: line 5: | display goes after a show command of a response\n")
 
     def test_columns_and_sort_are_the_commands_only(self):
         self.assertEqual(run_shell(["sh int br col Mtu so Mtu desc", "show interfaces brief"], root=ROOT),
@@ -617,7 +646,7 @@ class TelnetSessions(unittest.TestCase):
         client.sock.sendall(b"show interfaces ?")
         client.read_until(lambda data: data.endswith(client.prompt + b"show interfaces "))
         listed = [line.split()[0] for line in client.take().split(b"\r\n")[1:] if line.startswith(b"  ")]
-        self.assertEqual(listed, [b"brief", b"json", b"NAME", b"eth0", b"eth1", b"lo"])
+        self.assertEqual(listed, [b"brief", b"json", b"csv", b"NAME", b"eth0", b"eth1", b"lo"])
         client.sock.sendall(b"l\t")  # Tab completes a name
         client.read_until(lambda data: data.endswith(b"lo "))
         client.sock.sendall(b"brief\r\n")

@@ -9,8 +9,9 @@
  *     (padded with spaces), so that no text needs a byte loop.
  *   - copy_and_fold: the same while the text is copied.
  *   - the folds: non_plain_fold (printable ASCII), ascii_fold and
- *     json_special_fold (bytes a JSON string escapes); a fold sets the
- *     high bit of a byte it flags.
+ *     json_special_fold (bytes a JSON string escapes), csv_special_fold
+ *     (bytes that make a CSV field quoted); a fold sets the high bit of a
+ *     byte it flags.
  *   - is_plain_text, is_ascii, byte_run (AsciiByte): the tests built on
  *     them.
  */
@@ -52,6 +53,16 @@ inline uint64_t json_special_fold(uint64_t w)
     auto zero_byte = [](uint64_t v) { return (v - kByteOnes) & ~v; };
     return w | ((w - 0x20 * kByteOnes) & ~w) | zero_byte(w ^ ('"' * kByteOnes)) |
            zero_byte(w ^ ('\\' * kByteOnes));
+}
+
+// The fold of the bytes for which a CSV field is quoted: the comma, the
+// quote, CR and LF.  As in json_special_fold, a borrow may flag a further
+// byte, but only after one that counts.
+inline uint64_t csv_special_fold(uint64_t w)
+{
+    auto zero_byte = [](uint64_t v) { return (v - kByteOnes) & ~v; };
+    return zero_byte(w ^ (',' * kByteOnes)) | zero_byte(w ^ ('"' * kByteOnes)) |
+           zero_byte(w ^ ('\r' * kByteOnes)) | zero_byte(w ^ ('\n' * kByteOnes));
 }
 
 // The words of the `n` bytes that `move(at, word)` loads (a word of the

@@ -98,7 +98,8 @@ private:
 
 bool is_view(int view)
 {
-    return view == CLI_VIEW_LISTING || view == CLI_VIEW_TABLE || view == CLI_VIEW_JSON;
+    return view == CLI_VIEW_LISTING || view == CLI_VIEW_TABLE || view == CLI_VIEW_JSON ||
+           view == CLI_VIEW_CSV;
 }
 
 bool is_whole_host(const cli_host *host)
@@ -117,6 +118,9 @@ void show_view(cli_printer *p, int view, const Response &r) noexcept
             break;
         case CLI_VIEW_TABLE:
             show_table(r);
+            break;
+        case CLI_VIEW_CSV:
+            show_csv(r);
             break;
         default:
             show_json(r);

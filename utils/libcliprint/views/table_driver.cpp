@@ -8,8 +8,10 @@
  *   - TableBuilder: fills a table from the response's attributes (a key
  *     starts a row, a key with another path a new table), then prints it
  *     (table_layout.h).  It keeps the record's capacities (100 rows, 50
- *     columns) unless the table flags hold CLI_TABLE_WHOLE.
- *   - show_table: the driver's loop over the response (intake.h).
+ *     columns) unless the table flags hold CLI_TABLE_WHOLE or the tables
+ *     are printed as CSV (table_csv.h), which are whole.
+ *   - show_table, show_csv: the driver's loop over the response
+ *     (intake.h).
  *
  * The driver's table is a GrowingColumn a column, each with room for as
  * many rows as the table has had: CLI_MAX_ROWS, or for a whole table a
@@ -25,6 +27,7 @@
 #include "core/arena.h"
 #include "intake/intake.h"
 #include "output/output.h"
+#include "views/table_csv.h"
 #include "views/table_layout.h"
 #include "views/table_model.h"
 #include "views/table_order.h"
@@ -32,6 +35,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -44,10 +48,16 @@
 namespace libcliprn {
 namespace {
 
+// How the driver's tables are printed: in segments (the table view), or
+// as CSV.  A template argument: the table view's loop pays nothing for
+// what only CSV needs.
+enum class TablePrint { kSegments, kCsv };
+
 // The cells of the driver's own table: copies in a TextArena and the
 // placeholder shared, none released on its own.  A cell joined past its
 // room moves to a heap text of its own (grown with realloc from then on,
 // as a record's cell would), released when the table is cleared.
+template <TablePrint kPrint>
 class DriverCells {
 public:
     DriverCells() = default;
@@ -55,9 +65,15 @@ public:
     DriverCells &operator=(const DriverCells &) = delete;
 
     // A copy that lives until reset(); null, and the loss recorded, when
-    // out of memory.
+    // out of memory.  For CSV the placeholder of a missing value is not
+    // copied but shared, as the placeholder of an empty cell is: CSV tells
+    // a missing value by it from a value "-".
     char *copy(const char *s, size_t n)
     {
+        if constexpr (kPrint == TablePrint::kCsv) {
+            if (s == g_placeholder_value)
+                return g_placeholder_value;
+        }
         return arena_.copy(std::string_view(s, n));  // which records a failed copy
     }
     void store(GrowingColumn *col, int row, const char *s, size_t n)
@@ -147,10 +163,11 @@ private:
 // The table driver's state for one call: the table being filled and the
 // paths whose values were dropped because the table was full.  The
 // columns chosen and the rows sorted are decided when a table is printed.
+template <TablePrint kPrint>
 class TableBuilder {
 public:
     // Prints its tables into `out`.
-    TableBuilder(bool whole, HeldOutput *out) : whole_(whole), out_(out) {}
+    TableBuilder(bool whole, HeldOutput *out) : whole_(whole || kCsv), out_(out) {}
     TableBuilder(const TableBuilder &) = delete;
     TableBuilder &operator=(const TableBuilder &) = delete;
     ~TableBuilder() { clear(); }
@@ -197,7 +214,10 @@ public:
         table.ncols = static_cast<int>(printed_cols_.size());
         table.rows = printed_rows_.empty() ? nullptr : printed_rows_.data();
         table.nrows = nrows_;
-        print_columns(table, s.key_columns, widths_.data(), out_);
+        if constexpr (kCsv)
+            print_csv(table, out_);
+        else
+            print_columns(table, s.key_columns, widths_.data(), out_);
     }
 
     // One note for each name of the chosen columns (each once) and the
@@ -228,7 +248,7 @@ public:
     void finish_and_clear()
     {
         finish();
-        out_->add_char('\n');  // after the table's last segment, itself written
+        out_->add_char('\n');  // after the table's last segment (or CSV record), itself written
         out_->write_held();
         clear();
     }
@@ -239,7 +259,7 @@ private:
     void clear()
     {
         for (int j = 0; j < ncols_; j++)
-            DriverCells::clear(&cols_[static_cast<size_t>(j)], nrows_);
+            Cells::clear(&cols_[static_cast<size_t>(j)], nrows_);
         dropped_paths_.clear();
         remembers_drops_ = true;
         column_of_path_.clear();
@@ -400,7 +420,7 @@ private:
         char *copy = cells_.copy(ie.value, ie.value_len);
         col->cells[static_cast<size_t>(row)] = copy;
         size_t len = copy ? ie.value_len : 0;  // no copy when out of memory
-        DriverCells::set_length(col, row, len);
+        Cells::set_length(col, row, len);
         size_t measure = text_measure(ie.value, len);
         widen_to(col, measure);
         last_join_ = LastJoin{copy, len, measure, len + 1};
@@ -436,7 +456,7 @@ private:
         if (!col->path) {
             // A column without its path would not be found again: the
             // value is lost instead, and the path's next value tries anew.
-            DriverCells::clear(col, std::max(nrows_, row + 1));
+            Cells::clear(col, std::max(nrows_, row + 1));
             ncols_--;
             return;
         }
@@ -562,14 +582,17 @@ private:
         return false;
     }
 
-    const bool whole_;  // CLI_TABLE_WHOLE: no capacity of rows or columns
+    using Cells = DriverCells<kPrint>;
+    static constexpr bool kCsv = kPrint == TablePrint::kCsv;
+
+    const bool whole_;  // CLI_TABLE_WHOLE, or CSV: no capacity of rows or columns
     HeldOutput *out_;   // the tables' output
     std::vector<GrowingColumn> cols_;  // ncols_ in use; the others kept for later tables
     int ncols_ = 0;
     int nrows_ = 0;
     int row_room_ = 0;  // the cells every column in use has (0 before the first column)
     bool short_of_cells_ = false;  // some column has fewer cells than row_room_
-    DriverCells cells_;
+    Cells cells_;
     std::unordered_set<std::string_view> dropped_paths_;  // past the limit, not chosen
     // A whole table's columns by path, once it has more than kIndexedFrom.
     static constexpr int kIndexedFrom = CLI_MAX_COLS;
@@ -604,7 +627,8 @@ private:
 // the loss recorded, and the response is read on.  Always inline: the
 // driver's loop is made once for each kind of host, and the inliner would
 // otherwise call it.
-[[gnu::always_inline]] inline void add_to_table(TableBuilder *table, const CellSource &ie,
+template <class Table>
+[[gnu::always_inline]] inline void add_to_table(Table *table, const CellSource &ie,
                                                 uint64_t serial)
 {
     try {
@@ -616,10 +640,10 @@ private:
 
 // Not inlined into show_table, whose frame holds the output: the loop's
 // own frame stays small.
-template <class Host>
+template <TablePrint kPrint, class Host>
 [[gnu::noinline]] void tabulate_response(const Host &r, HeldOutput *out)
 {
-    TableBuilder table(whole_tables(), out);
+    TableBuilder<kPrint> table(whole_tables(), out);
     DriverPathCache paths;  // the table keeps its own copies of what it shows
     int id, handle;
     while (next_attribute(r, &id, &handle)) {
@@ -640,7 +664,27 @@ template <class Host>
 void show_table(const Response &r)
 {
     HeldOutput out;  // each segment is written as it is printed
-    with_host(r, [&out](const auto &host) { tabulate_response(host, &out); });
+    with_host(r, [&out](const auto &host) {
+        tabulate_response<TablePrint::kSegments>(host, &out);
+    });
+}
+
+void show_csv(const Response &r)
+{
+    // CSV is data from end to end: a limit message of reading the response
+    // (a path of too many tokens) goes where the check lines go, with a
+    // printer's to stderr when it has no message stream, never into it.
+    struct MessagesApart {
+        Settings &s;
+        std::FILE *was;
+        ~MessagesApart() { s.messages = was; }
+    } apart{settings(), settings().messages};
+    if (!apart.was && apart.s.checks_apart)
+        apart.s.messages = stderr;
+    HeldOutput out;  // each table is written as it is printed
+    with_host(r, [&out](const auto &host) {
+        tabulate_response<TablePrint::kCsv>(host, &out);
+    });
 }
 
 }  // namespace libcliprn
