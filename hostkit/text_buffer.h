@@ -73,6 +73,13 @@ public:
         for (size_t i = 0; i < n; ++i)
             at[i] = value;
     }
+    // n values: the first ones kept, any new ones left unset.
+    void resize(size_t n)
+    {
+        if (n > size_)
+            extend(n - size_);
+        size_ = n;
+    }
     void pop_back() { --size_; }
     void clear() { size_ = 0; }
     void release()

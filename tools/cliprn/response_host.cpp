@@ -1,15 +1,18 @@
 // response_host.cpp - serves a parsed response through the host kit's
 // struct cli_host (hostkit/host.h).
 //
-// Attribute ids are the indexes of the items (0, 1, ...), so they never
+// Attribute ids are the positions of the items (0, 1, ...), so they never
 // collide with CLI_ATTR_END or the marker ids, which are negative.  The
-// path and value strings handed out are the response's own: a value stays
-// valid for the whole run, a path at least until the next item is asked
-// for.  The host's context is the reading of the response being served,
-// so no state is kept outside the call.
+// path and value strings handed out are the response's own, valid at
+// least until the next item is asked for: the library asks for an item's
+// texts only before it asks for the next item, in every view, so a
+// response file is served while it is read (streamed_response.h).  The
+// host's context is the reading of the response being served, so no
+// state is kept outside the call.
 #include "response_host.h"
 
 #include "host.h"
+#include "streamed_response.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,7 +34,7 @@ public:
     int id(size_t index) const
     {
         int marker = hostkit::marker_id_of(response_.kind(index));
-        return marker != CLI_ATTR_END ? marker : static_cast<int>(index);
+        return marker != CLI_ATTR_END ? marker : static_cast<int>(response_.position(index));
     }
     bool is_key(size_t index) const { return response_.kind(index) == ItemKind::Key; }
     const char *path(size_t index) const
@@ -155,6 +158,24 @@ int ResponsePrinter::show(Response &response, View view)
             return error;
     }
     return 0;
+}
+
+int ResponsePrinter::show_streamed(StreamedResponse &response, View view)
+{
+    cli_printer_set_key_columns(printer_, 1);
+    Served served(response);
+    hostkit::Reading<Served> reading(served, 0, served.size());
+    reading.refill = {[](void *streamed) { return static_cast<StreamedResponse *>(streamed)->advance(); },
+                      &response};
+    // A JSON document of a file that stops before its end is left
+    // unfinished, so that no reader takes a part of it for the whole.
+    if (view == View::Json)
+        reading.stop = {[](void *streamed, size_t) {
+                            return static_cast<StreamedResponse *>(streamed)->failed();
+                        },
+                        &response};
+    const cli_host &host = hostkit::Host<Served>::functions(true, true);
+    return cli_printer_show(printer_, view_id(view), &host, &reading, &reading);
 }
 
 int ResponsePrinter::show_items(Response &response, View view, size_t first, size_t end)
