@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string_view>
 
@@ -74,8 +75,11 @@ int view_id(View view)
 // The library notes a chosen column or sort name that no table of a call
 // has a column for.  cliprn notes those of a JSON document itself, over
 // all its calls (one a run of key columns) and all its files, with the
-// columns they may have meant: each call's messages are gathered and
-// written on after it, but for the library's notes.  A JSON document's
+// columns they may have meant: during each call the library's messages
+// go through a stream of cliprn's own, which writes them on to standard
+// error as they come, but for the library's notes.  It holds no more of
+// a line than the note's start, so a call's messages take no memory
+// however many there are (one a path a table drops).  A JSON document's
 // messages go to standard error (main.cpp), to which the printer is set
 // back.
 class WithoutColumnNotes {
@@ -87,40 +91,73 @@ public:
 
     void start_call()
     {
-        gathered_ = open_memstream(&text_, &len_);
-        if (gathered_ != nullptr)
-            cli_printer_set_messages(printer_, gathered_);
+        static const cookie_io_functions_t kFilter = {nullptr, write_lines, nullptr, nullptr};
+        filtered_ = fopencookie(this, "w", kFilter);
+        if (filtered_ == nullptr)
+            return;
+        std::setvbuf(filtered_, nullptr, _IONBF, 0);  // every write reaches write_lines
+        cli_printer_set_messages(printer_, filtered_);
     }
     void end_call()
     {
-        if (gathered_ == nullptr)
+        if (filtered_ == nullptr)
             return;
         cli_printer_set_messages(printer_, stderr);
-        if (std::fclose(gathered_) == 0)
-            write_on(text_, len_);
-        gathered_ = nullptr;
-        std::free(text_);
-        text_ = nullptr;
+        std::fclose(filtered_);
+        filtered_ = nullptr;
+        pass(std::string_view(start_, held_));  // a last line without its newline
+        held_ = 0;
+        line_ = Line::Starting;
     }
 
 private:
-    static void write_on(const char *text, size_t len)
+    static constexpr std::string_view kNote = "No table has a column";
+
+    // Where the line being written is: its start not yet seen in full,
+    // written on, or left out.
+    enum class Line { Starting, Written, LeftOut };
+
+    static ssize_t write_lines(void *cookie, const char *bytes, size_t size)
     {
-        static constexpr std::string_view kNote = "No table has a column";
-        std::string_view rest(text, len);
-        while (!rest.empty()) {
-            size_t end = std::min(rest.find('\n'), rest.size() - 1) + 1;
-            std::string_view line = rest.substr(0, end);
-            rest.remove_prefix(end);
-            if (line.substr(0, kNote.size()) != kNote)
-                std::fwrite(line.data(), 1, line.size(), stderr);
+        static_cast<WithoutColumnNotes *>(cookie)->filter(std::string_view(bytes, size));
+        return static_cast<ssize_t>(size);
+    }
+
+    static void pass(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stderr); }
+
+    void filter(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            size_t eol = bytes.find('\n');
+            size_t piece = eol == std::string_view::npos ? bytes.size() : eol + 1;
+            if (line_ == Line::Starting) {
+                // The line's first bytes, up to the note's length, tell.
+                piece = std::min(piece, kNote.size() - held_);
+                std::memcpy(start_ + held_, bytes.data(), piece);
+                held_ += piece;
+                std::string_view start(start_, held_);
+                if (start == kNote) {
+                    line_ = Line::LeftOut;
+                } else if (held_ == kNote.size() || start.back() == '\n') {
+                    pass(start);
+                    line_ = Line::Written;
+                }
+                if (line_ != Line::Starting)
+                    held_ = 0;
+            } else if (line_ == Line::Written) {
+                pass(bytes.substr(0, piece));
+            }
+            if (bytes[piece - 1] == '\n')
+                line_ = Line::Starting;
+            bytes.remove_prefix(piece);
         }
     }
 
     cli_printer *printer_;
-    FILE *gathered_ = nullptr;
-    char *text_ = nullptr;
-    size_t len_ = 0;
+    FILE *filtered_ = nullptr;
+    char start_[kNote.size()];
+    size_t held_ = 0;  // of start_
+    Line line_ = Line::Starting;
 };
 
 }  // namespace
