@@ -112,6 +112,8 @@ public:
     // The first `n` bytes of the text (n <= consumed()) are gone: offsets
     // from now on are counted from the byte after them.
     void dropped(size_t n);
+    // The path and value of the item the last step gave, as parsed.
+    const ResponseItem &last_item() const { return item_; }
 
 private:
     enum class Line { Item, Skipped, Bad };

@@ -43,6 +43,9 @@ public:
     ValueType type() const { return item_.type; }
     char *path() { return text_at(item_.path); }
     char *value() { return text_at(item_.value); }
+    // Their lengths.
+    size_t path_length() const { return parser_.last_item().path.size(); }
+    size_t value_length() const { return parser_.last_item().value.size(); }
 
     Failure failure() const { return failure_; }
     const std::string &error() const { return parser_.error(); }

@@ -7,13 +7,16 @@
 //          [--whole-tables | --no-whole-tables] [--trim | --no-trim]
 //          [--whole-lines | --no-whole-lines] [FILE...]
 //
-// Every FILE ("-", or no FILE at all, is standard input) is read and
-// checked whole before anything is printed, so a bad file leaves standard
-// output empty.  With --from-json every FILE is a JSON document, turned
-// into a response as json_input.h describes.  Then each file is served to
-// the library as one response, one call of one printer per file, in the
-// order given: a mode toggled in one file stays in force for the next, as
-// in a shell.  --width, --utf8, --safe, --output, --sort, --wrap,
+// Every FILE ("-", or no FILE at all, is standard input) is printed as a
+// response, one call of one printer per file, in the order given: a mode
+// toggled in one file stays in force for the next, as in a shell.  A
+// response file is served to the library while it is read, so memory
+// stays the same whatever its length; a bad line ends its response there
+// (what came before is printed, a JSON document left unfinished) and the
+// run with it.  With --from-json every FILE is a JSON document, turned
+// into a response as json_input.h describes, and all of them are read and
+// checked whole before anything is printed, so a bad document leaves
+// standard output empty.  --width, --utf8, --safe, --output, --sort, --wrap,
 // --whole-tables and --trim are the printer's settings (the JSON view
 // takes none of them); on a terminal they default to what a shell there
 // would use: the terminal's width, safe text, trimmed and wrapped table
@@ -23,8 +26,9 @@
 //
 // Exit status: 0 when everything was printed; 2 for a bad option, a file
 // that cannot be read or a bad file or document (a message on standard
-// error, nothing on standard output); 1 when standard output could not be
-// written, or when memory ran out, reading a file (which is left out) or
+// error, nothing more on standard output); 1 when standard output could
+// not be written, or when memory ran out, reading a file (a document is
+// left out, a response file ends there) or
 // printing a response, which the library then printed only in part (a
 // message naming the file and the error on standard error).
 #include "cli_printer.h"
@@ -76,8 +80,9 @@ constexpr const char *kHelp =
     "Prints each response FILE as libcliprn prints a shell's show response:\n"
     "as an indented listing (responses that open with a brief or summary\n"
     "keyword become tables), as tables with --table, or with --json as JSON,\n"
-    "one document a file.  No FILE, or \"-\", reads standard input.  Every file\n"
-    "is checked before anything is printed.\n"
+    "one document a file.  No FILE, or \"-\", reads standard input.  A response\n"
+    "file is printed while it is read, up to its first bad line if it has one;\n"
+    "a JSON document is checked before anything is printed.\n"
     "\n"
     "  -t, --table         print with the table driver (a response with no key\n"
     "                      attribute is printed as a listing)\n"
@@ -730,6 +735,8 @@ public:
     {
         if (*noted_ || !cuts_possible_)
             return;
+        if (!first_ && path.size() + value.size() + 4 <= kListingLineCut)
+            return;  // a line of it takes at most that: nothing to cut
         LineCut cut = line_cut(kind, path, value, first_);
         first_ = false;
         cuts_possible_ = cut != LineCut::NoneInResponse;

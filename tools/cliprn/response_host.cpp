@@ -59,6 +59,54 @@ private:
     Response &response_;
 };
 
+// A response file served while it is read (streamed_response.h), through
+// host functions of its own: `next` goes on to the file's next item
+// itself (the first is read before the call), where the kit's live
+// functions would ask a Refill for every item and, for the JSON view,
+// whether to stop; the others serve the item at hand as Served does.  A
+// file that stops before its end ends the response there, or cancels the
+// call (`cancels`: the JSON view, whose document is then left unfinished).
+class StreamHost {
+public:
+    StreamHost(StreamedResponse &response, bool cancels)
+        : response_(response), served_(response), cancels_(cancels)
+    {
+    }
+
+    static const cli_host &functions()
+    {
+        static const cli_host kFunctions{next, path, value, type};
+        return kFunctions;
+    }
+
+private:
+    static StreamHost &of(void *context) { return *static_cast<StreamHost *>(context); }
+
+    static int next(void *, void *rsp, int *handle)
+    {
+        StreamHost &h = of(rsp);
+        bool at_hand = h.started_ ? h.response_.advance() : h.response_.size() != 0;
+        h.started_ = true;
+        if (!at_hand)
+            return h.cancels_ && h.response_.failed() ? CLI_ATTR_CANCEL : CLI_ATTR_END;
+        *handle = 0;
+        return h.served_.id(0);
+    }
+    static const char *path(void *ctx, int, int *is_key)
+    {
+        StreamHost &h = of(ctx);
+        *is_key = h.served_.is_key(0);
+        return h.served_.path(0);
+    }
+    static const char *value(void *ctx, int, int) { return of(ctx).served_.value(0); }
+    static int type(void *ctx, int, int) { return of(ctx).served_.type(0); }
+
+    StreamedResponse &response_;
+    Served served_;
+    bool cancels_;
+    bool started_ = false;  // the item read before the call was served
+};
+
 int view_id(View view)
 {
     switch (view) {
@@ -200,19 +248,10 @@ int ResponsePrinter::show(Response &response, View view)
 int ResponsePrinter::show_streamed(StreamedResponse &response, View view)
 {
     cli_printer_set_key_columns(printer_, 1);
-    Served served(response);
-    hostkit::Reading<Served> reading(served, 0, served.size());
-    reading.refill = {[](void *streamed) { return static_cast<StreamedResponse *>(streamed)->advance(); },
-                      &response};
     // A JSON document of a file that stops before its end is left
     // unfinished, so that no reader takes a part of it for the whole.
-    if (view == View::Json)
-        reading.stop = {[](void *streamed, size_t) {
-                            return static_cast<StreamedResponse *>(streamed)->failed();
-                        },
-                        &response};
-    const cli_host &host = hostkit::Host<Served>::functions(true, true);
-    return cli_printer_show(printer_, view_id(view), &host, &reading, &reading);
+    StreamHost host(response, view == View::Json);
+    return cli_printer_show(printer_, view_id(view), &StreamHost::functions(), &host, &host);
 }
 
 int ResponsePrinter::show_items(Response &response, View view, size_t first, size_t end)

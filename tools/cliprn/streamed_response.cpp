@@ -10,6 +10,7 @@ bool StreamedResponse::start()
 {
     stream_item_ = stream_.next();
     at_hand_ = stream_item_;
+    kind_ = stream_.kind();
     return at_hand_;
 }
 
@@ -20,6 +21,7 @@ bool StreamedResponse::start_at_first_key()
         stream_item_ = stream_.next();
     }
     at_hand_ = serving_held() || stream_item_;
+    kind_ = serving_held() ? held_[held_at_].kind : stream_.kind();
     return stream_item_;
 }
 
@@ -35,7 +37,8 @@ bool StreamedResponse::holds_attribute() const
 void StreamedResponse::watch_attributes(AttributeWatch *watch)
 {
     watch_ = watch;
-    show_to_watch();
+    if (watch_ != nullptr)
+        show_to_watch();
 }
 
 bool StreamedResponse::advance()
@@ -52,20 +55,25 @@ bool StreamedResponse::advance()
     }
     if (!at_hand_)
         return false;
+    kind_ = serving_held() ? held_[held_at_].kind : stream_.kind();
     ++position_;
-    show_to_watch();
+    if (watch_ != nullptr)
+        show_to_watch();
     return true;
 }
 
 void StreamedResponse::show_to_watch()
 {
-    if (watch_ != nullptr && at_hand_ && hostkit::is_attribute_kind(kind(0)))
-        watch_->seen(kind(0), path(0), value(0));
-}
-
-ItemKind StreamedResponse::kind(size_t) const
-{
-    return serving_held() ? held_[held_at_].kind : stream_.kind();
+    if (!at_hand_)
+        return;
+    if (serving_held()) {
+        const ResponseItem &item = held_[held_at_];
+        if (hostkit::is_attribute_kind(kind_))
+            watch_->seen(kind_, item.path, item.value);
+    } else if (hostkit::is_attribute_kind(kind_)) {
+        watch_->seen(kind_, {stream_.path(), stream_.path_length()},
+                     {stream_.value(), stream_.value_length()});
+    }
 }
 
 char *StreamedResponse::path(size_t)

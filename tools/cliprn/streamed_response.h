@@ -50,7 +50,7 @@ public:
     // The item at hand, at index 0.
     size_t size() const override { return at_hand_ ? 1 : 0; }
     size_t position(size_t) const override { return position_; }
-    ItemKind kind(size_t) const override;
+    ItemKind kind(size_t) const override { return kind_; }
     char *path(size_t) override;
     char *value(size_t) override;
     ValueType type(size_t) const override;
@@ -64,6 +64,7 @@ private:
     std::vector<ResponseItem> held_;  // the items before the first key
     size_t held_at_ = 0;              // the held item at hand
     bool at_hand_ = false;
+    ItemKind kind_ = ItemKind::Attr;  // of the item at hand
     size_t position_ = 0;
     AttributeWatch *watch_ = nullptr;
 };
