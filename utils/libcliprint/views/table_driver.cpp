@@ -158,6 +158,11 @@ private:
 // emptied.
 class DroppedPaths {
 public:
+    DroppedPaths() = default;
+    DroppedPaths(const DroppedPaths &) = delete;
+    DroppedPaths &operator=(const DroppedPaths &) = delete;
+    ~DroppedPaths() { std::free(texts_); }
+
     // Whether `path` was added; `key_path` is the table's column 0 path.
     bool contains(std::string_view path, std::string_view key_path) const
     {
@@ -176,15 +181,19 @@ public:
     // added before still held.
     void add(std::string_view path, std::string_view key_path)
     {
-        if (texts_.size() + path.size() + 2 > UINT32_MAX)
+        Kept kept = kept_part(path, key_path);
+        size_t need = kept.text.size() + 2;
+        if (need > UINT32_MAX - size_)
             throw std::bad_alloc();  // offsets are 32 bits
+        if (need > room_ - size_)
+            grow(size_ + need);
         if (4 * (count_ + 1) > 3 * slots_.size())
             rehash(slots_.empty() ? 64 : 2 * slots_.size());
-        Kept kept = kept_part(path, key_path);
-        auto at = static_cast<uint32_t>(texts_.size());
-        texts_.push_back(kept.shared);
-        texts_.append(kept.text);
-        texts_.push_back('\0');
+        auto at = static_cast<uint32_t>(size_);
+        texts_[size_] = kept.shared;
+        std::memcpy(texts_ + size_ + 1, kept.text.data(), kept.text.size());
+        texts_[size_ + need - 1] = '\0';
+        size_ += need;
         place(slot_of(kept), at);
         count_++;
     }
@@ -193,7 +202,7 @@ public:
     {
         if (count_ == 0)
             return;
-        texts_.clear();
+        size_ = 0;
         std::fill(slots_.begin(), slots_.end(), kFree);
         count_ = 0;
     }
@@ -226,7 +235,7 @@ private:
 
     bool holds(uint32_t at, const Kept &kept) const
     {
-        const char *text = texts_.data() + at;
+        const char *text = texts_ + at;
         return text[0] == kept.shared && std::string_view(text + 1) == kept.text;
     }
 
@@ -247,13 +256,29 @@ private:
             shift_--;
         for (uint32_t at : old) {
             if (at != kFree) {
-                const char *text = texts_.data() + at;
+                const char *text = texts_ + at;
                 place(slot_of(Kept{text[0], text + 1}), at);
             }
         }
     }
 
-    std::string texts_;             // the shared length, the rest and a zero byte each
+    // Grows the texts' room to at least `size` bytes, by half: realloc
+    // remaps a large block instead of copying it, so growing takes no
+    // second copy of the texts.
+    void grow(size_t size)
+    {
+        size_t room = std::max({size, room_ + room_ / 2, size_t{4096}});
+        auto *grown = static_cast<char *>(std::realloc(texts_, room));
+        if (!grown)
+            throw std::bad_alloc();
+        texts_ = grown;
+        room_ = room;
+    }
+
+    // The shared length, the rest and a zero byte each, one after another.
+    char *texts_ = nullptr;
+    size_t size_ = 0;
+    size_t room_ = 0;
     std::vector<uint32_t> slots_;   // offsets into texts_, a power of 2 of them
     size_t count_ = 0;
     int shift_ = 64;                // a hash's top bits name its slot
