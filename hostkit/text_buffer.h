@@ -1,5 +1,6 @@
 // text_buffer.h - the compact stores a response is built in: the index of a
-// response file parsed in place, and cliprn's JSON reader.
+// response file parsed in place, the stream's chunk (response_stream.h),
+// and cliprn's JSON reader.
 //
 //   PodVector  a growable array of plain values, grown with realloc
 //   TextBuffer zero-terminated texts one after another, named by offset
