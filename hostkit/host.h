@@ -4,7 +4,9 @@
 // A Reading is both the context and the response handed to
 // cli_printer_show.  Its items are any store with the accessors of
 // Response (response.h): size(), id(i), is_key(i), path(i), value(i) and
-// type(i); cliprn serves its compact stores through the same functions.
+// type(i); cliprn serves its JSON documents' compact stores through the
+// same functions (and a response file, read as it is served, through
+// functions of its own on the same protocol).
 // The attribute ids are the store's (a position, or a marker id), the
 // handle stored with an id is the item's position, and the path, value
 // and type handed out are those of the item `next` returned last: under

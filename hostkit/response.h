@@ -3,8 +3,9 @@
 // marker, as a host builds it and the host functions of host.h serve it.
 //
 // Used by the example shell, the benchmarks, the fuzz targets and the
-// tests; cliprn keeps its large inputs in compact stores of its own and
-// serves them through the same host functions.
+// tests; cliprn keeps a JSON document in compact stores of its own and
+// serves them through the same host functions, and serves a response
+// file while it reads it (response_stream.h).
 #ifndef HOSTKIT_RESPONSE_H
 #define HOSTKIT_RESPONSE_H
 

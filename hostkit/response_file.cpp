@@ -287,59 +287,105 @@ bool ResponseParser::fail(const std::string &what, bool with_line)
 
 bool ResponseParser::feed(char *text, size_t size)
 {
+    IndexedItem entry;
+    for (;;) {
+        switch (next_item(text, size, false, &entry)) {
+        case Step::Item:
+            index_.items.push_back(entry);
+            break;
+        case Step::More:
+        case Step::End:
+            return true;
+        case Step::Bad:
+            return false;
+        }
+    }
+}
+
+bool ResponseParser::finish(char *text, size_t size)
+{
+    IndexedItem entry;
+    for (;;) {
+        switch (next_item(text, size, true, &entry)) {
+        case Step::Item:
+            index_.items.push_back(entry);
+            break;
+        case Step::More:
+        case Step::End:
+            return true;
+        case Step::Bad:
+            return false;
+        }
+    }
+}
+
+ResponseParser::Step ResponseParser::next_item(char *text, size_t size, bool at_end,
+                                               IndexedItem *item)
+{
     if (failed_)
-        return false;
-    if (size >= kMaxOffset)
-        return fail("too large (a response file holds less than 4 GiB)", false);
+        return Step::Bad;
+    if (dropped_ + size >= kMaxOffset) {
+        fail("too large (a response file holds less than 4 GiB)", false);
+        return Step::Bad;
+    }
     while (at_ < size) {
+        size_t end;
         const void *eol = std::memchr(text + at_, '\n', size - at_);
-        if (eol == nullptr) {
+        if (eol != nullptr) {
+            end = static_cast<size_t>(static_cast<const char *>(eol) - text);
+        } else if (at_end) {
+            end = size;  // the last line needs no newline
+        } else {
             // The line goes on in the next chunk, unless it holds a NUL
             // byte, which refuses it now: the reading stops there.
             size_t from = std::max(at_, scanned_);
             const void *nul = std::memchr(text + from, '\0', size - from);
             scanned_ = size;
             if (nul == nullptr)
-                return true;
-            return parse_line(text, static_cast<size_t>(static_cast<const char *>(nul) - text) + 1);
+                return Step::More;
+            end = static_cast<size_t>(static_cast<const char *>(nul) - text) + 1;
         }
-        size_t end = static_cast<size_t>(static_cast<const char *>(eol) - text);
-        if (!parse_line(text, end))
-            return false;
-        at_ = end + 1;
+        Line line = parse_line(text, end, item);
+        if (line == Line::Bad)
+            return Step::Bad;
+        at_ = std::min(end + 1, size);
+        if (line == Line::Item)
+            return Step::Item;
     }
-    return true;
+    return at_end ? Step::End : Step::More;
 }
 
-bool ResponseParser::finish(char *text, size_t size)
+void ResponseParser::dropped(size_t n)
 {
-    if (!feed(text, size))
-        return false;
-    if (at_ < size && !parse_line(text, size))
-        return false;
-    at_ = size;
-    return true;
+    at_ -= n;
+    scanned_ = scanned_ > n ? scanned_ - n : 0;
+    dropped_ += n;
 }
 
-// Parses the line from at_ to `end` (its newline, or the end of the text).
-bool ResponseParser::parse_line(char *text, size_t end)
+// Parses the line from at_ to `end` (its newline, or the end of the text)
+// into *entry when it is an item.
+ResponseParser::Line ResponseParser::parse_line(char *text, size_t end, IndexedItem *entry)
 {
     ++line_no_;
     std::string_view line(text + at_, end - at_);
     size_t first = line.find_first_not_of(" \t");
     if (first == std::string_view::npos)
-        return true;  // blank
+        return Line::Skipped;  // blank
     if (line[first] == '#') {
         // A comment may hold any byte but NUL, which no text holds: the
         // reading stops at one, so it must refuse the file.
-        return line.find('\0') == std::string_view::npos ||
-               fail("NUL byte in line (a value cannot hold NUL)", true);
+        if (line.find('\0') == std::string_view::npos)
+            return Line::Skipped;
+        fail("NUL byte in line (a value cannot hold NUL)", true);
+        return Line::Bad;
     }
     LineError err;
     FieldPlaces places;
-    if (!parse_item(line.substr(first), &item_, &places, &err))
-        return fail(err.what, true);
-    IndexedItem entry{item_.kind, item_.type, 0, 0};
+    if (!parse_item(line.substr(first), &item_, &places, &err)) {
+        fail(err.what, true);
+        return Line::Bad;
+    }
+    *entry = IndexedItem{item_.kind, item_.type, 0, 0};
     if (item_.kind == ItemKind::Key || item_.kind == ItemKind::Attr) {
         // The path stands where it was written, ended where its first
         // blank was; the value, decoded, where its field begins: never
@@ -350,11 +396,10 @@ bool ResponseParser::parse_line(char *text, size_t end)
         text[path_at + item_.path.size()] = '\0';
         std::memcpy(text + value_at, item_.value.data(), item_.value.size());
         text[value_at + item_.value.size()] = '\0';
-        entry.path = static_cast<uint32_t>(path_at);
-        entry.value = static_cast<uint32_t>(value_at);
+        entry->path = static_cast<uint32_t>(path_at);
+        entry->value = static_cast<uint32_t>(value_at);
     }
-    index_.items.push_back(entry);
-    return true;
+    return Line::Item;
 }
 
 bool parse_response_in_place(char *text, size_t size, std::string_view file_name,

@@ -82,6 +82,11 @@ bool parse_response_in_place(char *text, size_t size, std::string_view file_name
 // or before its line's newline, so the text may grow and move between
 // calls: the index holds offsets); finish() parses the last line.  Each
 // returns false at the first bad line, with error() set as above.
+//
+// A reader that serves each item as it comes (response_stream.h) steps
+// instead: next_item() parses up to the next item, and once it has served
+// the items before consumed(), it may drop that much from the front of
+// its text (dropped()); the parser counts the file's bytes and lines on.
 class ResponseParser {
 public:
     explicit ResponseParser(std::string_view file_name);
@@ -91,14 +96,35 @@ public:
     const std::string &error() const { return error_; }
     ResponseIndex take_index() { return std::move(index_); }
 
+    // What next_item() found.
+    enum class Step {
+        Item,  // *item is the next item, its texts in `text`
+        More,  // the text so far ends inside a line or between lines
+        End,   // the text is all there is (`at_end`) and it was all parsed
+        Bad,   // a bad line (or a file of 4 GiB): error() says which
+    };
+    // Parses the lines of text[0, size) from where the last step ended, up
+    // to the next item; `at_end`: the text is the file's last, so that an
+    // unfinished last line is a line.  text[size] must exist.
+    Step next_item(char *text, size_t size, bool at_end, IndexedItem *item);
+    // Where the next line starts: the text before it is parsed.
+    size_t consumed() const { return at_; }
+    // The first `n` bytes of the text (n <= consumed()) are gone: offsets
+    // from now on are counted from the byte after them.
+    void dropped(size_t n);
+    // The path and value of the item the last step gave, as parsed.
+    const ResponseItem &last_item() const { return item_; }
+
 private:
-    bool parse_line(char *text, size_t end);
+    enum class Line { Item, Skipped, Bad };
+    Line parse_line(char *text, size_t end, IndexedItem *entry);
     bool fail(const std::string &what, bool with_line);
 
     std::string file_name_;
     size_t at_ = 0;       // where the next line starts
     size_t scanned_ = 0;  // the open line holds no NUL before this
     size_t line_no_ = 0;
+    uint64_t dropped_ = 0;  // the file's bytes before the text
     // One scratch item for every line: its texts keep their capacity, so
     // a file of any length costs no allocation per item.
     ResponseItem item_{ItemKind::Attr, {}, {}};

@@ -1,5 +1,6 @@
 // text_buffer.h - the compact stores a response is built in: the index of a
-// response file parsed in place, and cliprn's JSON reader.
+// response file parsed in place, the stream's chunk (response_stream.h),
+// and cliprn's JSON reader.
 //
 //   PodVector  a growable array of plain values, grown with realloc
 //   TextBuffer zero-terminated texts one after another, named by offset
@@ -72,6 +73,13 @@ public:
         T *at = extend(n);
         for (size_t i = 0; i < n; ++i)
             at[i] = value;
+    }
+    // n values: the first ones kept, any new ones left unset.
+    void resize(size_t n)
+    {
+        if (n > size_)
+            extend(n - size_);
+        size_ = n;
     }
     void pop_back() { --size_; }
     void clear() { size_ = 0; }

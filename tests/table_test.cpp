@@ -342,6 +342,37 @@ TEST(TableCapacity, SixtyColumns)
     EXPECT_TRUE(testhost::violations().empty());
 }
 
+// Two paths past the fifty columns that the drivers' path hash cannot tell
+// apart (of one length, with the same bytes at the end and in the middle)
+// are still two paths: each is reported once, though every row has both.
+TEST(TableCapacity, DroppedPathsOfOneHash)
+{
+    const std::string middle(30, 'm');
+    const std::string dropped[] = {"/show/t/row/a" + middle + "12345678",
+                                   "/show/t/row/b" + middle + "12345678"};
+    Response rsp;
+    std::vector<std::string> headers{"Name"};
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < 2; r++) {
+        rows.push_back({"r" + std::to_string(r)});
+        rsp.key("/show/t/row/name", rows[r][0]);
+        for (int c = 1; c < 50; c++) {
+            std::string n = two_digits(c);
+            rsp.item("/show/t/row/c" + n, "v" + n);
+            rows[r].push_back("v" + n);
+            if (r == 0)
+                headers.push_back("C" + n);
+        }
+        for (const std::string &path : dropped)
+            rsp.item(path, "x");
+    }
+    EXPECT_EQ(testhost::show_table(rsp),
+              "Too many columns in this table: " + dropped[0] + "!\n" +
+                  "Too many columns in this table: " + dropped[1] + "!\n" +
+                  render(headers, rows, {12, 24, 36, 48, 49}));
+    EXPECT_TRUE(testhost::violations().empty());
+}
+
 // A column that does not fit beside column 0 gets a segment of its own (its
 // lines run past 78), and the columns after it go on in the next segment.
 TEST(TableCapacity, ColumnWiderThanTerminal)

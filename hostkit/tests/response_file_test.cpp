@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "response_file.h"
+#include "response_stream.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -275,6 +281,80 @@ TEST(ResponseFile, InPlaceRefusesAFileOf4GiB)
     EXPECT_FALSE(hostkit::parse_response_in_place(buffer, hostkit::kMaxOffset, "big.rsp", &index,
                                                  &error));
     EXPECT_EQ(error, "big.rsp: too large (a response file holds less than 4 GiB)");
+}
+
+// ---- Read as it is served ---------------------------------------------------
+
+namespace {
+
+// What a ResponseStream serves of `text`, read from a file in memory.
+struct Streamed {
+    std::vector<ResponseItem> items;
+    hostkit::ResponseStream::Failure failure;
+    std::string error;
+};
+
+Streamed stream_text(const std::string &text)
+{
+    int fd = memfd_create("t.rsp", 0);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    lseek(fd, 0, SEEK_SET);
+    hostkit::ResponseStream stream(fd, "t.rsp");
+    Streamed streamed;
+    while (stream.next())
+        streamed.items.push_back({stream.kind(), stream.path(), stream.value(), stream.type()});
+    streamed.failure = stream.failure();
+    streamed.error = stream.error();
+    close(fd);
+    return streamed;
+}
+
+}  // namespace
+
+// Served an item at a time, a file larger than the chunks it is read in
+// (its lines, and a value of 150 KiB, across their ends) gives the items
+// of the whole text, and stops at the same bad line with the same message.
+TEST(ResponseStream, ServesTheItemsOfTheWholeFile)
+{
+    std::string good = "# c\n";
+    for (int i = 0; i < 4000; ++i) {
+        good += "key /show/t/row r" + std::to_string(i) + "\n  attr:number /show/t/row/n " +
+                std::to_string(i) + "\n\nattr /show/t/row/q \"a\\tb\\x01\"\nnewline\n";
+    }
+    good += "attr /show/t/long " + std::string(150 * 1024, 'v') + "\ntoggle-layout";
+    const std::string texts[] = {good, good + "\nattr /show/t/row/x \"open\n",
+                                 good + "\n" + std::string(100 * 1024, '\0')};
+    const std::vector<ResponseItem> items = parse_ok(good);
+    for (const std::string &text : texts) {
+        std::vector<ResponseItem> whole;
+        std::string whole_error;
+        bool whole_ok = parse_response(text, "t.rsp", &whole, &whole_error);
+        Streamed streamed = stream_text(text);
+        EXPECT_EQ(streamed.failure, whole_ok ? hostkit::ResponseStream::Failure::None
+                                             : hostkit::ResponseStream::Failure::BadLine);
+        EXPECT_EQ(streamed.error, whole_ok ? "" : whole_error);
+        // A bad file: the items of the good lines before its bad one.
+        ASSERT_EQ(streamed.items.size(), items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            const ResponseItem &a = streamed.items[i];
+            const ResponseItem &b = items[i];
+            ASSERT_TRUE(a.kind == b.kind && a.type == b.type && a.path == b.path &&
+                        a.value == b.value)
+                << i;
+        }
+    }
+}
+
+TEST(ResponseStream, ReadErrorEndsIt)
+{
+    int fd = open(".", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    hostkit::ResponseStream stream(fd, "dir");
+    EXPECT_FALSE(stream.next());
+    EXPECT_EQ(stream.failure(), hostkit::ResponseStream::Failure::Unreadable);
+    EXPECT_EQ(stream.read_errno(), EISDIR);
+    close(fd);
 }
 
 // ---- The documented examples ------------------------------------------------

@@ -102,6 +102,11 @@ bool FileText::read_stream(std::FILE *stream, size_t expected, TextCheck *check)
     return true;
 }
 
+std::string cannot_read_message(const std::string &shown, int error)
+{
+    return shown + ": cannot read: " + std::strerror(error);
+}
+
 bool FileText::read(const std::string &name, const std::string &shown, TextCheck *check,
                     std::string *error)
 {
@@ -123,7 +128,7 @@ bool FileText::read(const std::string &name, const std::string &shown, TextCheck
     }
     if (!ok) {
         int saved = errno;
-        *error = shown + ": cannot read: " + std::strerror(errno);
+        *error = cannot_read_message(shown, errno);
         errno = saved;
     }
     return ok;

@@ -38,6 +38,9 @@ protected:
     ~TextCheck() = default;
 };
 
+// "SHOWN: cannot read: REASON", what a file that cannot be read gives.
+std::string cannot_read_message(const std::string &shown, int error);
+
 class FileText {
 public:
     FileText() = default;

@@ -680,7 +680,7 @@ private:
     }
 
     const TextBuffer &texts_;
-    std::vector<Column> columns_;
+    PodVector<Column> columns_;  // grown with realloc: no second copy
     std::vector<uint32_t> shared_;  // the most last names it shares with another
 };
 

@@ -8,13 +8,16 @@
 //          [--whole-tables | --no-whole-tables] [--trim | --no-trim]
 //          [--whole-lines | --no-whole-lines] [FILE...]
 //
-// Every FILE ("-", or no FILE at all, is standard input) is read and
-// checked whole before anything is printed, so a bad file leaves standard
-// output empty.  With --from-json every FILE is a JSON document, turned
-// into a response as json_input.h describes.  Then each file is served to
-// the library as one response, one call of one printer per file, in the
-// order given: a mode toggled in one file stays in force for the next, as
-// in a shell.  --width, --utf8, --safe, --output, --sort, --wrap,
+// Every FILE ("-", or no FILE at all, is standard input) is printed as a
+// response, one call of one printer per file, in the order given: a mode
+// toggled in one file stays in force for the next, as in a shell.  A
+// response file is served to the library while it is read, so memory
+// stays the same whatever its length; a bad line ends its response there
+// (what came before is printed, a JSON document left unfinished) and the
+// run with it.  With --from-json every FILE is a JSON document, turned
+// into a response as json_input.h describes, and all of them are read and
+// checked whole before anything is printed, so a bad document leaves
+// standard output empty.  --width, --utf8, --safe, --output, --sort, --wrap,
 // --whole-tables and --trim are the printer's settings (the JSON view
 // takes none of them); on a terminal they default to what a shell there
 // would use: the terminal's width, safe text, trimmed and wrapped table
@@ -24,8 +27,9 @@
 //
 // Exit status: 0 when everything was printed; 2 for a bad option, a file
 // that cannot be read or a bad file or document (a message on standard
-// error, nothing on standard output); 1 when standard output could not be
-// written, or when memory ran out, reading a file (which is left out) or
+// error, nothing more on standard output); 1 when standard output could
+// not be written, or when memory ran out, reading a file (a document is
+// left out, a response file ends there) or
 // printing a response, which the library then printed only in part (a
 // message naming the file and the error on standard error).
 #include "cli_printer.h"
@@ -33,6 +37,8 @@
 #include "json_input.h"
 #include "response_file.h"
 #include "response_host.h"
+#include "response_stream.h"
+#include "streamed_response.h"
 
 #include <cerrno>
 #include <climits>
@@ -42,6 +48,7 @@
 #include <exception>
 #include <algorithm>
 #include <clocale>
+#include <fcntl.h>
 #include <getopt.h>
 #include <langinfo.h>
 #include <memory>
@@ -76,7 +83,9 @@ constexpr const char *kHelp =
     "as an indented listing (responses that open with a brief or summary\n"
     "keyword become tables), as tables with --table, with --json as JSON,\n"
     "one document a file, or with --csv as the tables' CSV.  No FILE, or \"-\",\n"
-    "reads standard input.  Every file is checked before anything is printed.\n"
+    "reads standard input.  A response file is printed while it is read, up\n"
+    "to its first bad line if it has one; a JSON document is checked before\n"
+    "anything is printed.\n"
     "\n"
     "  -t, --table         print with the table driver (a response with no key\n"
     "                      attribute is printed as a listing)\n"
@@ -492,43 +501,19 @@ struct Loaded {
 // A file as messages name it: standard input the way compilers do.
 std::string shown_name(const std::string &file) { return file == "-" ? "<stdin>" : file; }
 
+// Memory ran out for the file `shown`.
+void report_out_of_memory(const std::string &shown)
+{
+    std::fprintf(stderr, "cliprn: %s: %s\n", shown.c_str(), std::strerror(ENOMEM));
+}
+
 // How reading a file ended.
 enum class Load { Ok, Bad, OutOfMemory };
-
-// Checks a response file's lines as they are read, so the reading stops
-// at the first bad one.
-class ResponseFileCheck final : public cliprn::TextCheck {
-public:
-    explicit ResponseFileCheck(const std::string &shown) : parser(shown) {}
-    size_t check(char *text, size_t size) override
-    {
-        return parser.feed(text, size) ? kReadOn : size;
-    }
-    cliprn::ResponseParser parser;
-};
 
 Load print_problem(const std::string &error)
 {
     std::fprintf(stderr, "%s\n", error.c_str());
     return Load::Bad;
-}
-
-// Reads a response file, checking its lines as they arrive.
-Load load_response_file(const std::string &name, Loaded *loaded)
-{
-    ResponseFileCheck check(loaded->shown);
-    cliprn::FileText text;
-    std::string error;
-    if (!text.read(name, loaded->shown, &check, &error))
-        return errno == ENOMEM ? Load::OutOfMemory : print_problem(error);
-    if (!check.parser.finish(text.data(), text.size()))
-        return print_problem(check.parser.error());
-    cliprn::ResponseIndex index = check.parser.take_index();
-    // Attribute ids are item indexes and must fit an int.
-    if (index.items.size() > static_cast<size_t>(INT_MAX))
-        return print_problem(loaded->shown + ": too many items");
-    loaded->response = std::make_unique<cliprn::FileResponse>(std::move(text), std::move(index));
-    return Load::Ok;
 }
 
 // A name of -o or -x without the blanks around it, which the library
@@ -591,7 +576,7 @@ Load load_json_document(const std::string &name, const Options &opts, Loaded *lo
     return Load::Ok;
 }
 
-// Reads and checks every file.  A bad file: its problem printed, false.
+// Reads and checks every JSON document.  A bad one: its problem printed, false.
 // A file that memory ran out for is left out, with a message, and
 // *out_of_memory set; the others go on.
 bool load_all(const Options &opts, std::vector<Loaded> *loaded, bool *out_of_memory)
@@ -600,15 +585,14 @@ bool load_all(const Options &opts, std::vector<Loaded> *loaded, bool *out_of_mem
         Loaded file{shown_name(name), nullptr, {}};
         Load load;
         try {
-            load = opts.from_json ? load_json_document(name, opts, &file)
-                                  : load_response_file(name, &file);
+            load = load_json_document(name, opts, &file);
         } catch (const std::bad_alloc &) {
             load = Load::OutOfMemory;
         }
         if (load == Load::Bad)
             return false;
         if (load == Load::OutOfMemory) {
-            std::fprintf(stderr, "cliprn: %s: %s\n", file.shown.c_str(), std::strerror(ENOMEM));
+            report_out_of_memory(file.shown);
             *out_of_memory = true;
             continue;
         }
@@ -702,30 +686,46 @@ std::string_view last_shown_token(std::string_view path)
     return path;
 }
 
-// Whether the listing would cut a line of the response at
-// kListingLineCut bytes: an item whose own line ("NAME is VALUE", or a
-// key's "NAME VALUE") is longer, counted at the least it takes.  A
-// response the listing hands to the tables cuts nothing.
+// What the listing does with the line of an attribute when lines are cut
+// at kListingLineCut bytes: a first attribute that is a table keyword
+// hands the whole response to the tables, which cut nothing; otherwise
+// an item whose own line ("NAME is VALUE", or a key's "NAME VALUE") is
+// longer is cut, counted at the least it takes.
+enum class LineCut { None, Cut, NoneInResponse };
+
+LineCut line_cut(cliprn::ItemKind kind, std::string_view path, std::string_view value, bool first)
+{
+    std::string_view token = last_shown_token(path);
+    if (first && value == CLI_KEYWORD_VALUE && (token == "brief" || token == "summary"))
+        return LineCut::NoneInResponse;
+    if (value.find(CLI_UNKNOWN_VALUE) != std::string_view::npos)
+        return LineCut::None;  // printed as the placeholder
+    size_t line = token.size() + (kind == cliprn::ItemKind::Key ? 1 : 4) + value.size();
+    return line > kListingLineCut ? LineCut::Cut : LineCut::None;
+}
+
+// Whether the listing would cut a line of the response.
 bool cuts_a_line(cliprn::Response &response)
 {
     bool first = true;
     for (size_t i = 0; i < response.size(); ++i) {
         cliprn::ItemKind kind = response.kind(i);
-        if (kind != cliprn::ItemKind::Key && kind != cliprn::ItemKind::Attr)
+        if (!hostkit::is_attribute_kind(kind))
             continue;
-        std::string_view value = response.value(i);
-        std::string_view token = last_shown_token(response.path(i));
-        if (first && value == CLI_KEYWORD_VALUE && (token == "brief" || token == "summary"))
-            return false;
+        LineCut cut = line_cut(kind, response.path(i), response.value(i), first);
         first = false;
-        size_t name = token.size();
-        if (value.find(CLI_UNKNOWN_VALUE) != std::string_view::npos)
-            continue;  // printed as the placeholder
-        size_t line = name + (kind == cliprn::ItemKind::Key ? 1 : 4) + value.size();
-        if (line > kListingLineCut)
-            return true;
+        if (cut != LineCut::None)
+            return cut == LineCut::Cut;
     }
     return false;
+}
+
+void note_cut_line(const std::string &shown)
+{
+    std::fprintf(stderr,
+                 "%s: a listing line longer than %zu bytes is cut "
+                 "(--whole-lines writes it whole)\n",
+                 shown.c_str(), kListingLineCut);
 }
 
 // Prints every response; returns the first failure the library reported
@@ -749,21 +749,148 @@ int print_all(const Options &opts, std::vector<Loaded> &files, cliprn::ResponseP
             continue;
         }
         if (view == cliprn::View::Listing && !cut_noted && cuts_a_line(*file.response)) {
-            std::fprintf(stderr,
-                         "%s: a listing line longer than %zu bytes is cut "
-                         "(--whole-lines writes it whole)\n",
-                         file.shown.c_str(), kListingLineCut);
+            note_cut_line(file.shown);
             cut_noted = true;
         }
         int error = printer.show(*file.response, view);
         if (error == ENOMEM)
-            std::fprintf(stderr, "cliprn: %s: %s\n", file.shown.c_str(), std::strerror(error));
+            report_out_of_memory(file.shown);
         if (failure == 0)
             failure = error;
         if (error != 0 && error != ENOMEM)
             break;
     }
     return failure;
+}
+
+// Notes once for the whole run, as the attributes of a response file are
+// served, that the listing cuts a line.
+class CutLineWatch final : public cliprn::AttributeWatch {
+public:
+    CutLineWatch(const std::string &shown, bool *noted) : shown_(shown), noted_(noted) {}
+    void seen(cliprn::ItemKind kind, std::string_view path, std::string_view value) override
+    {
+        if (*noted_ || !cuts_possible_)
+            return;
+        if (!first_ && path.size() + value.size() + 4 <= kListingLineCut)
+            return;  // a line of it takes at most that: nothing to cut
+        LineCut cut = line_cut(kind, path, value, first_);
+        first_ = false;
+        cuts_possible_ = cut != LineCut::NoneInResponse;
+        if (cut == LineCut::Cut) {
+            note_cut_line(shown_);
+            *noted_ = true;
+        }
+    }
+
+private:
+    const std::string &shown_;
+    bool *noted_;
+    bool first_ = true;
+    bool cuts_possible_ = true;
+};
+
+// How printing a response file ended.
+enum class Streamed { Printed, Bad, OutOfMemory };
+
+// What stopped a response file before its end, said on standard error.
+Streamed report_stream_failure(const hostkit::ResponseStream &stream, const std::string &shown)
+{
+    using Failure = hostkit::ResponseStream::Failure;
+    switch (stream.failure()) {
+    case Failure::None:
+        break;
+    case Failure::BadLine:
+        std::fprintf(stderr, "%s\n", stream.error().c_str());
+        return Streamed::Bad;
+    case Failure::Unreadable:
+        std::fprintf(stderr, "%s\n", cliprn::cannot_read_message(shown, stream.read_errno()).c_str());
+        return Streamed::Bad;
+    case Failure::OutOfMemory:
+        report_out_of_memory(shown);
+        return Streamed::OutOfMemory;
+    }
+    return Streamed::Printed;
+}
+
+// Prints the response file `name` while it is read, with one call of the
+// printer; *error is the call's first failure (0: none, or no call).  A
+// file that stops before its end is printed up to there
+// (ResponsePrinter::show_streamed); one that stops before its first item
+// makes no call.  For the tables the items before the first key are held
+// until it comes: without one, the response is printed as a listing.
+Streamed stream_response_file(const std::string &name, const Options &opts,
+                              cliprn::ResponsePrinter &printer, bool *cut_noted, int *error)
+{
+    std::string shown = shown_name(name);
+    int fd = name == "-" ? STDIN_FILENO : open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "%s\n", cliprn::cannot_read_message(shown, errno).c_str());
+        return Streamed::Bad;
+    }
+    Streamed streamed = Streamed::Printed;
+    try {
+        hostkit::ResponseStream stream(fd, shown);
+        cliprn::StreamedResponse response(stream);
+        CutLineWatch watch(shown, cut_noted);
+        cliprn::View view = opts.view;
+        bool has_item = response.start();
+        bool tables = view == cliprn::View::Table || view == cliprn::View::Csv;
+        bool keyless = tables && has_item && !response.start_at_first_key() &&
+                       !response.failed() && response.holds_attribute();
+        if (keyless && view == cliprn::View::Table) {
+            std::fprintf(stderr, "%s: no key attribute; printed as a listing\n", shown.c_str());
+            view = cliprn::View::Listing;
+        }
+        if (keyless && view == cliprn::View::Csv) {
+            // A listing is no CSV: the file has no table to print.
+            std::fprintf(stderr, "%s: no key attribute; no table to print as CSV\n",
+                         shown.c_str());
+        } else if (has_item || !response.failed()) {
+            if (view == cliprn::View::Listing && !*cut_noted)
+                response.watch_attributes(&watch);
+            *error = printer.show_streamed(response, view);
+            if (*error == ECANCELED && response.failed())
+                *error = 0;  // the JSON document left unfinished on purpose
+        }
+        streamed = report_stream_failure(stream, shown);
+    } catch (const std::bad_alloc &) {
+        report_out_of_memory(shown);  // before the call: the file is left out
+        streamed = Streamed::OutOfMemory;
+    }
+    if (fd != STDIN_FILENO)
+        close(fd);
+    return streamed;
+}
+
+// Prints each response file while it is read, one call of one printer a
+// file, in the order given, so that memory stays the same whatever a
+// file's length.  A bad file ends the run where it stands: what came
+// before it is printed, its problem said, and no further file is read.
+int print_response_files(const Options &opts)
+{
+    cliprn::ResponsePrinter printer;
+    apply_output_settings(opts, printer.get());
+    int failure = 0;
+    bool out_of_memory = false;
+    bool bad = false;
+    bool cut_noted = whole_lines(opts);  // no cut to note
+    for (const std::string &name : opts.files) {
+        int error = 0;
+        Streamed streamed = stream_response_file(name, opts, printer, &cut_noted, &error);
+        if (error == ENOMEM)
+            report_out_of_memory(shown_name(name));
+        if (failure == 0)
+            failure = error;
+        out_of_memory = out_of_memory || streamed == Streamed::OutOfMemory;
+        bad = streamed == Streamed::Bad;
+        if (bad || (error != 0 && error != ENOMEM))
+            break;
+    }
+    int written = finish_output(failure == ENOMEM ? 0 : failure);
+    if (bad)
+        return kExitBadInput;
+    return failure == ENOMEM || out_of_memory ? kExitWriteFailed : written;
 }
 
 int run(int argc, char **argv)
@@ -783,6 +910,8 @@ int run(int argc, char **argv)
     case Action::Run:
         break;
     }
+    if (!opts.from_json)
+        return print_response_files(opts);
 
     std::vector<Loaded> files;
     bool out_of_memory = false;

@@ -1,20 +1,24 @@
 // response_host.cpp - serves a parsed response through the host kit's
 // struct cli_host (hostkit/host.h).
 //
-// Attribute ids are the indexes of the items (0, 1, ...), so they never
+// Attribute ids are the positions of the items (0, 1, ...), so they never
 // collide with CLI_ATTR_END or the marker ids, which are negative.  The
-// path and value strings handed out are the response's own: a value stays
-// valid for the whole run, a path at least until the next item is asked
-// for.  The host's context is the reading of the response being served,
-// so no state is kept outside the call.
+// path and value strings handed out are the response's own, valid at
+// least until the next item is asked for: the library asks for an item's
+// texts only before it asks for the next item, in every view, so a
+// response file is served while it is read (streamed_response.h).  The
+// host's context is the reading of the response being served, so no
+// state is kept outside the call.
 #include "response_host.h"
 
 #include "host.h"
+#include "streamed_response.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string_view>
 
@@ -31,7 +35,7 @@ public:
     int id(size_t index) const
     {
         int marker = hostkit::marker_id_of(response_.kind(index));
-        return marker != CLI_ATTR_END ? marker : static_cast<int>(index);
+        return marker != CLI_ATTR_END ? marker : static_cast<int>(response_.position(index));
     }
     bool is_key(size_t index) const { return response_.kind(index) == ItemKind::Key; }
     const char *path(size_t index) const
@@ -57,6 +61,54 @@ private:
     Response &response_;
 };
 
+// A response file served while it is read (streamed_response.h), through
+// host functions of its own: `next` goes on to the file's next item
+// itself (the first is read before the call), where the kit's live
+// functions would ask a Refill for every item and, for the JSON view,
+// whether to stop; the others serve the item at hand as Served does.  A
+// file that stops before its end ends the response there, or cancels the
+// call (`cancels`: the JSON view, whose document is then left unfinished).
+class StreamHost {
+public:
+    StreamHost(StreamedResponse &response, bool cancels)
+        : response_(response), served_(response), cancels_(cancels)
+    {
+    }
+
+    static const cli_host &functions()
+    {
+        static const cli_host kFunctions{next, path, value, type};
+        return kFunctions;
+    }
+
+private:
+    static StreamHost &of(void *context) { return *static_cast<StreamHost *>(context); }
+
+    static int next(void *, void *rsp, int *handle)
+    {
+        StreamHost &h = of(rsp);
+        bool at_hand = h.started_ ? h.response_.advance() : h.response_.size() != 0;
+        h.started_ = true;
+        if (!at_hand)
+            return h.cancels_ && h.response_.failed() ? CLI_ATTR_CANCEL : CLI_ATTR_END;
+        *handle = 0;
+        return h.served_.id(0);
+    }
+    static const char *path(void *ctx, int, int *is_key)
+    {
+        StreamHost &h = of(ctx);
+        *is_key = h.served_.is_key(0);
+        return h.served_.path(0);
+    }
+    static const char *value(void *ctx, int, int) { return of(ctx).served_.value(0); }
+    static int type(void *ctx, int, int) { return of(ctx).served_.type(0); }
+
+    StreamedResponse &response_;
+    Served served_;
+    bool cancels_;
+    bool started_ = false;  // the item read before the call was served
+};
+
 int view_id(View view)
 {
     switch (view) {
@@ -75,8 +127,11 @@ int view_id(View view)
 // The library notes a chosen column or sort name that no table of a call
 // has a column for.  cliprn notes those of a JSON document itself, over
 // all its calls (one a run of key columns) and all its files, with the
-// columns they may have meant: each call's messages are gathered and
-// written on after it, but for the library's notes.  A JSON document's
+// columns they may have meant: during each call the library's messages
+// go through a stream of cliprn's own, which writes them on to standard
+// error as they come, but for the library's notes.  It holds no more of
+// a line than the note's start, so a call's messages take no memory
+// however many there are (one a path a table drops).  A JSON document's
 // messages go to standard error (main.cpp), to which the printer is set
 // back.
 class WithoutColumnNotes {
@@ -88,40 +143,73 @@ public:
 
     void start_call()
     {
-        gathered_ = open_memstream(&text_, &len_);
-        if (gathered_ != nullptr)
-            cli_printer_set_messages(printer_, gathered_);
+        static const cookie_io_functions_t kFilter = {nullptr, write_lines, nullptr, nullptr};
+        filtered_ = fopencookie(this, "w", kFilter);
+        if (filtered_ == nullptr)
+            return;
+        std::setvbuf(filtered_, nullptr, _IONBF, 0);  // every write reaches write_lines
+        cli_printer_set_messages(printer_, filtered_);
     }
     void end_call()
     {
-        if (gathered_ == nullptr)
+        if (filtered_ == nullptr)
             return;
         cli_printer_set_messages(printer_, stderr);
-        if (std::fclose(gathered_) == 0)
-            write_on(text_, len_);
-        gathered_ = nullptr;
-        std::free(text_);
-        text_ = nullptr;
+        std::fclose(filtered_);
+        filtered_ = nullptr;
+        pass(std::string_view(start_, held_));  // a last line without its newline
+        held_ = 0;
+        line_ = Line::Starting;
     }
 
 private:
-    static void write_on(const char *text, size_t len)
+    static constexpr std::string_view kNote = "No table has a column";
+
+    // Where the line being written is: its start not yet seen in full,
+    // written on, or left out.
+    enum class Line { Starting, Written, LeftOut };
+
+    static ssize_t write_lines(void *cookie, const char *bytes, size_t size)
     {
-        static constexpr std::string_view kNote = "No table has a column";
-        std::string_view rest(text, len);
-        while (!rest.empty()) {
-            size_t end = std::min(rest.find('\n'), rest.size() - 1) + 1;
-            std::string_view line = rest.substr(0, end);
-            rest.remove_prefix(end);
-            if (line.substr(0, kNote.size()) != kNote)
-                std::fwrite(line.data(), 1, line.size(), stderr);
+        static_cast<WithoutColumnNotes *>(cookie)->filter(std::string_view(bytes, size));
+        return static_cast<ssize_t>(size);
+    }
+
+    static void pass(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stderr); }
+
+    void filter(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            size_t eol = bytes.find('\n');
+            size_t piece = eol == std::string_view::npos ? bytes.size() : eol + 1;
+            if (line_ == Line::Starting) {
+                // The line's first bytes, up to the note's length, tell.
+                piece = std::min(piece, kNote.size() - held_);
+                std::memcpy(start_ + held_, bytes.data(), piece);
+                held_ += piece;
+                std::string_view start(start_, held_);
+                if (start == kNote) {
+                    line_ = Line::LeftOut;
+                } else if (held_ == kNote.size() || start.back() == '\n') {
+                    pass(start);
+                    line_ = Line::Written;
+                }
+                if (line_ != Line::Starting)
+                    held_ = 0;
+            } else if (line_ == Line::Written) {
+                pass(bytes.substr(0, piece));
+            }
+            if (bytes[piece - 1] == '\n')
+                line_ = Line::Starting;
+            bytes.remove_prefix(piece);
         }
     }
 
     cli_printer *printer_;
-    FILE *gathered_ = nullptr;
-    char *text_ = nullptr;
-    size_t len_ = 0;
+    FILE *filtered_ = nullptr;
+    char start_[kNote.size()];
+    size_t held_ = 0;  // of start_
+    Line line_ = Line::Starting;
 };
 
 }  // namespace
@@ -159,6 +247,15 @@ int ResponsePrinter::show(Response &response, View view)
             return error;
     }
     return 0;
+}
+
+int ResponsePrinter::show_streamed(StreamedResponse &response, View view)
+{
+    cli_printer_set_key_columns(printer_, 1);
+    // A JSON document of a file that stops before its end is left
+    // unfinished, so that no reader takes a part of it for the whole.
+    StreamHost host(response, view == View::Json);
+    return cli_printer_show(printer_, view_id(view), &StreamHost::functions(), &host, &host);
 }
 
 int ResponsePrinter::show_items(Response &response, View view, size_t first, size_t end)

@@ -10,6 +10,8 @@
 
 namespace cliprn {
 
+class StreamedResponse;
+
 // The view a response is printed in.
 enum class View { Listing, Table, Json, Csv };
 
@@ -39,6 +41,13 @@ public:
     // first failure (ENOMEM: a copy was shown as "-"; any other: a write
     // error, which ended the printing).
     int show(Response &response, View view);
+
+    // Prints a response file while it is read, with one call: 0, or the
+    // errno of the first failure, as show().  Where the file stops before
+    // its end (a bad line, a read error, memory), the response ends: a
+    // listing or the tables print what came before, a JSON document is
+    // left unfinished (ECANCELED).
+    int show_streamed(StreamedResponse &response, View view);
 
 private:
     // One call for the items from `first` to `end`.

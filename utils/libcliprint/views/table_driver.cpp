@@ -42,7 +42,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace libcliprn {
@@ -160,6 +159,147 @@ private:
     TextArena arena_{kArenaBlock, kArenaBlock, kArenaBlock};
 };
 
+// The paths a table dropped past its columns, each kept once so that its
+// limit message prints once per table.  A path is kept without the start
+// it shares with the key path (the table's column 0, which a row's paths
+// extend or run beside), after a byte that says how long that start is:
+// the path is that much of the key path and the rest, so two paths are
+// kept alike only when they are the same.  They are kept in one text; an
+// open-addressing table of their offsets finds them by a hash of what is
+// kept, and the lookup compares the texts, so two paths of one hash are
+// two entries and a path is found only where it was added: no message is
+// lost to a collision, nor printed twice.  A path costs the bytes past
+// that start, two more, and 5 to 11 of the table, where a hash set of
+// copies took some 70; the text and the table stay for the next table,
+// emptied.
+class DroppedPaths {
+public:
+    DroppedPaths() = default;
+    DroppedPaths(const DroppedPaths &) = delete;
+    DroppedPaths &operator=(const DroppedPaths &) = delete;
+    ~DroppedPaths() { std::free(texts_); }
+
+    // Whether `path` was added; `key_path` is the table's column 0 path.
+    bool contains(std::string_view path, std::string_view key_path) const
+    {
+        if (count_ == 0)
+            return false;
+        Kept kept = kept_part(path, key_path);
+        size_t mask = slots_.size() - 1;
+        for (size_t i = slot_of(kept); slots_[i] != kFree; i = (i + 1) & mask) {
+            if (holds(slots_[i], kept))
+                return true;
+        }
+        return false;
+    }
+
+    // Adds `path`, which it does not hold.  Throws bad_alloc, the paths
+    // added before still held.
+    void add(std::string_view path, std::string_view key_path)
+    {
+        Kept kept = kept_part(path, key_path);
+        size_t need = kept.text.size() + 2;
+        if (need > UINT32_MAX - size_)
+            throw std::bad_alloc();  // offsets are 32 bits
+        if (need > room_ - size_)
+            grow(size_ + need);
+        if (4 * (count_ + 1) > 3 * slots_.size())
+            rehash(slots_.empty() ? 64 : 2 * slots_.size());
+        auto at = static_cast<uint32_t>(size_);
+        texts_[size_] = kept.shared;
+        std::memcpy(texts_ + size_ + 1, kept.text.data(), kept.text.size());
+        texts_[size_ + need - 1] = '\0';
+        size_ += need;
+        place(slot_of(kept), at);
+        count_++;
+    }
+
+    void clear()
+    {
+        if (count_ == 0)
+            return;
+        size_ = 0;
+        std::fill(slots_.begin(), slots_.end(), kFree);
+        count_ = 0;
+    }
+
+private:
+    static constexpr uint32_t kFree = UINT32_MAX;
+
+    // What is kept of a path: the length of the start it shares with the
+    // key path (at most 255 bytes of it) and the rest.
+    struct Kept {
+        char shared;
+        std::string_view text;
+    };
+
+    static Kept kept_part(std::string_view path, std::string_view key_path)
+    {
+        size_t limit = std::min({path.size(), key_path.size(), size_t{255}});
+        size_t n = 0;
+        while (n < limit && path[n] == key_path[n])
+            n++;
+        return {static_cast<char>(n), path.substr(n)};
+    }
+
+    size_t slot_of(const Kept &kept) const
+    {
+        uint64_t h = path_hash(kept.text.data(), kept.text.size()) ^ static_cast<uint8_t>(kept.shared);
+        h *= 0x9e3779b97f4a7c15ULL;  // the shared length into the top bits too
+        return static_cast<size_t>(h >> shift_);
+    }
+
+    bool holds(uint32_t at, const Kept &kept) const
+    {
+        const char *text = texts_ + at;
+        return text[0] == kept.shared && std::string_view(text + 1) == kept.text;
+    }
+
+    void place(size_t i, uint32_t at)
+    {
+        size_t mask = slots_.size() - 1;
+        while (slots_[i] != kFree)
+            i = (i + 1) & mask;
+        slots_[i] = at;
+    }
+
+    void rehash(size_t slots)
+    {
+        std::vector<uint32_t> old(slots, kFree);
+        old.swap(slots_);
+        shift_ = 64;
+        for (size_t n = slots; n > 1; n /= 2)
+            shift_--;
+        for (uint32_t at : old) {
+            if (at != kFree) {
+                const char *text = texts_ + at;
+                place(slot_of(Kept{text[0], text + 1}), at);
+            }
+        }
+    }
+
+    // Grows the texts' room to at least `size` bytes, by half: realloc
+    // remaps a large block instead of copying it, so growing takes no
+    // second copy of the texts.
+    void grow(size_t size)
+    {
+        size_t room = std::max({size, room_ + room_ / 2, size_t{4096}});
+        auto *grown = static_cast<char *>(std::realloc(texts_, room));
+        if (!grown)
+            throw std::bad_alloc();
+        texts_ = grown;
+        room_ = room;
+    }
+
+    // The shared length, the rest and a zero byte each, one after another.
+    char *texts_ = nullptr;
+    size_t size_ = 0;
+    size_t room_ = 0;
+    std::vector<uint32_t> slots_;   // offsets into texts_, a power of 2 of them
+    size_t count_ = 0;
+    int shift_ = 64;                // a hash's top bits name its slot
+};
+
 // The table driver's state for one call: the table being filled and the
 // paths whose values were dropped because the table was full.  The
 // columns chosen and the rows sorted are decided when a table is printed.
@@ -260,7 +400,7 @@ private:
     {
         for (int j = 0; j < ncols_; j++)
             Cells::clear(&cols_[static_cast<size_t>(j)], nrows_);
-        dropped_paths_.clear();
+        dropped_.clear();
         remembers_drops_ = true;
         column_of_path_.clear();
         indexed_ = false;
@@ -401,7 +541,7 @@ private:
     [[gnu::noinline]] void add_past_limit(const CellSource &ie, uint64_t serial, int row)
     {
         std::string_view path(ie.path);
-        if (remembers_drops_ && dropped_paths_.count(path) != 0)
+        if (remembers_drops_ && dropped_.contains(path, column(0).path))
             return;
         const Settings &s = settings();
         const char *token = token_at(ie.ts, ie.ts->end);
@@ -521,27 +661,22 @@ private:
     }
 
     // Drops the values of `path` for the rest of the table, with the
-    // limit message when `report`: the paths dropped are remembered in a
-    // hash set, their copies in the table's arena, so that each is found
-    // in constant time and forgotten with the table.  Out of memory to
-    // remember one, the table reports no further path rather than one
-    // twice.
+    // limit message when `report`: the paths dropped are remembered
+    // (DroppedPaths), so that each is found in constant time and forgotten
+    // with the table.  Out of memory to remember one, the table reports
+    // no further path rather than one twice.
     void drop_column(std::string_view path, bool report)
     {
         if (!remembers_drops_)
             return;
         if (report)
             report_limit("Too many columns in this table: ", path.data(), "!\n");
-        const char *copy = cells_.copy(path.data(), path.size());
         try {
-            if (copy) {
-                dropped_paths_.insert(std::string_view(copy, path.size()));
-                return;
-            }
+            dropped_.add(path, column(0).path);
         } catch (const std::bad_alloc &) {
             record_failure(ENOMEM);
+            remembers_drops_ = false;
         }
-        remembers_drops_ = false;
     }
 
     // Remembers which names of the chosen columns and the sort this table
@@ -593,12 +728,12 @@ private:
     int row_room_ = 0;  // the cells every column in use has (0 before the first column)
     bool short_of_cells_ = false;  // some column has fewer cells than row_room_
     Cells cells_;
-    std::unordered_set<std::string_view> dropped_paths_;  // past the limit, not chosen
+    DroppedPaths dropped_;  // past the limit, not chosen
     // A whole table's columns by path, once it has more than kIndexedFrom.
     static constexpr int kIndexedFrom = CLI_MAX_COLS;
     std::unordered_map<std::string_view, int> column_of_path_;
     bool indexed_ = false;
-    bool remembers_drops_ = true;  // every path dropped is in dropped_paths_
+    bool remembers_drops_ = true;  // every path dropped is in dropped_
     LastJoin last_join_;
     int next_column_ = 0;
     // The table as printed, kept for the tables that follow.
