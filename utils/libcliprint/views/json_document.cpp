@@ -172,16 +172,24 @@ JsonDocument::Index JsonDocument::add_member(Index object, Index name, uint32_t 
     return m;
 }
 
-// Gives `name` in `object` one more value: the member's first, or one more
-// element of the array it becomes.
-void JsonDocument::put(Index object, const JsonName &name, Index value)
+// Gives `name` in `object` one more value: the member's first (in an
+// array of its own when `in_list`), or one more element of the array it
+// becomes.  Returns the member.
+JsonDocument::Index JsonDocument::put(Index object, const JsonName &name, Index value,
+                                      bool in_list)
 {
     uint32_t hash = member_hash(object, name.hash);
     Index m = find_member(object, name.id, hash);
-    if (m == kNone)
-        add_member(object, name.id, hash, value);
-    else
+    if (m != kNone) {
         add_to_member(m, value);
+        return m;
+    }
+    if (in_list) {
+        Index array = new_value(Kind::Array);
+        append_element(array, value);
+        value = array;
+    }
+    return add_member(object, name.id, hash, value);
 }
 
 // Gives the member `m` one more value: the array it holds grows, or it
@@ -226,28 +234,33 @@ JsonDocument::Ref JsonDocument::enter(Ref object, const JsonName &name)
 }
 
 void JsonDocument::add_value(Ref object, const JsonName &name, const char *value, size_t len,
-                             bool literal)
+                             bool literal, bool in_list)
 {
     static constexpr std::string_view kNull = "null";  // a literal like the others
     Index v = !value    ? new_value(Kind::Literal, kNull)
               : literal ? new_value(Kind::Literal, keep(std::string_view(value, len)))
                         : new_value(Kind::String, keep(std::string_view(value, len)));
-    put(object, name, v);
+    put(object, name, v, in_list);
+}
+
+void JsonDocument::add_empty(Ref object, const JsonName &name, bool list, bool in_list)
+{
+    if (!in_list && !list) {
+        enter(object, name);
+        return;
+    }
+    if (!in_list) {
+        Index m = find_member(object, name.id, member_hash(object, name.hash));
+        if (m != kNone && values_[members_[m].value].kind == Kind::Array)
+            return;  // a list already: an empty one adds nothing
+    }
+    put(object, name, new_value(list ? Kind::Array : Kind::Object), in_list);
 }
 
 JsonDocument::Ref JsonDocument::add_entry(Ref object, const JsonName &name, Ref *list)
 {
     Index entry = new_object();
-    uint32_t hash = member_hash(object, name.hash);
-    Index m = find_member(object, name.id, hash);
-    if (m == kNone) {
-        *list = new_value(Kind::Array);
-        append_element(*list, entry);
-        add_member(object, name.id, hash, *list);
-    } else {
-        add_to_member(m, entry);
-        *list = members_[m].value;
-    }
+    *list = members_[put(object, name, entry, true)].value;
     return entry;
 }
 
