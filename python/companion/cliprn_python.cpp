@@ -160,17 +160,7 @@ int entry_type(void *ctx, int id, int /*handle*/)
     cliprn::Response &response = serving_of(ctx)->document->response;
     if (!is_attribute(response, id))
         return CLI_VALUE_STRING;
-    switch (response.type(static_cast<size_t>(id))) {
-    case cliprn::ValueType::Number:
-        return CLI_VALUE_NUMBER;
-    case cliprn::ValueType::Boolean:
-        return CLI_VALUE_BOOLEAN;
-    case cliprn::ValueType::Null:
-        return CLI_VALUE_NULL;
-    case cliprn::ValueType::String:
-        break;
-    }
-    return CLI_VALUE_STRING;
+    return static_cast<int>(response.type(static_cast<size_t>(id)));  // its CLI_VALUE_*
 }
 
 constexpr cli_host kDocumentHost = {next_entry, entry_path, entry_value, entry_type};
