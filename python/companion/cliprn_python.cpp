@@ -211,8 +211,9 @@ cliprn_python_document *cliprn_python_read_json(const char *text, size_t size, c
         if (list_name != nullptr)
             reading.list_name = list_name;
         reading.key_names.assign(key_names, key_names + key_count);
-        reading.layout =
-            view == CLI_VIEW_TABLE ? cliprn::JsonLayout::Tables : cliprn::JsonLayout::Listing;
+        reading.layout = view == CLI_VIEW_TABLE  ? cliprn::JsonLayout::Tables
+                         : view == CLI_VIEW_JSON ? cliprn::JsonLayout::Document
+                                                 : cliprn::JsonLayout::Listing;
         reading.entry_headings = view == CLI_VIEW_LISTING;
         if (view == CLI_VIEW_TABLE)
             reading.column_names.assign(column_names, column_names + column_count);

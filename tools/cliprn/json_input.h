@@ -58,9 +58,10 @@ namespace cliprn {
 constexpr size_t kMaxJsonDepth = 1000;
 constexpr std::string_view kDefaultListName = "entry";
 
-// How a document is laid out as a response: for the listing and the JSON
-// view, or for the table driver.
-enum class JsonLayout { Listing, Tables };
+// How a document is laid out as a response: for the listing, for the
+// table driver, or for the JSON view, which then writes the document
+// again (its entries opened as list members, without keys).
+enum class JsonLayout { Listing, Tables, Document };
 
 // What cliprn's options ask of the reading.
 struct JsonReading {
@@ -127,18 +128,26 @@ public:
     // The JSON type of an item's value (a marker's: a string).
     ValueType type(size_t index) const override
     {
-        char tag = texts_.tag(items_[index].value);
-        return tag >= kNumberTag && tag <= kNullTag
-                   ? static_cast<ValueType>(tag - kNumberTag + 1)
-                   : ValueType::String;
+        auto tag = static_cast<unsigned char>(texts_.tag(items_[index].value));
+        int base = tag & ~kListTag;
+        if (tag == 0 || base > CLI_VALUE_EMPTY_OBJECT)
+            return ValueType::String;
+        return static_cast<ValueType>((tag & kListTag) != 0 ? base | CLI_VALUE_ARRAY : base);
+    }
+
+    // The byte stored before a value's text that tells its type: its
+    // CLI_VALUE_*, with kListTag for a list member; none (the previous
+    // text's end, 0) for a plain string.
+    static constexpr char type_tag(ValueType type)
+    {
+        int tag = static_cast<int>(member_type(type));
+        return static_cast<char>(is_list_member(type) ? tag | kListTag : tag);
     }
 
 private:
     friend class JsonResponseBuilder;
     static constexpr uint32_t kToggleContext = UINT32_MAX;  // the base of the marker
-    // The byte before a value's text that tells its type; none for a string.
-    static constexpr char kNumberTag = 1;
-    static constexpr char kNullTag = 3;
+    static constexpr int kListTag = 0x10;
     struct Item {
         uint32_t base;   // a key's whole path; kToggleContext for the marker
         uint32_t rest;   // the rest of an attribute's path; empty for a key

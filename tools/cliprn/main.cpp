@@ -547,8 +547,9 @@ Load load_json_document(const std::string &name, const Options &opts, Loaded *lo
     if (opts.list_name != nullptr)
         reading.list_name = opts.list_name;
     reading.key_names = opts.key_names;
-    reading.layout =
-        opts.view == cliprn::View::Table ? cliprn::JsonLayout::Tables : cliprn::JsonLayout::Listing;
+    reading.layout = opts.view == cliprn::View::Table  ? cliprn::JsonLayout::Tables
+                     : opts.view == cliprn::View::Json ? cliprn::JsonLayout::Document
+                                                       : cliprn::JsonLayout::Listing;
     reading.entry_headings = opts.view == cliprn::View::Listing;
     if (opts.view == cliprn::View::Table)
         reading.column_names = column_names(opts);
