@@ -6,11 +6,14 @@
 //     attribute PREFIX/NAME with that value: a string unescaped, a number
 //     exactly as written ("1.50" stays "1.50"), true and false as "true"
 //     and "false"; null is "null:unknown-val", which the library prints as
-//     "-", and an empty object the keyword "keyword";
+//     "-", and an empty object "-" typed EmptyObject (a brief or summary
+//     the keyword "keyword", which has the listing hand over to the
+//     tables);
 //   - a member holding an object puts its members under PREFIX/NAME;
 //   - a member holding an array is the list PREFIX/NAME: its objects are
-//     entries, its other elements leaves (a leaf list), an array inside it
-//     is read in place;
+//     entries, its other elements leaves marked list members (a leaf
+//     list), an array inside it is read in place; an empty array is a leaf
+//     "-" typed EmptyList for the JSON view (the Document layout) only;
 //   - an entry is keyed by the first --key member it has with a string,
 //     number or boolean value, else by its list's key: of the members
 //     that every entry of the list path has as a scalar and whose values
@@ -31,6 +34,9 @@
 // two path-context toggles.  For tables every list is one table of all
 // its entries, each row its key, its parent entry's key and its leaves,
 // the columns named by the shortest unique run of their last names.
+// For the JSON view (the Document layout) no entry is keyed: each is an
+// empty object appended to its list, then its leaves under the list's
+// path, so that the view prints the document read.
 //
 // A document is taken whole or refused with one message,
 // "FILE:LINE:COL: what", LINE and COL 1-based, COL counting bytes (a tab

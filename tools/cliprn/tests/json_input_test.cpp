@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "json_input.h"
+#include "response_lines.h"
 
 #include <iterator>
 #include <string>
@@ -558,6 +559,44 @@ TEST(JsonInput, ReadingStopsAtAByteNoJsonHolds)
             continue;
         }
         EXPECT_EQ(read_error(document.substr(0, keep)), read_error(document)) << document;
+    }
+}
+
+// With -j no entry is keyed: each opens as an empty object of its list,
+// then its leaves follow under the list's path, its key member among them;
+// an empty array is kept as the empty list.
+TEST(JsonInput, TheDocumentLayoutOpensEachEntryAsAListMember)
+{
+    const Case cases[] = {
+        {"a root array of entries, a leaf list, an empty list",
+         R"([{"ifname": "lo", "flags": ["UP"]},
+             {"ifname": "eth0", "flags": ["UP", "LOWER_UP"], "addr_info": []}])",
+         "attr:empty-object[] /show/entry -\nattr /show/entry/ifname lo\n"
+         "attr:string[] /show/entry/flags UP\n"
+         "attr:empty-object[] /show/entry -\nattr /show/entry/ifname eth0\n"
+         "attr:string[] /show/entry/flags UP\nattr:string[] /show/entry/flags LOWER_UP\n"
+         "attr:empty-list /show/entry/addr_info -\n"},
+        {"nested lists, a leaf after a list, objects inside entries",
+         R"({"a": [{"b": {"c": [{"d": 1}, {}]}, "e": 2}], "f": {}})",
+         "attr:empty-object /show/f -\n"
+         "attr:empty-object[] /show/a -\nattr:number /show/a/e 2\n"
+         "attr:empty-object[] /show/a/b/c -\nattr:number /show/a/b/c/d 1\n"
+         "attr:empty-object[] /show/a/b/c -\n"},
+    };
+    for (const Case &c : cases) {
+        JsonResponse response;
+        std::string error;
+        // --key changes nothing: the document's shape is kept.
+        ASSERT_TRUE(read_json_document(c.document, "t.json",
+                                       keyed_by({"ifname", "d"}, cliprn::JsonLayout::Document),
+                                       &response, &error))
+            << error;
+        std::string lines;
+        for (size_t i = 0; i < response.size(); ++i)
+            hostkit::append_attribute_line(lines, response.kind(i) == ItemKind::Key,
+                                           static_cast<int>(response.type(i)), response.path(i),
+                                           response.value(i));
+        EXPECT_EQ(lines, c.response) << c.what;
     }
 }
 
