@@ -172,11 +172,24 @@ JsonDocument::Index JsonDocument::add_member(Index object, Index name, uint32_t 
     return m;
 }
 
-// Gives `name` in `object` one more value: the member's first (in an
-// array of its own when `in_list`), or one more element of the array it
-// becomes.  Returns the member.
-JsonDocument::Index JsonDocument::put(Index object, const JsonName &name, Index value,
-                                      bool in_list)
+// Gives `name` in `object` one more value: the member's first, or one more
+// element of the array it becomes.
+void JsonDocument::put(Index object, const JsonName &name, Index value)
+{
+    uint32_t hash = member_hash(object, name.hash);
+    Index m = find_member(object, name.id, hash);
+    if (m == kNone)
+        add_member(object, name.id, hash, value);
+    else
+        add_to_member(m, value);
+}
+
+// Gives the list `name` in `object` one more member: the first of a new
+// array, or one more element of the array it holds (or becomes).  Returns
+// the member that holds the list.
+// Inlined: one call a list entry, as before lists of values existed.
+[[gnu::always_inline]] inline JsonDocument::Index JsonDocument::put_in_list(
+    Index object, const JsonName &name, Index value)
 {
     uint32_t hash = member_hash(object, name.hash);
     Index m = find_member(object, name.id, hash);
@@ -184,12 +197,9 @@ JsonDocument::Index JsonDocument::put(Index object, const JsonName &name, Index 
         add_to_member(m, value);
         return m;
     }
-    if (in_list) {
-        Index array = new_value(Kind::Array);
-        append_element(array, value);
-        value = array;
-    }
-    return add_member(object, name.id, hash, value);
+    Index array = new_value(Kind::Array);
+    append_element(array, value);
+    return add_member(object, name.id, hash, array);
 }
 
 // Gives the member `m` one more value: the array it holds grows, or it
@@ -233,34 +243,49 @@ JsonDocument::Ref JsonDocument::enter(Ref object, const JsonName &name)
     return child;
 }
 
-void JsonDocument::add_value(Ref object, const JsonName &name, const char *value, size_t len,
-                             bool literal, bool in_list)
+// Inlined: one call a value, as before lists of values existed.
+[[gnu::always_inline]] inline JsonDocument::Index JsonDocument::new_scalar(const char *value,
+                                                                           size_t len,
+                                                                           bool literal)
 {
     static constexpr std::string_view kNull = "null";  // a literal like the others
-    Index v = !value    ? new_value(Kind::Literal, kNull)
-              : literal ? new_value(Kind::Literal, keep(std::string_view(value, len)))
-                        : new_value(Kind::String, keep(std::string_view(value, len)));
-    put(object, name, v, in_list);
+    return !value    ? new_value(Kind::Literal, kNull)
+           : literal ? new_value(Kind::Literal, keep(std::string_view(value, len)))
+                     : new_value(Kind::String, keep(std::string_view(value, len)));
+}
+
+void JsonDocument::add_value(Ref object, const JsonName &name, const char *value, size_t len,
+                             bool literal)
+{
+    put(object, name, new_scalar(value, len, literal));
+}
+
+void JsonDocument::add_list_value(Ref object, const JsonName &name, const char *value,
+                                  size_t len, bool literal)
+{
+    put_in_list(object, name, new_scalar(value, len, literal));
 }
 
 void JsonDocument::add_empty(Ref object, const JsonName &name, bool list, bool in_list)
 {
-    if (!in_list && !list) {
-        enter(object, name);
+    if (in_list) {
+        put_in_list(object, name, new_value(list ? Kind::Array : Kind::Object));
         return;
     }
-    if (!in_list) {
-        Index m = find_member(object, name.id, member_hash(object, name.hash));
-        if (m != kNone && values_[members_[m].value].kind == Kind::Array)
-            return;  // a list already: an empty one adds nothing
+    if (!list) {
+        enter(object, name);  // an object found, or a new one
+        return;
     }
-    put(object, name, new_value(list ? Kind::Array : Kind::Object), in_list);
+    Index m = find_member(object, name.id, member_hash(object, name.hash));
+    if (m != kNone && values_[members_[m].value].kind == Kind::Array)
+        return;  // a list already: an empty one adds nothing
+    put(object, name, new_value(Kind::Array));
 }
 
 JsonDocument::Ref JsonDocument::add_entry(Ref object, const JsonName &name, Ref *list)
 {
     Index entry = new_object();
-    *list = members_[put(object, name, entry, true)].value;
+    *list = members_[put_in_list(object, name, entry)].value;
     return entry;
 }
 

@@ -143,7 +143,8 @@ public:
     // its key flag.
     void add(NamedTokens tokens, const JsonValue &v, bool is_key)
     {
-        // Only an untyped text is the keyword: an empty object is data.
+        // Only a text is the keyword (a list member's too): an empty object
+        // is data.
         bool keyword = v.shape == JsonValue::Shape::Text && v.text &&
                        std::string_view(v.text, v.len) == CLI_KEYWORD_VALUE;
         if (keyword && is_view_word(tokens.back().text))
@@ -183,10 +184,12 @@ private:
     // Gives `name` in `object` the value `v`.
     void place(JsonDocument::Ref object, const JsonName &name, const JsonValue &v)
     {
-        if (v.shape == JsonValue::Shape::Text)
-            doc_->add_value(object, name, v.text, v.len, v.literal, v.in_list);
-        else
+        if (v.shape != JsonValue::Shape::Text)
             doc_->add_empty(object, name, v.shape == JsonValue::Shape::EmptyList, v.in_list);
+        else if (v.in_list)
+            doc_->add_list_value(object, name, v.text, v.len, v.literal);
+        else
+            doc_->add_value(object, name, v.text, v.len, v.literal);
     }
 
     // Whether the path of open entry `e` is a proper prefix of `tokens`:
