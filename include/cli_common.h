@@ -104,11 +104,12 @@ struct cli_host {
  * at its path, which the JSON view writes as an array even with one
  * member; successive members with the same path form one list (the
  * tables join them in one cell).  Each member is typed as above:
- * CLI_VALUE_ARRAY | CLI_VALUE_NUMBER is a member written as a number,
- * CLI_VALUE_ARRAY | CLI_VALUE_EMPTY_OBJECT a new object {} appended to the
- * list, which the attributes after it whose paths go down through the
- * list's name then fill (a list of objects without keys).  A type with
- * any other bit set is unknown: a plain string. */
+ * CLI_VALUE_ARRAY | CLI_VALUE_NUMBER is a member written as a number.
+ * CLI_VALUE_ARRAY | CLI_VALUE_EMPTY_OBJECT opens a list entry as a key
+ * does, but without a key member: a new object appended to the list,
+ * which the attributes after it whose paths extend the list's fill (a
+ * list of objects without keys).  A type with any other bit set is
+ * unknown: a plain string. */
 #define CLI_VALUE_ARRAY 0x100
 
 /* Views of cli_printer_show. */

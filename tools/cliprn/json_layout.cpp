@@ -540,10 +540,9 @@ void lay_out_listing(const DocumentTree &tree, const JsonReading &reading,
 
 // Every entry in the order it opened, as a member of its list that is an
 // empty object, then its leaves, its key among them, under the list's
-// path: the JSON view appends the object to the list, and goes down
-// through a list to its last object, so each entry's leaves fill it and
-// the document's shape comes back.  No key: a key's entry would hold a
-// member named like its list.
+// path: the JSON view opens an entry for such a member as for a key, and
+// the leaves fill it, so the document's shape comes back.  No key: a key's
+// entry would hold a member named like its list.
 void lay_out_document(const DocumentTree &tree, JsonResponseBuilder *builder)
 {
     TextBuffer &texts = builder->texts();

@@ -162,13 +162,16 @@ public:
         if (keyword)
             return;
         const JsonName &last = tokens.back();
-        if (!is_key) {
+        // A list member that is an empty object opens an entry as a key
+        // does, without a key member.
+        if (!is_key && !(v.in_list && v.shape == JsonValue::Shape::EmptyObject)) {
             place(object, last, v);
             return;
         }
         JsonDocument::Ref list;
         JsonDocument::Ref entry = doc_->add_entry(object, last, &list);
-        place(entry, last, v);
+        if (is_key)
+            place(entry, last, v);
         open_entry(entry, list, tokens);
     }
 
