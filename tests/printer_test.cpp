@@ -333,6 +333,36 @@ TEST_F(PrinterTest, ListMembersInJson)
               std::string::npos);
 }
 
+// Entries opened by list members are written as the response is read,
+// past the held document's budget, as keyed entries are: the document
+// comes out whole.
+TEST_F(PrinterTest, KeylessEntriesPastTheBudget)
+{
+    constexpr int kEntries = 30000;  // some 3 MiB of document
+    Response rsp;
+    rsp.item("/show/host", "r1");
+    for (int i = 0; i < kEntries; i++) {
+        rsp.item("/show/links/link", "-", CLI_VALUE_ARRAY | CLI_VALUE_EMPTY_OBJECT)
+            .item("/show/links/link/name", "eth" + std::to_string(i))
+            .item("/show/links/link/flags", "UP", CLI_VALUE_ARRAY)
+            .item("/show/links/link/stats/bytes", std::to_string(i), CLI_VALUE_NUMBER);
+    }
+    ScriptHost h;
+    Printer pr;
+    size_t written_while_read = 0;
+    h.inside_value = [&] { written_while_read = pr.out.text.size(); };
+    int result = -1;
+    std::string out = pr.show(CLI_VIEW_JSON, rsp, &result, kTypedHost, &h);
+    EXPECT_EQ(result, 0);
+    EXPECT_GT(written_while_read, size_t{0});  // written in parts, not held whole
+    nlohmann::json doc = nlohmann::json::parse(out);
+    ASSERT_EQ(doc["links"]["link"].size(), size_t{kEntries});
+    EXPECT_EQ(doc["host"], "r1");
+    EXPECT_EQ(doc["links"]["link"][kEntries - 1],
+              nlohmann::json::parse(R"({"name": "eth29999", "flags": ["UP"],
+                                        "stats": {"bytes": 29999}})"));
+}
+
 TEST_F(PrinterTest, RefusesBadArguments)
 {
     Printer pr;
