@@ -110,8 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         testhost::Response typed_rsp;
         if (typed) {
             typed_rsp = rsp;
-            for (size_t i = 0; i < typed_rsp.items().size(); i++)
-                typed_rsp.items()[i].type = static_cast<int>((data[i % size] >> 1) % 4);
+            // Every type, as a list member or not, and now and then one
+            // with an unknown bit.
+            for (size_t i = 0; i < typed_rsp.items().size(); i++) {
+                int pick = (data[i % size] >> 1) % 13;
+                typed_rsp.items()[i].type =
+                    pick == 12 ? 0x200 | CLI_VALUE_NUMBER
+                               : pick % 6 | (pick >= 6 ? CLI_VALUE_ARRAY : 0);
+            }
         }
         hostkit::Reading<const testhost::Response> reading(typed ? typed_rsp : rsp);
         const cli_host &host = hostkit::Host<const testhost::Response>::functions(typed, false);

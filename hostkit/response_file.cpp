@@ -206,7 +206,8 @@ bool parse_attribute(std::string_view kind, std::string_view text, ResponseItem 
     return parse_value(text.substr(places->value), &item->value, err);
 }
 
-// Reads the ":TYPE" after "key" or "attr" (nothing: a string).
+// Reads the ":TYPE" after "key" or "attr" (nothing: a string); a TYPE
+// that ends in "[]" is one member of a list of that type.
 bool parse_type(std::string_view suffix, ValueType *type, LineError *err)
 {
     struct Named {
@@ -216,18 +217,27 @@ bool parse_type(std::string_view suffix, ValueType *type, LineError *err)
     static constexpr Named kTypes[] = {{"string", ValueType::String},
                                        {"number", ValueType::Number},
                                        {"boolean", ValueType::Boolean},
-                                       {"null", ValueType::Null}};
+                                       {"null", ValueType::Null},
+                                       {"empty-list", ValueType::EmptyList},
+                                       {"empty-object", ValueType::EmptyObject}};
     *type = ValueType::String;
     if (suffix.empty())
         return true;
+    std::string_view name = suffix.substr(1);
+    constexpr std::string_view kMember = "[]";
+    bool member = name.size() > kMember.size() &&
+                  name.substr(name.size() - kMember.size()) == kMember;
+    if (member)
+        name.remove_suffix(kMember.size());
     for (const Named &named : kTypes) {
-        if (suffix.substr(1) == named.name) {
-            *type = named.type;
+        if (name == named.name) {
+            *type = member ? list_member(named.type) : named.type;
             return true;
         }
     }
     err->what = "unknown type '" + shown_text(suffix.substr(1)) +
-                "' (expected string, number, boolean or null)";
+                "' (expected string, number, boolean, null, empty-list or empty-object, "
+                "each may end in [])";
     return false;
 }
 

@@ -7,7 +7,9 @@
 //   key PATH VALUE      an attribute that is the key of a list entry
 //   attr PATH VALUE     any other attribute
 //   key:TYPE, attr:TYPE the same, with the value's type for the JSON
-//                       view: string, number, boolean or null
+//                       view: string, number, boolean, null, empty-list or
+//                       empty-object; "[]" after it makes the value one
+//                       member of a list (attr:string[])
 //   newline             the marker CLI_ATTR_NEWLINE
 //   toggle-context      the marker CLI_ATTR_TOGGLE_CONTEXT
 //   toggle-layout       the marker CLI_ATTR_TOGGLE_LAYOUT

@@ -4,7 +4,7 @@
 //
 // A value is written quoted and escaped when the reader (response_file.h)
 // would not take it as it is, and a value whose type is not a string says
-// its type after the kind ("attr:number").  Header-only on cli_common.h,
+// its type after the kind ("attr:number", "attr:string[]").  Header-only on cli_common.h,
 // so that the installed example shell builds with it on its own.
 #ifndef HOSTKIT_RESPONSE_LINES_H
 #define HOSTKIT_RESPONSE_LINES_H
@@ -57,19 +57,20 @@ inline void append_quoted(std::string &text, std::string_view value)
     text += '"';
 }
 
-// What follows the kind of an attribute whose value is not a string.
-inline const char *type_suffix(int type)
+// What follows the kind of an attribute whose value is not a string: the
+// type's name, and "[]" for a list member.  A type the reader does not
+// know is written as a string.
+inline void append_type_suffix(std::string &text, int type)
 {
-    switch (type) {
-    case CLI_VALUE_NUMBER:
-        return ":number";
-    case CLI_VALUE_BOOLEAN:
-        return ":boolean";
-    case CLI_VALUE_NULL:
-        return ":null";
-    default:
-        return "";
-    }
+    static constexpr const char *kNames[] = {"string", "number", "boolean",
+                                             "null", "empty-list", "empty-object"};
+    int base = type & ~CLI_VALUE_ARRAY;
+    if (base < CLI_VALUE_STRING || base > CLI_VALUE_EMPTY_OBJECT || type == CLI_VALUE_STRING)
+        return;
+    text += ':';
+    text += kNames[base];
+    if (type & CLI_VALUE_ARRAY)
+        text += "[]";
 }
 
 }  // namespace lines
@@ -80,7 +81,7 @@ inline void append_attribute_line(std::string &text, bool is_key, int type,
                                   std::string_view path, std::string_view value)
 {
     text += is_key ? "key" : "attr";
-    text += lines::type_suffix(type);
+    lines::append_type_suffix(text, type);
     text += ' ';
     text += path;
     text += ' ';

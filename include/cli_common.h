@@ -89,13 +89,27 @@ struct cli_host {
  * written as that number, a BOOLEAN whose text is "true" or "false" as
  * that literal, a NULL as null; any other text (and an unknown type)
  * stays a string.  A value holding "null:unknown-val", or a null value,
- * is null whatever its type. */
+ * is null whatever its type.  An EMPTY_LIST is the empty list [] and an
+ * EMPTY_OBJECT the empty object {}, whatever the text: give such a value
+ * as NULL (or "-"), so that the listing and the tables, which print the
+ * text, show the placeholder "-".  An empty list or object given to a
+ * name that already holds a list or an object adds nothing to it. */
 #define CLI_VALUE_STRING 0
 #define CLI_VALUE_NUMBER 1
 #define CLI_VALUE_BOOLEAN 2
 #define CLI_VALUE_NULL 3
-/* Or-ed into a type: the value is one member of a list of scalars at its
- * path; successive members with the same path form one list. */
+#define CLI_VALUE_EMPTY_LIST 4
+#define CLI_VALUE_EMPTY_OBJECT 5
+/* Or-ed into one of the types above: the value is one member of a list
+ * at its path, which the JSON view writes as an array even with one
+ * member; successive members with the same path form one list (the
+ * tables join them in one cell).  Each member is typed as above:
+ * CLI_VALUE_ARRAY | CLI_VALUE_NUMBER is a member written as a number.
+ * CLI_VALUE_ARRAY | CLI_VALUE_EMPTY_OBJECT opens a list entry as a key
+ * does, but without a key member: a new object appended to the list,
+ * which the attributes after it whose paths extend the list's fill (a
+ * list of objects without keys).  A type with any other bit set is
+ * unknown: a plain string. */
 #define CLI_VALUE_ARRAY 0x100
 
 /* Views of cli_printer_show. */

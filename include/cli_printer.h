@@ -39,6 +39,14 @@
  *   value = host->value(ctx, id, handle);
  *   type  = host->type(ctx, id, handle);   JSON view only, when given
  *
+ * `type` returns the value's JSON type (CLI_VALUE_STRING to
+ * CLI_VALUE_EMPTY_OBJECT, cli_common.h), with CLI_VALUE_ARRAY or-ed in for
+ * one member of a list of values at its path: the JSON view writes such
+ * members as one array, even of one member, each typed by the rest of the
+ * type; CLI_VALUE_EMPTY_LIST is [] and CLI_VALUE_EMPTY_OBJECT is {},
+ * whatever the text (give it as NULL: the listing and the tables print
+ * "-"); an unknown type is a string.  docs/json-view.md has the rules.
+ *
  * `ctx` and `rsp` are the host's, passed through unchanged.  `handle` is
  * the host's to set with each id (it starts at 0) and is handed back to
  * `value` and `type`.  A null path reads as "", a null value as "-" (and

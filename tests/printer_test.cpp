@@ -277,6 +277,92 @@ TEST_F(PrinterTest, TypedValuesInJson)
               pr.show(CLI_VIEW_LISTING, rsp, &result, kHost, &plain));
 }
 
+// List members (CLI_VALUE_ARRAY) make an array even of one, typed member
+// by member; empty lists and objects are written as such; a list of
+// objects is opened member by member and filled by the paths after each;
+// a type with an unknown bit stays a plain string.
+TEST_F(PrinterTest, ListMembersInJson)
+{
+    constexpr int kList = CLI_VALUE_ARRAY;
+    Response rsp;
+    rsp.item("/show/dns", "192.0.2.53", kList)
+        .key("/show/ifs/if", "a")
+        .item("/show/ifs/if/flags", "UP", kList)
+        .key("/show/ifs/if", "b")
+        .item("/show/ifs/if/flags", "UP", kList)
+        .item("/show/ifs/if/flags", "LOWER_UP", kList)
+        .item("/show/mixed", "1", kList | CLI_VALUE_NUMBER)
+        .item("/show/mixed", "true", kList | CLI_VALUE_BOOLEAN)
+        .item("/show/mixed", "x", kList | CLI_VALUE_NULL)
+        .null_value_item("/show/none")
+        .item("/show/later", "-", CLI_VALUE_EMPTY_LIST)
+        .item("/show/later", "1", kList | CLI_VALUE_NUMBER)
+        .item("/show/kept", "1", kList | CLI_VALUE_NUMBER)
+        .item("/show/kept", "-", CLI_VALUE_EMPTY_LIST)
+        .item("/show/obj", "-", CLI_VALUE_EMPTY_OBJECT)
+        .item("/show/rows", "-", kList | CLI_VALUE_EMPTY_OBJECT)
+        .item("/show/rows/n", "1", CLI_VALUE_NUMBER)
+        .item("/show/rows", "-", kList | CLI_VALUE_EMPTY_OBJECT)
+        .item("/show/rows/n", "2", CLI_VALUE_NUMBER)
+        .item("/show/rows", "-", kList | CLI_VALUE_EMPTY_LIST)
+        .item("/show/odd", "1", 0x200 | kList | CLI_VALUE_NUMBER)
+        .item("/show/past", "1", kList | 6);
+    rsp.items()[9].type = CLI_VALUE_EMPTY_LIST;  // a null value: the placeholder elsewhere
+    ScriptHost h;
+    Printer pr;
+    int result = -1;
+    std::string out = pr.show(CLI_VIEW_JSON, rsp, &result, kTypedHost, &h);
+    EXPECT_EQ(result, 0);
+    nlohmann::json doc = nlohmann::json::parse(out);
+    EXPECT_EQ(doc, nlohmann::json::parse(R"({
+        "dns": ["192.0.2.53"],
+        "ifs": {"if": [{"if": "a", "flags": ["UP"]}, {"if": "b", "flags": ["UP", "LOWER_UP"]}]},
+        "mixed": [1, true, null],
+        "none": [],
+        "later": [1],
+        "kept": [1],
+        "obj": {},
+        "rows": [{"n": 1}, {"n": 2}, []],
+        "odd": "1",
+        "past": "1"})"));
+    EXPECT_NE(out.find("\"none\": [],\n  \"later\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\"obj\": {},"), std::string::npos) << out;
+    // Given as the placeholder, an empty list or object lists as "-".
+    ScriptHost listed;
+    EXPECT_NE(pr.show(CLI_VIEW_LISTING, rsp, &result, kTypedHost, &listed).find("obj is -"),
+              std::string::npos);
+}
+
+// Entries opened by list members are written as the response is read,
+// past the held document's budget, as keyed entries are: the document
+// comes out whole.
+TEST_F(PrinterTest, KeylessEntriesPastTheBudget)
+{
+    constexpr int kEntries = 30000;  // some 3 MiB of document
+    Response rsp;
+    rsp.item("/show/host", "r1");
+    for (int i = 0; i < kEntries; i++) {
+        rsp.item("/show/links/link", "-", CLI_VALUE_ARRAY | CLI_VALUE_EMPTY_OBJECT)
+            .item("/show/links/link/name", "eth" + std::to_string(i))
+            .item("/show/links/link/flags", "UP", CLI_VALUE_ARRAY)
+            .item("/show/links/link/stats/bytes", std::to_string(i), CLI_VALUE_NUMBER);
+    }
+    ScriptHost h;
+    Printer pr;
+    size_t written_while_read = 0;
+    h.inside_value = [&] { written_while_read = pr.out.text.size(); };
+    int result = -1;
+    std::string out = pr.show(CLI_VIEW_JSON, rsp, &result, kTypedHost, &h);
+    EXPECT_EQ(result, 0);
+    EXPECT_GT(written_while_read, size_t{0});  // written in parts, not held whole
+    nlohmann::json doc = nlohmann::json::parse(out);
+    ASSERT_EQ(doc["links"]["link"].size(), size_t{kEntries});
+    EXPECT_EQ(doc["host"], "r1");
+    EXPECT_EQ(doc["links"]["link"][kEntries - 1],
+              nlohmann::json::parse(R"({"name": "eth29999", "flags": ["UP"],
+                                        "stats": {"bytes": 29999}})"));
+}
+
 TEST_F(PrinterTest, RefusesBadArguments)
 {
     Printer pr;

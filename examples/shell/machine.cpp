@@ -220,7 +220,8 @@ void add_interface(Response &response, const InterfaceSources &sources, const st
         auto found = family->find(name);
         if (found != family->end())
             for (const std::string &address : found->second)
-                response.attr(attr + (family == &sources.ipv4 ? "ipv4-address" : "ipv6-address"), address);
+                response.attr(attr + (family == &sources.ipv4 ? "ipv4-address" : "ipv6-address"),
+                              address, CLI_VALUE_ARRAY);  // a list even of one
     }
     for (const std::string &counter : directory_names(dir + "/statistics"))
         add_file_attr(response, attr + "statistics/" + counter, dir + "/statistics/" + counter,

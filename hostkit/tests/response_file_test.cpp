@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -166,25 +167,39 @@ TEST(ResponseFile, Errors)
         EXPECT_EQ(parse_error(c.text), c.error) << c.text;
 }
 
-// key:TYPE and attr:TYPE give the value a type; without one it is a string.
+// key:TYPE and attr:TYPE give the value a type; without one it is a
+// string; "[]" after a type makes the value a member of a list.
 TEST(ResponseFile, ValueTypes)
 {
+    using hostkit::ValueType;
     std::vector<ResponseItem> items = parse_ok(
         "key:number /p 1\nattr:boolean /p/b true\nattr:null /p/n -\nattr:string /p/s 2\n"
-        "attr /p/t 3\n");
-    const hostkit::ValueType types[] = {hostkit::ValueType::Number, hostkit::ValueType::Boolean,
-                                       hostkit::ValueType::Null, hostkit::ValueType::String,
-                                       hostkit::ValueType::String};
-    ASSERT_EQ(items.size(), 5u);
+        "attr /p/t 3\nattr:empty-list /p/l -\nattr:empty-object /p/o -\n"
+        "attr:string[] /p/f UP\nattr:number[] /p/m 7\nattr:empty-object[] /p/r -\n");
+    const ValueType types[] = {ValueType::Number,
+                               ValueType::Boolean,
+                               ValueType::Null,
+                               ValueType::String,
+                               ValueType::String,
+                               ValueType::EmptyList,
+                               ValueType::EmptyObject,
+                               hostkit::list_member(ValueType::String),
+                               hostkit::list_member(ValueType::Number),
+                               hostkit::list_member(ValueType::EmptyObject)};
+    ASSERT_EQ(items.size(), std::size(types));
     for (size_t i = 0; i < items.size(); ++i)
         EXPECT_EQ(items[i].type, types[i]) << i;
+    EXPECT_EQ(static_cast<int>(items[8].type), CLI_VALUE_ARRAY | CLI_VALUE_NUMBER);
     EXPECT_EQ(items[0].kind, ItemKind::Key);
     EXPECT_EQ(items[0].value, "1");
-    EXPECT_EQ(parse_error("attr:int /p 1"),
-              "t.rsp:1: unknown type 'int' (expected string, number, boolean or null)");
-    EXPECT_EQ(parse_error("attr: /p 1"),
-              "t.rsp:1: unknown type '' (expected string, number, boolean or null)");
+    const std::string expected =
+        "' (expected string, number, boolean, null, empty-list or empty-object, each may end in [])";
+    for (const char *bad : {"int", "", "[]", "number[", "number[][]", "list"})
+        EXPECT_EQ(parse_error("attr:" + std::string(bad) + " /p 1"),
+                  "t.rsp:1: unknown type '" + std::string(bad) + expected);
     EXPECT_EQ(parse_error("attr:number"), "t.rsp:1: missing path after 'attr:number'");
+    EXPECT_EQ(parse_error("attr:empty-list /p"),
+              "t.rsp:1: missing value after the path (write \"\" for an empty value)");
 }
 
 TEST(ResponseFile, NulByteIsRefused)
@@ -432,6 +447,10 @@ TEST(ResponseFile, WhatTheWriterWritesReadsBack)
         .item("/show/interface/mtu", "1500", CLI_VALUE_NUMBER)
         .item("/show/interface/up", "true", CLI_VALUE_BOOLEAN)
         .key("/show/interface/peer", "x", CLI_VALUE_NULL)
+        .item("/show/interface/flags", "UP", CLI_VALUE_ARRAY)
+        .item("/show/interface/ids", "1", CLI_VALUE_ARRAY | CLI_VALUE_NUMBER)
+        .item("/show/interface/none", "-", CLI_VALUE_EMPTY_LIST)
+        .item("/show/interface/rows", "-", CLI_VALUE_ARRAY | CLI_VALUE_EMPTY_OBJECT)
         .newline()
         .item("/show/a", "two words")
         .item("/show/a", " lead")
@@ -447,6 +466,12 @@ TEST(ResponseFile, WhatTheWriterWritesReadsBack)
     EXPECT_EQ(text.substr(0, text.find('\n') + 1), "# show interface\n");
     EXPECT_NE(text.find("\nattr:number /show/interface/mtu 1500\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nattr /show/a two words\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nattr:string[] /show/interface/flags UP\n"
+                        "attr:number[] /show/interface/ids 1\n"
+                        "attr:empty-list /show/interface/none -\n"
+                        "attr:empty-object[] /show/interface/rows -\n"),
+              std::string::npos)
+        << text;
 
     std::vector<ResponseItem> items = parse_ok(text);
     ASSERT_EQ(items.size(), response.items().size()) << text;

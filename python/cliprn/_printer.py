@@ -147,6 +147,21 @@ def _value_text(value):
     return data, _address(data), kind
 
 
+def _member_texts(values):
+    """The texts of a list value, each member typed as a value is and
+    marked a list member; an empty list is one text, of the empty list."""
+    if not values:
+        return [(None, None, C.VALUE_EMPTY_LIST)]
+    texts = []
+    for value in values:
+        if isinstance(value, (list, tuple)):
+            raise TypeError("a list member is a str, int, float, bool, bytes or None, "
+                            f"not {type(value).__name__}")
+        data, address, kind = _value_text(value)
+        texts.append((data, address, kind | C.VALUE_ARRAY))
+    return texts
+
+
 def _shape_error(index, item):
     return TypeError(f"item {index}: an item is a (path, value, is_key) tuple or a marker, "
                      f"not {reprlib.repr(item)}")
@@ -266,7 +281,7 @@ class _Call:
     item's texts (kept alive for the library), where the output and the
     messages go, and the first exception raised in a callback."""
     __slots__ = ("items", "sink", "messages", "error", "count", "index", "paths", "watched",
-                 "state", "serving", "stream", "texts", "hooked")
+                 "state", "serving", "stream", "texts", "hooked", "members")
 
     def __init__(self, items, sink, messages, watched):
         self.items = iter(items) if items is not None else None
@@ -282,6 +297,7 @@ class _Call:
         self.stream = None  # the messages stream of the call, when it has one
         self.texts = None
         self.hooked = False  # counted by _unraisable
+        self.members = []  # the rest of a list value's members, last first
 
     def fail(self, error):
         if self.error is None:
@@ -295,6 +311,10 @@ class _Call:
         """Puts the next item in the state; its id last: a fresh one per
         attribute (never negative), a marker's id or CLI_ATTR_END."""
         state = self.state
+        if self.members:
+            path, path_address, text = self.members.pop()
+            self._serve(path, path_address, text, False)
+            return
         item = next(self.items, _END)
         if item is _END:
             state.id = C.ATTR_END
@@ -316,9 +336,21 @@ class _Call:
             raise _shape_error(index, item) from None
         try:
             path, path_address = self._path(path)
-            value, value_address, kind = _value_text(value)
+            if not isinstance(value, (list, tuple)):
+                texts = [_value_text(value)]
+            elif is_key:
+                raise TypeError("a key's value is one value, not a list")
+            else:
+                texts = _member_texts(value)  # served one attribute each
         except (TypeError, ValueError) as error:
             raise type(error)(f"item {index}: {error}") from None
+        self.members = [(path, path_address, text) for text in reversed(texts[1:])]
+        self._serve(path, path_address, texts[0], is_key)
+
+    def _serve(self, path, path_address, text, is_key):
+        """Puts one attribute in the state, its id last."""
+        state = self.state
+        value, value_address, kind = text
         self.texts = (path, value)
         state.path, state.value, state.type = path_address, value_address, kind
         state.is_key = 1 if is_key else 0

@@ -160,17 +160,7 @@ int entry_type(void *ctx, int id, int /*handle*/)
     cliprn::Response &response = serving_of(ctx)->document->response;
     if (!is_attribute(response, id))
         return CLI_VALUE_STRING;
-    switch (response.type(static_cast<size_t>(id))) {
-    case cliprn::ValueType::Number:
-        return CLI_VALUE_NUMBER;
-    case cliprn::ValueType::Boolean:
-        return CLI_VALUE_BOOLEAN;
-    case cliprn::ValueType::Null:
-        return CLI_VALUE_NULL;
-    case cliprn::ValueType::String:
-        break;
-    }
-    return CLI_VALUE_STRING;
+    return static_cast<int>(response.type(static_cast<size_t>(id)));  // its CLI_VALUE_*
 }
 
 constexpr cli_host kDocumentHost = {next_entry, entry_path, entry_value, entry_type};
@@ -222,7 +212,9 @@ cliprn_python_document *cliprn_python_read_json(const char *text, size_t size, c
             reading.list_name = list_name;
         reading.key_names.assign(key_names, key_names + key_count);
         bool tables = view == CLI_VIEW_TABLE || view == CLI_VIEW_CSV;  // CSV prints the tables
-        reading.layout = tables ? cliprn::JsonLayout::Tables : cliprn::JsonLayout::Listing;
+        reading.layout = tables                  ? cliprn::JsonLayout::Tables
+                         : view == CLI_VIEW_JSON ? cliprn::JsonLayout::Document
+                                                 : cliprn::JsonLayout::Listing;
         reading.entry_headings = view == CLI_VIEW_LISTING;
         if (tables)
             reading.column_names.assign(column_names, column_names + column_count);

@@ -26,6 +26,19 @@ def test_json_types_from_python_types():
         "nan": "nan", "inf": "inf"}]}}
 
 
+def test_a_list_or_tuple_value_is_one_list():
+    p = cliprn.Printer()
+    items = [("/show/system/dns", ["192.0.2.53"], False),
+             ("/show/system/ports", (22, 443.5, True, None, "x", b"y"), False),
+             ("/show/system/ntp", [], False),
+             ("/show/system/name", "r1", False)]
+    assert json.loads(p.json(items)) == {"system": {
+        "dns": ["192.0.2.53"], "ports": [22, 443.5, True, None, "x", "y"], "ntp": [],
+        "name": "r1"}}
+    # The listing prints an empty list as the placeholder.
+    assert "ntp is -, name is r1" in p.listing(items)
+
+
 def test_listing_prints_each_value_as_its_text():
     printed = cliprn.Printer().listing(one_entry(n=3, x=0.5, b=True, none=None, s="up"))
     assert printed == "\ncounter c0\n  n is 3, x is 0.5, b is true, none is -, s is up\n\n"
@@ -64,6 +77,10 @@ def test_paths_may_be_bytes_or_none():
      r"an item is a \(path, value, is_key\) tuple or a marker, not \{'is_key': True, "),
     ({"/show/a", "x", False}, TypeError, r"an item is .* not \{"),
     (("/show/a", "x\0y", False), ValueError, "a value cannot hold a NUL byte"),
+    (("/show/a", ["x", ["y"]], False), TypeError, "a list member is a str, int, float, bool, "
+                                                  "bytes or None, not list"),
+    (("/show/a", ["x\0"], False), ValueError, "a value cannot hold a NUL byte"),
+    (("/show/a", ["x"], True), TypeError, "a key's value is one value, not a list"),
     (("/show/\0a", "x", False), ValueError, "a path cannot hold a NUL byte"),
 ])
 def test_bad_items_are_refused_with_their_index(item, error, message):

@@ -78,6 +78,9 @@ namespace cliprn {
 namespace {
 
 constexpr std::string_view kNullValue = CLI_UNKNOWN_VALUE;
+// The text of an empty array or object, which the listing and the tables
+// print; its type tells the JSON view which it is.
+constexpr std::string_view kEmptyValue = CLI_PLACEHOLDER;
 // The name an empty member name is printed under: a path holds no empty
 // token (the drivers skip empty pieces), and two quotes read as the name
 // the document gave.
@@ -217,7 +220,8 @@ public:
     // `text` is what the parser reads and decodes in.
     DocumentReader(DocumentTree *tree, JsonResponseBuilder *builder, const JsonReading &reading,
                    const char *text, LineCounter *lines)
-        : tree_(tree), builder_(builder), list_name_(reading.list_name), text_(text), lines_(lines)
+        : tree_(tree), builder_(builder), list_name_(reading.list_name),
+          empty_lists_(reading.layout == JsonLayout::Document), text_(text), lines_(lines)
     {
         for (const std::string &name : reading.key_names)
             key_names_.push_back(one_token(name));
@@ -283,7 +287,11 @@ public:
             close_entry(closed);
         if (closed.kind == Frame::Object && closed.empty) {
             path_.resize(closed.path_length);
-            return add_leaf(closed, kKeyword, ValueType::String);
+            // A brief or summary stays the keyword that has the listing
+            // hand the response to the tables; typed, it is still {}.
+            std::string_view name = last_shown_token(path_);
+            bool view_word = name == "brief" || name == "summary";
+            return add_leaf(closed, view_word ? kKeyword : kEmptyValue, ValueType::EmptyObject);
         }
         return true;  // a root, or an object whose members are read
     }
@@ -311,8 +319,17 @@ public:
 
     bool EndArray(rapidjson::SizeType)
     {
+        Frame closed = frames_.back();
+        bool counting = closed.counter == frames_.size() - 1;  // not one read in place
         frames_.pop_back();
-        return true;
+        // An empty root is an empty response.  An empty list is kept for
+        // the JSON view only: the listing and the tables show no list
+        // that has no entry (a column of "-" only, a "flags is -" on
+        // every route of ip -j route).
+        if (!counting || closed.count != 0 || frames_.empty() || !empty_lists_)
+            return true;
+        path_.resize(closed.path_length);
+        return add_leaf(closed, kEmptyValue, ValueType::EmptyList);
     }
 
 private:
@@ -369,7 +386,7 @@ private:
         if (top.kind == Frame::Array) {
             path_.resize(top.path_length);
             count_element(top);
-            return add_leaf(top, value, type);
+            return add_leaf(top, value, list_member(type));
         }
         if (!add_leaf(top, value, type))
             return false;
@@ -482,6 +499,7 @@ private:
     DocumentTree *tree_;
     JsonResponseBuilder *builder_;
     std::string list_name_;
+    bool empty_lists_;  // whether an empty array is a leaf (for the JSON view)
     std::vector<std::string> key_names_;  // one token each
     const char *text_;
     LineCounter *lines_;

@@ -6,11 +6,14 @@
 //     attribute PREFIX/NAME with that value: a string unescaped, a number
 //     exactly as written ("1.50" stays "1.50"), true and false as "true"
 //     and "false"; null is "null:unknown-val", which the library prints as
-//     "-", and an empty object the keyword "keyword";
+//     "-", and an empty object "-" typed EmptyObject (a brief or summary
+//     the keyword "keyword", which has the listing hand over to the
+//     tables);
 //   - a member holding an object puts its members under PREFIX/NAME;
 //   - a member holding an array is the list PREFIX/NAME: its objects are
-//     entries, its other elements leaves (a leaf list), an array inside it
-//     is read in place;
+//     entries, its other elements leaves marked list members (a leaf
+//     list), an array inside it is read in place; an empty array is a leaf
+//     "-" typed EmptyList for the JSON view (the Document layout) only;
 //   - an entry is keyed by the first --key member it has with a string,
 //     number or boolean value, else by its list's key: of the members
 //     that every entry of the list path has as a scalar and whose values
@@ -31,6 +34,9 @@
 // two path-context toggles.  For tables every list is one table of all
 // its entries, each row its key, its parent entry's key and its leaves,
 // the columns named by the shortest unique run of their last names.
+// For the JSON view (the Document layout) no entry is keyed: each is an
+// empty object appended to its list, then its leaves under the list's
+// path, so that the view prints the document read.
 //
 // A document is taken whole or refused with one message,
 // "FILE:LINE:COL: what", LINE and COL 1-based, COL counting bytes (a tab
@@ -58,9 +64,10 @@ namespace cliprn {
 constexpr size_t kMaxJsonDepth = 1000;
 constexpr std::string_view kDefaultListName = "entry";
 
-// How a document is laid out as a response: for the listing and the JSON
-// view, or for the table driver.
-enum class JsonLayout { Listing, Tables };
+// How a document is laid out as a response: for the listing, for the
+// table driver, or for the JSON view, which then writes the document
+// again (its entries opened as list members, without keys).
+enum class JsonLayout { Listing, Tables, Document };
 
 // What cliprn's options ask of the reading.
 struct JsonReading {
@@ -127,18 +134,26 @@ public:
     // The JSON type of an item's value (a marker's: a string).
     ValueType type(size_t index) const override
     {
-        char tag = texts_.tag(items_[index].value);
-        return tag >= kNumberTag && tag <= kNullTag
-                   ? static_cast<ValueType>(tag - kNumberTag + 1)
-                   : ValueType::String;
+        auto tag = static_cast<unsigned char>(texts_.tag(items_[index].value));
+        int base = tag & ~kListTag;
+        if (tag == 0 || base > CLI_VALUE_EMPTY_OBJECT)
+            return ValueType::String;
+        return static_cast<ValueType>((tag & kListTag) != 0 ? base | CLI_VALUE_ARRAY : base);
+    }
+
+    // The byte stored before a value's text that tells its type: its
+    // CLI_VALUE_*, with kListTag for a list member; none (the previous
+    // text's end, 0) for a plain string.
+    static constexpr char type_tag(ValueType type)
+    {
+        int tag = static_cast<int>(member_type(type));
+        return static_cast<char>(is_list_member(type) ? tag | kListTag : tag);
     }
 
 private:
     friend class JsonResponseBuilder;
     static constexpr uint32_t kToggleContext = UINT32_MAX;  // the base of the marker
-    // The byte before a value's text that tells its type; none for a string.
-    static constexpr char kNumberTag = 1;
-    static constexpr char kNullTag = 3;
+    static constexpr int kListTag = 0x10;
     struct Item {
         uint32_t base;   // a key's whole path; kToggleContext for the marker
         uint32_t rest;   // the rest of an attribute's path; empty for a key

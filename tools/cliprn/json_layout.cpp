@@ -536,6 +536,39 @@ void lay_out_listing(const DocumentTree &tree, const JsonReading &reading,
         builder->remove_toggles();
 }
 
+// ---- The document again: for the JSON view -------------------------------------
+
+// Every entry in the order it opened, as a member of its list that is an
+// empty object, then its leaves, its key among them, under the list's
+// path: the JSON view opens an entry for such a member as for a key, and
+// the leaves fill it, so the document's shape comes back.  No key: a key's
+// entry would hold a member named like its list.
+void lay_out_document(const DocumentTree &tree, JsonResponseBuilder *builder)
+{
+    TextBuffer &texts = builder->texts();
+    TextIndex index;
+    std::vector<uint32_t> base(tree.entries.size());
+    base[0] = intern_text(index, texts, kRootPrefix);
+    uint32_t opened = 0;
+    if (!builder->store_value(CLI_PLACEHOLDER, hostkit::list_member(ValueType::EmptyObject),
+                              &opened))
+        throw TextsFull();
+    LeavesByEntry leaves(tree);
+    std::string list;
+    for (uint32_t e = 0; e < tree.entries.size(); ++e) {
+        const DocumentTree::Entry &entry = tree.entries[e];
+        if (e != 0) {
+            list.assign(texts.view(base[entry.parent]));
+            list.append(texts.view(entry.list));
+            base[e] = intern_text(index, texts, list);
+            builder->add(base[entry.parent], entry.list, opened);
+        }
+        leaves.for_each(e, [&](uint32_t leaf) {
+            builder->add(base[e], tree.leaves[leaf].rel, tree.leaves[leaf].value);
+        });
+    }
+}
+
 // ---- Tables: list by list -----------------------------------------------------
 
 // The names of a path ("/a/b" or "a") from the last one: empty pieces are
@@ -892,6 +925,8 @@ bool lay_out(const DocumentTree &tree, const JsonReading &reading, JsonResponseB
     try {
         if (reading.layout == JsonLayout::Listing)
             lay_out_listing(tree, reading, builder);
+        else if (reading.layout == JsonLayout::Document)
+            lay_out_document(tree, builder);
         else
             TableLayout(tree, reading, builder).lay_out();
     } catch (const TextsFull &) {

@@ -53,19 +53,20 @@ public:
         response_->column_matches_.clear();
         response_->key_runs_.clear();
         for (size_t i = 0; i < kSharedCount; ++i)
-            append(kShared[i].text, &shared_at_[i], kShared[i].tag);
+            append(kShared[i].text, &shared_at_[i], JsonResponse::type_tag(kShared[i].type));
     }
 
     // The buffer that holds every text of the response.
     TextBuffer &texts() { return response_->texts_; }
 
     // Stores a value's text with its type; false when the texts would pass
-    // 4 GiB.  The texts of null, true, false and the keyword are kept once.
+    // 4 GiB.  The texts of null, true, false, the keyword and the empty
+    // values are kept once.
     bool store_value(std::string_view value, ValueType type, uint32_t *at)
     {
         if (find_shared(value, type, at))
             return true;
-        return append(value, at, type == ValueType::Number ? JsonResponse::kNumberTag : '\0');
+        return append(value, at, JsonResponse::type_tag(type));
     }
 
     // Appends an attribute whose path is `base` followed by `rest` (both
@@ -129,14 +130,16 @@ private:
     struct Shared {
         std::string_view text;
         ValueType type;
-        char tag;
     };
-    static constexpr size_t kSharedCount = 4;
+    static constexpr size_t kSharedCount = 7;
     static constexpr Shared kShared[kSharedCount] = {
-        {CLI_KEYWORD_VALUE, ValueType::String, '\0'},
-        {CLI_UNKNOWN_VALUE, ValueType::Null, 3},
-        {"true", ValueType::Boolean, 2},
-        {"false", ValueType::Boolean, 2},
+        {CLI_KEYWORD_VALUE, ValueType::String},
+        {CLI_UNKNOWN_VALUE, ValueType::Null},
+        {"true", ValueType::Boolean},
+        {"false", ValueType::Boolean},
+        {CLI_PLACEHOLDER, ValueType::EmptyList},
+        {CLI_PLACEHOLDER, ValueType::EmptyObject},
+        {CLI_PLACEHOLDER, list_member(ValueType::EmptyObject)},  // an entry opened
     };
 
     bool find_shared(std::string_view value, ValueType type, uint32_t *at) const

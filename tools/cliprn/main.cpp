@@ -137,12 +137,15 @@ constexpr const char *kHelp =
     "A response file holds one item a line, its fields separated by blanks:\n"
     "  key PATH VALUE | attr PATH VALUE | newline | toggle-context | toggle-layout\n"
     "VALUE is the rest of the line, or \"quoted\" with \\\" \\\\ \\n \\t \\xHH escapes.\n"
+    "key:TYPE and attr:TYPE type the value for --json: string, number, boolean,\n"
+    "null, empty-list or empty-object; TYPE[] makes it one member of a list.\n"
     "A JSON document's members become paths under /show: an object nests, an\n"
     "array of objects is a list (one table with --table) whose entries are keyed\n"
     "by the first --key member they have, else by the member every entry has\n"
     "with values that differ whose name identifies best (a code, a name, an\n"
     "address, an id), else by their position; a \"/\" in a name becomes \"_\",\n"
-    "an empty name \"\".\n"
+    "an empty name \"\".  With --json the document comes back as it was read:\n"
+    "its entries are not keyed, and an array of values is an array even of one.\n"
     "See cliprn(1).\n";
 
 // An output setting: set by an option, or left to the defaults.
@@ -563,7 +566,9 @@ Load load_json_document(const std::string &name, const Options &opts, Loaded *lo
         reading.list_name = opts.list_name;
     reading.key_names = opts.key_names;
     bool tables = opts.view == cliprn::View::Table || opts.view == cliprn::View::Csv;
-    reading.layout = tables ? cliprn::JsonLayout::Tables : cliprn::JsonLayout::Listing;
+    reading.layout = tables                            ? cliprn::JsonLayout::Tables
+                     : opts.view == cliprn::View::Json ? cliprn::JsonLayout::Document
+                                                       : cliprn::JsonLayout::Listing;
     reading.entry_headings = opts.view == cliprn::View::Listing;
     if (tables)
         reading.column_names = column_names(opts);

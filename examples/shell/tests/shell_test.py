@@ -296,6 +296,12 @@ class CommandsOnStdin(unittest.TestCase):
                          (9000, 0, "10000 Mbit/s"))
         self.assertIn(b"attr:number /show/interfaces/interface/mtu 9000\n",
                       run_shell(["debug response show interfaces eth0"], root=ROOT))
+        # Address lists are arrays, of one address as of several.
+        document = json.loads(run_shell(["show interfaces json"], root=ROOT))
+        addresses = {entry["interface"]: entry.get("ipv6-address")
+                     for entry in document["interfaces"]["interface"]}
+        self.assertEqual(addresses, {"eth0": ["2001:db8:0:10::2/64", "fe80::5054:ff:fe1a:2b3c/64"],
+                                     "eth1": None, "lo": ["::1/128"]})
 
     def test_the_live_machine(self):
         for command in ["show interfaces brief", "show ip route brief", "show ipv6 route brief"]:
@@ -304,6 +310,8 @@ class CommandsOnStdin(unittest.TestCase):
                 self.assertEqual(output, expected_output(command, root=""))
         self.assertIn(b"lo ", run_shell(["show interfaces brief"]))  # every Linux machine has one
         self.assertIn(b"ipv4-address is 127.0.0.1/8", run_shell(["show interfaces lo"]))
+        lo = json.loads(run_shell(["show interfaces lo json"]))["interfaces"]["interface"][0]
+        self.assertEqual(lo["ipv4-address"], ["127.0.0.1/8"])
 
 
 class PipeMode(unittest.TestCase):

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "json_input.h"
+#include "response_lines.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -82,9 +84,9 @@ TEST(JsonInput, EachRuleMakesItsListing)
          "attr /show/n 1.50\nattr /show/e -0.0E+5\n"
          "attr /show/big 123456789012345678901234567890\n"
          "attr /show/t true\nattr /show/f false\nattr /show/z null:unknown-val\n"},
-        {"objects nest; an empty object is a keyword",
+        {"objects nest; an empty object is the placeholder (a brief or summary the keyword)",
          R"({"system": {"clock": {"tz": "UTC"}, "ntp": {}}, "brief": {}})",
-         "attr /show/system/clock/tz UTC\nattr /show/system/ntp keyword\n"
+         "attr /show/system/clock/tz UTC\nattr /show/system/ntp -\n"
          "attr /show/brief keyword\n"},
         {"entries keyed by their first member; the rest follows under the key",
          R"({"ifs": {"if": [{"name": "eth0", "mtu": 1500, "cfg": {"on": true}},
@@ -137,8 +139,9 @@ TEST(JsonInput, EachRuleMakesItsListing)
         {"an array of values and objects: values are leaves, objects entries, positions "
          "counting every element; an array inside an array is read in place",
          R"({"m": [[{"p": {}}], "x", [[{"q": []}]], "y"]})",
-         "attr /show/m x\nattr /show/m y\nkey /show/m 1\nattr /show/m/p keyword\nkey /show/m 3\n"},
-        {"an empty array adds nothing", R"({"a": [], "b": [[]], "c": 1})", "attr /show/c 1\n"},
+         "attr /show/m x\nattr /show/m y\nkey /show/m 1\nattr /show/m/p -\nkey /show/m 3\n"},
+        {"an empty array adds nothing to the listing", R"({"a": [], "b": [[]], "c": 1})",
+         "attr /show/c 1\n"},
         {"members in document order, a repeated name kept each time",
          R"({"b": 1, "a": 2, "b": 3})", "attr /show/b 1\nattr /show/a 2\nattr /show/b 3\n"},
         {"a \"/\" in a name becomes \"_\"; an empty name is printed as two quotes, in "
@@ -150,7 +153,7 @@ TEST(JsonInput, EachRuleMakesItsListing)
         {"a root array is the list named entry; no member every entry has: positions",
          R"([{"ifname": "lo"}, 5, [{"x": {}}]])",
          "attr /show/entry 5\nkey /show/entry 1\nattr /show/entry/ifname lo\nkey /show/entry 3\n"
-         "attr /show/entry/x keyword\n"},
+         "attr /show/entry/x -\n"},
         {"an empty root", "{}", ""},
         {"an empty root array", " [ ] ", ""},
         {"white space anywhere, a byte order mark first",
@@ -233,7 +236,7 @@ TEST(JsonInput, HeadingsNameWhatTheEntryIs)
              "addresses": [{"v": {}}], "policies": [{"name": "p"}]})",
          "key /show/blockdevice/blockdevice sda\n"
          "key /show/blockdevice/blockdevice/blockdevice sda1\n"
-         "key /show/address 1\nattr /show/address/v keyword\n"
+         "key /show/address 1\nattr /show/address/v -\n"
          "key /show/policy/policy p\n"},
         {"a list inside an object keeps its place",
          R"({"interfaces": {"interface": [{"name": "eth0", "mtu": 1}]}})",
@@ -343,7 +346,7 @@ TEST(JsonInput, EachRuleMakesItsTables)
         {"a parent keyed by its position is named by its list; a parent key named like the "
          "entry's key takes its list's name",
          R"({"l": [{"c": {}, "m": [{"name": "a", "n": [{"name": "b"}]}]}]})",
-         "key /show/l 1\nattr /show/l/c keyword\n"
+         "key /show/l 1\nattr /show/l/c -\n"
          "key /show/l/m/name a\nattr /show/l/m/name/l 1\n"
          "key /show/l/m/name/n/name b\nattr /show/l/m/name/n/name/m-name a\n"},
         {"leaf lists stay one column; leaves outside lists first", R"({"f": ["a", "b"], "x": 1})",
@@ -412,7 +415,7 @@ TEST(JsonInput, EachPathAndSharedValueIsKeptOnce)
     EXPECT_STREQ(response.path(1), "/show/entry/k");
     EXPECT_STREQ(response.path(3), "/show/entry/k");
     EXPECT_EQ(response.value(1), response.value(3));  // "true"
-    EXPECT_EQ(response.value(2), response.value(4));  // "keyword"
+    EXPECT_EQ(response.value(2), response.value(4));  // "-", an empty object
 }
 
 TEST(JsonInput, NestingUpToTheLimit)
@@ -559,22 +562,74 @@ TEST(JsonInput, ReadingStopsAtAByteNoJsonHolds)
     }
 }
 
+// With -j no entry is keyed: each opens as an empty object of its list,
+// then its leaves follow under the list's path, its key member among them;
+// an empty array is kept as the empty list.
+TEST(JsonInput, TheDocumentLayoutOpensEachEntryAsAListMember)
+{
+    const Case cases[] = {
+        {"a root array of entries, a leaf list, an empty list",
+         R"([{"ifname": "lo", "flags": ["UP"]},
+             {"ifname": "eth0", "flags": ["UP", "LOWER_UP"], "addr_info": []}])",
+         "attr:empty-object[] /show/entry -\nattr /show/entry/ifname lo\n"
+         "attr:string[] /show/entry/flags UP\n"
+         "attr:empty-object[] /show/entry -\nattr /show/entry/ifname eth0\n"
+         "attr:string[] /show/entry/flags UP\nattr:string[] /show/entry/flags LOWER_UP\n"
+         "attr:empty-list /show/entry/addr_info -\n"},
+        {"nested lists, a leaf after a list, objects inside entries",
+         R"({"a": [{"b": {"c": [{"d": 1}, {}]}, "e": 2}], "f": {}})",
+         "attr:empty-object /show/f -\n"
+         "attr:empty-object[] /show/a -\nattr:number /show/a/e 2\n"
+         "attr:empty-object[] /show/a/b/c -\nattr:number /show/a/b/c/d 1\n"
+         "attr:empty-object[] /show/a/b/c -\n"},
+    };
+    for (const Case &c : cases) {
+        JsonResponse response;
+        std::string error;
+        // --key changes nothing: the document's shape is kept.
+        ASSERT_TRUE(read_json_document(c.document, "t.json",
+                                       keyed_by({"ifname", "d"}, cliprn::JsonLayout::Document),
+                                       &response, &error))
+            << error;
+        std::string lines;
+        for (size_t i = 0; i < response.size(); ++i)
+            hostkit::append_attribute_line(lines, response.kind(i) == ItemKind::Key,
+                                           static_cast<int>(response.type(i)), response.path(i),
+                                           response.value(i));
+        EXPECT_EQ(lines, c.response) << c.what;
+    }
+}
+
 // Values keep their JSON type; true, false and null are shared texts, a
 // string that reads "true" is not.
 TEST(JsonInput, ValuesKeepTheirType)
 {
     JsonResponse response;
     std::string error;
-    ASSERT_TRUE(read_json_document(R"({"n": -1.5e3, "t": true, "f": false, "z": null, "s": "true", "o": {}})",
-                                   "t.json", {}, &response, &error));
+    ASSERT_TRUE(read_json_document(
+        R"({"n": -1.5e3, "t": true, "f": false, "z": null, "s": "true", "o": {}, "l": [],
+            "m": ["a", 1, true, null], "brief": {}})",
+        "t.json", keyed_by({}, cliprn::JsonLayout::Document), &response, &error));
     using cliprn::ValueType;
-    const ValueType types[] = {ValueType::Number, ValueType::Boolean, ValueType::Boolean,
-                               ValueType::Null, ValueType::String, ValueType::String};
-    ASSERT_EQ(response.size(), 8u);
-    for (size_t i = 0; i < 6; ++i)
-        EXPECT_EQ(response.type(i + 1), types[i]) << response.path(i + 1);
-    EXPECT_STREQ(response.value(1), "-1.5e3");
-    EXPECT_STREQ(response.value(5), "true");
+    using hostkit::list_member;
+    const ValueType types[] = {ValueType::Number,
+                               ValueType::Boolean,
+                               ValueType::Boolean,
+                               ValueType::Null,
+                               ValueType::String,
+                               ValueType::EmptyObject,
+                               ValueType::EmptyList,
+                               list_member(ValueType::String),
+                               list_member(ValueType::Number),
+                               list_member(ValueType::Boolean),
+                               list_member(ValueType::Null),
+                               ValueType::EmptyObject};
+    ASSERT_EQ(response.size(), std::size(types));
+    for (size_t i = 0; i < std::size(types); ++i)
+        EXPECT_EQ(response.type(i), types[i]) << response.path(i);
+    EXPECT_STREQ(response.value(11), "keyword");  // a brief still chooses the tables
+    EXPECT_STREQ(response.value(0), "-1.5e3");
+    EXPECT_STREQ(response.value(4), "true");
 }
 
 TEST(JsonInput, AnErrorBeforeANulByteIsTheOneReported)

@@ -1,7 +1,7 @@
 // The round trip of a JSON view document: for a response whose arrays hold
 // only values or only list entries, and with no empty name, the document D that
-// cli_generic_show_json prints, read back with read_json_document (cliprn
-// --from-json) and printed again with the JSON view, is D as a JSON value
+// cli_generic_show_json prints, read back with read_json_document as cliprn
+// --from-json -j reads it and printed again with the JSON view, is D as a JSON value
 // up to the order of members (the reader puts an object's leaves before
 // its lists); read back and printed once more, it comes back byte for byte.
 //
@@ -10,13 +10,15 @@
 // leaves, keyword containers, the view words brief and summary, null and
 // unknown values, markers, skipped path words, empty pieces, and names and
 // values with quotes, control bytes, UTF-8 and bytes that are not UTF-8.
-// Both documents are printed through the test host, which checks the host
-// protocol; the reader's response is served by it item by item.
+// D is printed through the test host, which checks the host protocol; the
+// reader's response, whose types make its lists and empty objects, by a
+// printer through the host kit's typed host functions.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "json_input.h"
+#include "printer_host.h"
 #include "test_host.h"
 
 #include <cstdint>
@@ -203,17 +205,18 @@ bool has_empty_name(const nlohmann::ordered_json &value)
 
 // ---- Running the documents ---------------------------------------------------
 
-// The response the reader made, served as the test host serves any.
+// The response the reader made, with its values' types.
 testhost::Response served(cliprn::JsonResponse &read)
 {
     testhost::Response rsp;
     for (size_t i = 0; i < read.size(); ++i) {
+        int type = static_cast<int>(read.type(i));
         if (read.kind(i) == cliprn::ItemKind::ToggleContext)
             rsp.toggle_context();
         else if (read.kind(i) == cliprn::ItemKind::Key)
-            rsp.key(read.path(i), read.value(i));
+            rsp.key(read.path(i), read.value(i), type);
         else
-            rsp.item(read.path(i), read.value(i));
+            rsp.item(read.path(i), read.value(i), type);
     }
     return rsp;
 }
@@ -226,16 +229,26 @@ std::string show_json_checked(const testhost::Response &rsp)
     return out;
 }
 
-// D read back and printed with the view; empty after a failure.
+// D read back as cliprn --from-json -j reads it and printed with the
+// view by a printer, which serves the types; empty after a failure.
 std::string read_and_show(const std::string &document, int response_number)
 {
     cliprn::JsonResponse read;
     std::string error;
-    if (!cliprn::read_json_document(document, "view.json", {}, &read, &error)) {
+    cliprn::JsonReading reading;
+    reading.layout = cliprn::JsonLayout::Document;
+    if (!cliprn::read_json_document(document, "view.json", reading, &read, &error)) {
         ADD_FAILURE() << "response " << response_number << ": " << error << "\n" << document;
         return "";
     }
-    return show_json_checked(served(read));
+    printerhost::Printer printer;
+    printerhost::ScriptHost host;
+    int result = -1;
+    std::string out =
+        printer.show(CLI_VIEW_JSON, served(read), &result, printerhost::kTypedHost, &host);
+    if (result != 0)
+        ADD_FAILURE() << "response " << response_number << ": the printer returned " << result;
+    return out;
 }
 
 }  // namespace

@@ -184,6 +184,24 @@ void JsonDocument::put(Index object, const JsonName &name, Index value)
         add_to_member(m, value);
 }
 
+// Gives the list `name` in `object` one more member: the first of a new
+// array, or one more element of the array it holds (or becomes).  Returns
+// the member that holds the list.
+// Inlined: one call a list entry, as before lists of values existed.
+[[gnu::always_inline]] inline JsonDocument::Index JsonDocument::put_in_list(
+    Index object, const JsonName &name, Index value)
+{
+    uint32_t hash = member_hash(object, name.hash);
+    Index m = find_member(object, name.id, hash);
+    if (m != kNone) {
+        add_to_member(m, value);
+        return m;
+    }
+    Index array = new_value(Kind::Array);
+    append_element(array, value);
+    return add_member(object, name.id, hash, array);
+}
+
 // Gives the member `m` one more value: the array it holds grows, or it
 // becomes an array of the value it held and `value`.
 void JsonDocument::add_to_member(Index m, Index value)
@@ -225,29 +243,49 @@ JsonDocument::Ref JsonDocument::enter(Ref object, const JsonName &name)
     return child;
 }
 
+// Inlined: one call a value, as before lists of values existed.
+[[gnu::always_inline]] inline JsonDocument::Index JsonDocument::new_scalar(const char *value,
+                                                                           size_t len,
+                                                                           bool literal)
+{
+    static constexpr std::string_view kNull = "null";  // a literal like the others
+    return !value    ? new_value(Kind::Literal, kNull)
+           : literal ? new_value(Kind::Literal, keep(std::string_view(value, len)))
+                     : new_value(Kind::String, keep(std::string_view(value, len)));
+}
+
 void JsonDocument::add_value(Ref object, const JsonName &name, const char *value, size_t len,
                              bool literal)
 {
-    static constexpr std::string_view kNull = "null";  // a literal like the others
-    Index v = !value    ? new_value(Kind::Literal, kNull)
-              : literal ? new_value(Kind::Literal, keep(std::string_view(value, len)))
-                        : new_value(Kind::String, keep(std::string_view(value, len)));
-    put(object, name, v);
+    put(object, name, new_scalar(value, len, literal));
+}
+
+void JsonDocument::add_list_value(Ref object, const JsonName &name, const char *value,
+                                  size_t len, bool literal)
+{
+    put_in_list(object, name, new_scalar(value, len, literal));
+}
+
+void JsonDocument::add_empty(Ref object, const JsonName &name, bool list, bool in_list)
+{
+    if (in_list) {
+        put_in_list(object, name, new_value(list ? Kind::Array : Kind::Object));
+        return;
+    }
+    if (!list) {
+        enter(object, name);  // an object found, or a new one
+        return;
+    }
+    Index m = find_member(object, name.id, member_hash(object, name.hash));
+    if (m != kNone && values_[members_[m].value].kind == Kind::Array)
+        return;  // a list already: an empty one adds nothing
+    put(object, name, new_value(Kind::Array));
 }
 
 JsonDocument::Ref JsonDocument::add_entry(Ref object, const JsonName &name, Ref *list)
 {
     Index entry = new_object();
-    uint32_t hash = member_hash(object, name.hash);
-    Index m = find_member(object, name.id, hash);
-    if (m == kNone) {
-        *list = new_value(Kind::Array);
-        append_element(*list, entry);
-        add_member(object, name.id, hash, *list);
-    } else {
-        add_to_member(m, entry);
-        *list = members_[m].value;
-    }
+    *list = members_[put_in_list(object, name, entry)].value;
     return entry;
 }
 

@@ -185,6 +185,16 @@ public:
     // or with `literal` the number or boolean its text already is.
     void add_value(Ref object, const JsonName &name, const char *value, size_t len,
                    bool literal = false);
+    // The same as one member of the list `name`: an array even with one
+    // member.
+    void add_list_value(Ref object, const JsonName &name, const char *value, size_t len,
+                        bool literal);
+
+    // Adds to `name` an empty list (`list`) or an empty object.  With
+    // `in_list` it is a new member of the list `name`.  Otherwise an empty
+    // object is the object `enter` finds or makes, and an empty list adds
+    // nothing to a name that holds an array already.
+    void add_empty(Ref object, const JsonName &name, bool list, bool in_list);
 
     // Appends a new object to the list `name` (an array even with one
     // entry) and returns it; *list is the list.
@@ -277,7 +287,9 @@ private:
     void append_element(Index array, Index element);
     Index find_member(Index object, Index name, uint32_t hash) const;
     Index add_member(Index object, Index name, uint32_t hash, Index value);
+    Index new_scalar(const char *value, size_t len, bool literal);
     void put(Index object, const JsonName &name, Index value);
+    Index put_in_list(Index object, const JsonName &name, Index value);
     void add_to_member(Index member, Index value);
     void index_member(Index member);
     void index_slot(Slot slot);

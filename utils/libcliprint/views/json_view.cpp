@@ -56,29 +56,46 @@ struct NamedTokens {
 // whose path is a proper prefix of theirs, at the tokens that follow it.
 // The open entries' paths nest, each a prefix of the next, so the
 // innermost one's path holds them all.
-// A value as the document takes it: its text (null for JSON null) and
-// whether the text is written as it is (a number, true or false).
+// A value as the document takes it: its text (null for JSON null),
+// whether the text is written as it is (a number, true or false), or
+// instead an empty list or object, and whether it is one member of a list.
 struct JsonValue {
+    enum class Shape : uint8_t { Text, EmptyList, EmptyObject };
     const char *text;
     size_t len;
-    bool literal;
+    bool literal = false;
+    Shape shape = Shape::Text;
+    bool in_list = false;
 };
 
-// The value of `host` with the type its host gave it (CLI_VALUE_*): a NULL
-// is null; a NUMBER whose text is a JSON number and a BOOLEAN whose text
-// is "true" or "false" are literals; any other text stays a string, so the
-// document is always valid.
+// The value of `host` with the type its host gave it (CLI_VALUE_*, with
+// CLI_VALUE_ARRAY or-ed in for a list member): a NULL is null; a NUMBER
+// whose text is a JSON number and a BOOLEAN whose text is "true" or
+// "false" are literals; an EMPTY_LIST or EMPTY_OBJECT is that, whatever
+// its text; any other text, and any type with another bit set, stays a
+// string, so the document is always valid.
 inline JsonValue typed_value(const HostTexts &host, int type)
 {
-    JsonValue v{host.value, host.value_len, false};
-    if (type == CLI_VALUE_STRING || !v.text)
+    JsonValue v{host.value, host.value_len};
+    if (type == CLI_VALUE_STRING)
+        return v;
+    int base = type & ~CLI_VALUE_ARRAY;
+    if (base < CLI_VALUE_STRING || base > CLI_VALUE_EMPTY_OBJECT)
+        return v;  // unknown: a plain string, as before list members existed
+    v.in_list = (type & CLI_VALUE_ARRAY) != 0;
+    if (base == CLI_VALUE_EMPTY_LIST || base == CLI_VALUE_EMPTY_OBJECT) {
+        v.shape = base == CLI_VALUE_EMPTY_LIST ? JsonValue::Shape::EmptyList
+                                               : JsonValue::Shape::EmptyObject;
+        return v;
+    }
+    if (!v.text)
         return v;
     std::string_view text(v.text, v.len);
-    if (type == CLI_VALUE_NULL)
+    if (base == CLI_VALUE_NULL)
         v.text = nullptr;
-    else if (type == CLI_VALUE_NUMBER)
+    else if (base == CLI_VALUE_NUMBER)
         v.literal = is_json_number(text);
-    else if (type == CLI_VALUE_BOOLEAN)
+    else if (base == CLI_VALUE_BOOLEAN)
         v.literal = text == "true" || text == "false";
     return v;
 }
@@ -126,9 +143,10 @@ public:
     // its key flag.
     void add(NamedTokens tokens, const JsonValue &v, bool is_key)
     {
-        const char *value = v.text;
-        size_t len = v.len;
-        bool keyword = value && std::string_view(value, len) == CLI_KEYWORD_VALUE;
+        // Only a text is the keyword (a list member's too): an empty object
+        // is data.
+        bool keyword = v.shape == JsonValue::Shape::Text && v.text &&
+                       std::string_view(v.text, v.len) == CLI_KEYWORD_VALUE;
         if (keyword && is_view_word(tokens.back().text))
             return;  // it chooses a view; it is not data
         if (is_key && !keyword && tokens.size >= 2 &&
@@ -144,13 +162,16 @@ public:
         if (keyword)
             return;
         const JsonName &last = tokens.back();
-        if (!is_key) {
-            doc_->add_value(object, last, value, len, v.literal);
+        // A list member that is an empty object opens an entry as a key
+        // does, without a key member.
+        if (!is_key && !(v.in_list && v.shape == JsonValue::Shape::EmptyObject)) {
+            place(object, last, v);
             return;
         }
         JsonDocument::Ref list;
         JsonDocument::Ref entry = doc_->add_entry(object, last, &list);
-        doc_->add_value(entry, last, value, len, v.literal);
+        if (is_key)
+            place(entry, last, v);
         open_entry(entry, list, tokens);
     }
 
@@ -162,6 +183,17 @@ private:
         JsonDocument::Ref list;  // the list it is the last entry of
         size_t tokens;           // of its path
     };
+
+    // Gives `name` in `object` the value `v`.
+    void place(JsonDocument::Ref object, const JsonName &name, const JsonValue &v)
+    {
+        if (v.shape != JsonValue::Shape::Text)
+            doc_->add_empty(object, name, v.shape == JsonValue::Shape::EmptyList, v.in_list);
+        else if (v.in_list)
+            doc_->add_list_value(object, name, v.text, v.len, v.literal);
+        else
+            doc_->add_value(object, name, v.text, v.len, v.literal);
+    }
 
     // Whether the path of open entry `e` is a proper prefix of `tokens`:
     // equal names have equal numbers, so the names' numbers are compared.
