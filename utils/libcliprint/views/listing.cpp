@@ -20,7 +20,12 @@
  *      write_key_line and write_item hold the layout rules, joining items
  *      with ", " while a line's measure stays within the screen width
  *      less 6 (72 by default).
- *   4. The driver, show_plain, in steps: apply_marker, chooses_tables
+ *   4. Item steps: what an item's line takes from its path and the
+ *      previous one (ItemStep: the displayed tokens and the line's head),
+ *      known from its cached split, or with the path context kept per pair
+ *      of paths (PairSteps); write_plain_item lays out an item of plain
+ *      bytes from its step.
+ *   5. The driver, show_plain, in steps: apply_marker, chooses_tables
  *      (the hand-over of a brief or summary response to the table driver)
  *      and list_attribute.
  */
@@ -595,11 +600,24 @@ private:
     bool spilled_ = false;  // the text is in *whole_
 };
 
-// The bytes of the cached head a line takes: a key's the token and its
+// The text a line starts with before its value, when it is known whole:
+// the displayed tokens each followed by a space, and "is " after an item's
+// (empty when no token is shown).  A null text: the line is composed from
+// the tokens.
+struct LineHead {
+    const char *text;
+    size_t len;
+};
+
+// The cached head of the line of `a` (CachedTokens::shown_head), when its
+// range is the one token it holds: a key's line takes the token and its
 // space, an item's the token and " is ".
-[[gnu::always_inline]] inline size_t shown_head_length(const ListedAttribute &a)
+[[gnu::always_inline]] inline LineHead shown_line_head(const ListedAttribute &a)
 {
-    return a.tokens.split->shown_length + (a.is_key ? 1 : 4);
+    const char *head = a.tokens.shown_head();
+    if (!head)
+        return LineHead{nullptr, 0};
+    return LineHead{head, a.tokens.split->shown_length + (a.is_key ? 1 : 4)};
 }
 
 // The line of one attribute: a key's indentation, the displayed tokens each
@@ -607,15 +625,15 @@ private:
 // for an item that shows a name.  Always inline: the driver's loop is its
 // one caller, and out of line it costs a call per attribute.
 template <class Line>
-[[gnu::always_inline]] inline void compose_line(const ListedAttribute &a, const char *head,
+[[gnu::always_inline]] inline void compose_line(const ListedAttribute &a, LineHead head,
                                                 size_t value_len, const ListingState *ps,
                                                 Line *line)
 {
     if (a.is_key)
         line->append_indent(ps->indent);
     const DisplayedTokens &tokens = a.tokens;
-    if (head) {
-        line->append(head, shown_head_length(a));
+    if (head.text) {
+        line->append(head.text, head.len);
     } else {
         bool named = false;
         int last = std::min(tokens.end, tokens.stored - 1);
@@ -657,6 +675,13 @@ int last_row_measure(size_t len)
     return static_cast<int>((len - 1) % columns) + 1;
 }
 
+// The joining rule: whether an item whose last row measures `eff` joins
+// the open line with ", ".
+[[gnu::always_inline]] inline bool joins_open_line(const ListingState *ps, int eff)
+{
+    return ps->line_len != 0 && eff + ps->line_len <= screen_width() - kJoinMargin;
+}
+
 template <class Line>
 void write_key_line(ListingState *ps, Line &line, HeldOutput *out)
 {
@@ -681,7 +706,7 @@ template <class Line>
         return;
     }
     int eff = last_row_measure(line.measure());
-    if (ps->line_len != 0 && eff + ps->line_len <= screen_width() - kJoinMargin) {
+    if (joins_open_line(ps, eff)) {
         line.prepend(", ", 2);
         line.write(out);
         ps->line_len += eff + 2;
@@ -700,12 +725,12 @@ template <class Line>
 
 // The length of a line's text as compose_line makes it, from the known
 // lengths: its measure when the text is plain.
-[[gnu::always_inline]] inline size_t expected_length(const ListedAttribute &a, const char *head,
+[[gnu::always_inline]] inline size_t expected_length(const ListedAttribute &a, LineHead head,
                                                      size_t value_len)
 {
     const DisplayedTokens &tokens = a.tokens;
-    if (head)
-        return std::min(shown_head_length(a) + value_len, kLineCapacity);
+    if (head.text)
+        return std::min(head.len + value_len, kLineCapacity);
     size_t len = value_len;
     int last = std::min(tokens.end, tokens.stored - 1);
     int first = std::max(tokens.start, 0);
@@ -722,7 +747,7 @@ template <class Line>
 // write_item put before the text), so that it is composed where it stays.
 // An item's join is decided from the known lengths, as if its text were
 // plain; when it is not, the line only moves.
-[[gnu::always_inline]] inline size_t expected_head(const ListedAttribute &a, const char *head,
+[[gnu::always_inline]] inline size_t expected_head(const ListedAttribute &a, LineHead head,
                                                    size_t value_len, const ListingState *ps,
                                                    bool auto_layout)
 {
@@ -732,13 +757,157 @@ template <class Line>
         return 0;
     if (ps->line_len == 0)
         return indent_width(ps->indent);
-    int eff = last_row_measure(expected_length(a, head, value_len));
-    if (eff + ps->line_len <= screen_width() - kJoinMargin)
+    if (joins_open_line(ps, last_row_measure(expected_length(a, head, value_len))))
         return 2;
     return 1 + indent_width(ps->indent);
 }
 
-/* ==== 4. The driver ======================================================== */
+/* ==== 4. Item steps ======================================================= */
+
+// What an item's line takes from its path and the previous attribute's in
+// the call's modes: the displayed tokens and the line's head.  A response
+// repeats the same few pairs of successive paths entry after entry, so the
+// driver works a step out once and then lays out each item of that pair
+// with one join test and the copies.
+struct ItemStep {
+    LineHead head;  // never a null text
+    int start;
+    int end;
+};
+
+// The steps of the pairs of successive paths met with the path context on,
+// by the two cached splits' serials: which tokens an item shows then
+// depends on the previous path.  Without the path context an item shows
+// the token whose head its own split holds, whatever came before.  A head
+// longer than the room of an entry is not kept: that pair takes the whole
+// display step each time.
+class PairSteps {
+public:
+    // The step from the split of serial `from` to that of `to`, or null.
+    const ItemStep *find(uint64_t from, uint64_t to) const
+    {
+        const Entry &e = entries_[place(from, to)];
+        return e.to == to && e.from == from && to != 0 && from != 0 ? &e.step : nullptr;
+    }
+
+    // Keeps the step of an item after the split of serial `from`: `tokens`
+    // as display_tokens narrowed them.
+    void note(uint64_t from, const DisplayedTokens &tokens)
+    {
+        uint64_t to = tokens.split ? tokens.split->serial : 0;
+        if (from == 0 || to == 0)
+            return;
+        Entry &e = entries_[place(from, to)];
+        e.from = 0;  // until the head is known to fit
+        size_t len = 0;
+        int last = std::min(tokens.end, tokens.stored - 1);
+        int first = std::max(tokens.start, 0);
+        for (int i = first; i <= last; i++) {
+            const char *token = tokens.list->tokens[i];
+            size_t n = token ? tokens.length(i, token) : 0;
+            if (n + 4 > kHeadRoom - len)  // the token, its space and "is "
+                return;
+            std::memcpy(e.head + len, token, n);
+            e.head[len + n] = ' ';
+            len += n + 1;
+        }
+        if (first <= last) {
+            std::memcpy(e.head + len, "is ", 3);
+            len += 3;
+        }
+        e.from = from;
+        e.to = to;
+        e.step = ItemStep{LineHead{e.head, len}, tokens.start, tokens.end};
+    }
+
+private:
+    static constexpr size_t kSteps = 32;
+    static constexpr size_t kHeadRoom = 88;
+    struct Entry {
+        uint64_t from = 0;
+        uint64_t to = 0;
+        ItemStep step;
+        char head[kHeadRoom];
+    };
+    static size_t place(uint64_t from, uint64_t to) { return (to * 5 + from) % kSteps; }
+
+    Entry entries_[kSteps];
+};
+
+// The serial of the split a displayed token list is part of, 0 for none.
+inline uint64_t split_serial(const DisplayedTokens &tokens)
+{
+    return tokens.split ? tokens.split->serial : 0;
+}
+
+// The known step of item `a` after `prev`: without the path context the
+// one its cached split holds (when it has a token at its end), with it the
+// pair's.
+[[gnu::always_inline]] inline const ItemStep *known_item_step(const ListedAttribute &a,
+                                                            const DisplayedTokens &prev,
+                                                            bool path_context,
+                                                            const PairSteps &steps,
+                                                            ItemStep *own)
+{
+    const CachedTokens *split = a.tokens.split;
+    if (!split || !split->shown_head)
+        return nullptr;
+    if (path_context)
+        return steps.find(split_serial(prev), split->serial);
+    *own = ItemStep{LineHead{split->shown_head, split->shown_length + 4}, split->shown_token,
+                    split->shown_token};
+    return own;
+}
+
+// An item after a key: it is inside the key's entry, one level in.
+[[gnu::always_inline]] inline void enter_entry(ListingState *ps)
+{
+    if (ps->in_entry) {
+        ps->indent++;
+        ps->in_entry = 0;
+    }
+}
+
+// Writes an item of plain bytes (the bytes mode) whose line is not cut:
+// its head and value composed in place after what the layout puts before
+// them, under the rules of write_item.
+[[gnu::always_inline]] inline void write_plain_item(ListingState *ps, LineHead head,
+                                                    const char *value, size_t value_len,
+                                                    bool auto_layout, HeldOutput *out)
+{
+    static_assert(1 + kIndentStep * kMaxOpenLevels + kLineCapacity + 16 <= HeldOutput::kMaxReserve,
+                  "a break, the deepest indentation and a line fit the reserve");
+    size_t len = head.len + value_len;
+    char *start = out->reserve(HeldOutput::kMaxReserve);
+    char *at = start;
+    bool breaks = false;
+    if (!auto_layout) {
+        ps->line_len = 0;
+    } else {
+        int eff = last_row_measure(len);
+        if (joins_open_line(ps, eff)) {
+            at[0] = ',';
+            at[1] = ' ';
+            at += 2;
+            ps->line_len += eff + 2;
+        } else {
+            breaks = ps->line_len != 0;
+            *at = '\n';
+            at += breaks;
+            size_t spaces = indent_width(ps->indent);
+            store_spaces(at, spaces);
+            at += spaces;
+            ps->line_len = eff;
+        }
+    }
+    copy_bytes(at, head.text, head.len);
+    copy_bytes(at + head.len, value, value_len);
+    out->commit(static_cast<size_t>(at - start) + len);
+    if (breaks)
+        out->end_line();
+}
+
+/* ==== 5. The driver ======================================================== */
 
 // Releases the listing state on every way out of the driver.
 struct ListingStateGuard {
@@ -912,13 +1081,34 @@ bool chooses_tables(const ListedAttribute &a, const char *host_path)
 template <bool kWhole>
 [[gnu::always_inline]] inline void list_attribute(ListedAttribute *a, size_t value_len,
                                                   ListingState *ps, KeySources *sources,
-                                                  DisplayedTokens *prev, const CallModes &modes,
-                                                  HeldOutput *out, std::string *whole)
+                                                  DisplayedTokens *prev, PairSteps *steps,
+                                                  const CallModes &modes, HeldOutput *out,
+                                                  std::string *whole)
 {
     int start_before = a->tokens.start;
-    display_tokens(a, ps, *prev, modes.path_context != 0, StateOwner::driver, sources);
-    // The cached head, when the line shows the one token it holds.
-    const char *head = a->tokens.shown_head();
+    bool path_context = modes.path_context != 0;
+    ItemStep own;
+    const ItemStep *step =
+        a->is_key ? nullptr : known_item_step(*a, *prev, path_context, *steps, &own);
+    LineHead head;
+    if (step) {
+        enter_entry(ps);
+        a->tokens.start = step->start;
+        a->tokens.end = step->end;
+        head = step->head;
+        if (settings().text == CLI_TEXT_BYTES && head.len + value_len <= kLineCapacity) {
+            write_plain_item(ps, head, a->value, value_len, modes.auto_layout != 0, out);
+            *prev = a->tokens;
+            prev->start = start_before;
+            return;
+        }
+    } else {
+        display_tokens(a, ps, *prev, path_context, StateOwner::driver, sources);
+        if (!a->is_key && path_context)
+            steps->note(split_serial(*prev), a->tokens);
+        // The cached head, when the line shows the one token it holds.
+        head = shown_line_head(*a);
+    }
     LineText<kWhole> line(out, expected_head(*a, head, value_len, ps, modes.auto_layout != 0),
                           whole);
     compose_line(*a, head, value_len, ps, &line);
@@ -941,6 +1131,7 @@ void list_response(const Host &r, ModeFlags flags)
     DriverPathCache paths;  // `prev` borrows the previous attribute's tokens here
     ListingState ps{};
     KeySources key_sources{};
+    PairSteps steps;
     ListingStateGuard release_state{&ps};
     // Before the first attribute: no token, and an end of 0 as in a fresh
     // ListingState.
@@ -969,7 +1160,8 @@ void list_response(const Host &r, ModeFlags flags)
             return;
         }
         first = false;
-        list_attribute<kWhole>(&a, host.value_len, &ps, &key_sources, &prev, modes, &out, whole);
+        list_attribute<kWhole>(&a, host.value_len, &ps, &key_sources, &prev, &steps, modes, &out,
+                               whole);
     }
     if (!output_failed())  // else the rest would be lost
         out.add("\n\n", 2);
