@@ -155,11 +155,24 @@ int last_open_key_pos(const ListingState *ps)
 // its level stands as it left it (opened or kept, every token copied): a
 // next key of that split with the same kind of prefix is its sibling, and
 // keeps the levels as they are.  A host's record has none.
+//
+// A closed level's copies are kept as spares, so that a key that opens the
+// level again with the same tokens (the unit of every interface) takes
+// them back instead of copying them once an entry.  A slot holds its text
+// either open (in ListingState::keys) or spare, never both, and slot[k]
+// tells of whichever it holds.
 struct KeySources {
     uint64_t slot[CLI_MAX_KEY_LEVELS];
+    char *spare[CLI_MAX_KEY_LEVELS];  // owned, or null
     uint64_t sibling;     // 0 when none
     bool sibling_named;   // the sibling's prefix took the last token
 };
+
+void release_spares(KeySources *sources)
+{
+    for (char *&spare : sources->spare)
+        release_text(&spare);
+}
 
 // Whether key slot k is known to hold token k of `tokens`.
 bool known_same_key(const KeySources *sources, const DisplayedTokens &tokens, int k)
@@ -215,11 +228,20 @@ int find_diverging_level(const DisplayedTokens &tokens, const ListingState *ps, 
     return levels;
 }
 
-void close_levels_from(ListingState *ps, int c)
+// Closes the levels from `c` on; the driver's copies become spares
+// (`sources`, null for a host's record, whose copies are released).
+void close_levels_from(ListingState *ps, int c, KeySources *sources)
 {
     int last = last_open_key_pos(ps);
-    for (int k = std::max(first_of_level(ps, c), 0); k <= last; k++)
-        release_text(&ps->keys[k]);
+    for (int k = std::max(first_of_level(ps, c), 0); k <= last; k++) {
+        if (sources) {
+            release_text(&sources->spare[k]);
+            sources->spare[k] = ps->keys[k];
+            ps->keys[k] = nullptr;
+        } else {
+            release_text(&ps->keys[k]);
+        }
+    }
     ps->levels = c;
 }
 
@@ -248,6 +270,21 @@ char *copy_key_token(const char *token, StateOwner owner)
     if (owner == StateOwner::driver && is_lost(token))
         return nullptr;
     return copy_text(token);  // which records a failed copy
+}
+
+// The text key slot k of the driver's state takes for token k of
+// `tokens`: the slot's spare when that holds the same text, else a copy
+// (and the spare is released).
+char *take_key_token(KeySources *sources, const DisplayedTokens &tokens, size_t k)
+{
+    const char *token = tokens.at(static_cast<int>(k));
+    char *kept = sources->spare[k];
+    sources->spare[k] = nullptr;
+    if (kept && token && !is_lost(token) &&
+        same_key(sources, tokens, static_cast<int>(k), kept, token))
+        return kept;
+    release_text(&kept);
+    return copy_key_token(token, StateOwner::driver);
 }
 
 // Notes the key of split `serial` as the one whose levels stand.
@@ -286,12 +323,12 @@ void nest_key(const ListedAttribute &a, ListingState *ps, bool repeated, StateOw
     int c = find_diverging_level(tokens, ps, last_key_token, owner, sources);
     if (owner == StateOwner::driver && reopens_level(tokens, ps, c, last_key_token, sources)) {
         // A sibling key: its level holds these very tokens, copied once.
-        close_levels_from(ps, c + 1);
+        close_levels_from(ps, c + 1, sources);
         ps->indent = ps->levels - 1;
         note_sibling(sources, serial, prefix_has_name);
         return;
     }
-    close_levels_from(ps, c);
+    close_levels_from(ps, c, sources);
     int first = first_of_level(ps, c);
     if (last_key_token >= first) {
         if (c == kMaxOpenLevels) {
@@ -300,8 +337,9 @@ void nest_key(const ListedAttribute &a, ListingState *ps, bool repeated, StateOw
             report_limit("Too many levels of keys (", levels, ")\n");
         } else {
             bool copied = true;
-            for (int k = first; k <= last_key_token; k++) {
-                ps->keys[k] = copy_key_token(tokens.at(k), owner);
+            for (int k = std::max(first, 0); k <= last_key_token; k++) {
+                ps->keys[k] = sources ? take_key_token(sources, tokens, static_cast<size_t>(k))
+                                      : copy_key_token(tokens.at(k), owner);
                 copied = copied && ps->keys[k];
                 if (sources)
                     sources->slot[k] = ps->keys[k] ? serial : 0;
@@ -912,7 +950,12 @@ inline uint64_t split_serial(const DisplayedTokens &tokens)
 // Releases the listing state on every way out of the driver.
 struct ListingStateGuard {
     ListingState *ps;
-    ~ListingStateGuard() { release_listing_state(ps); }
+    KeySources *sources;
+    ~ListingStateGuard()
+    {
+        release_listing_state(ps);
+        release_spares(sources);
+    }
 };
 
 // One attribute of the response, its tokens borrowed from the path cache,
@@ -1132,7 +1175,7 @@ void list_response(const Host &r, ModeFlags flags)
     ListingState ps{};
     KeySources key_sources{};
     PairSteps steps;
-    ListingStateGuard release_state{&ps};
+    ListingStateGuard release_state{&ps, &key_sources};
     // Before the first attribute: no token, and an end of 0 as in a fresh
     // ListingState.
     const TokenList none{};
