@@ -434,6 +434,27 @@ TEST_F(AllocationFailure, ListingDegrades)
     sweep(testhost::show_plain_discarded, interfaces_listing(), Promise::shows_placeholders);
 }
 
+// The listing copies each path once and each key level's tokens once: a
+// key that opens again the level its sibling closed (the unit of every
+// interface) takes back the copies, so more entries make no more
+// allocations.
+TEST_F(AllocationFailure, ListingAllocationsDoNotGrowWithTheEntries)
+{
+    const std::string ifc = "/show/interfaces/interface";
+    auto allocations = [&](int entries) {
+        Response rsp;
+        for (int i = 0; i < entries; i++)
+            rsp.key(ifc, "eth" + std::to_string(i))
+                .item(ifc + "/mtu", "9000")
+                .key(ifc + "/unit", "0")
+                .item(ifc + "/unit/vlan-id", "10");
+        return run(testhost::show_plain_discarded, rsp, sink_, 0).measured.allocations;
+    };
+    allocations(1);  // the process's first output makes its own
+    long two = allocations(2);
+    EXPECT_EQ(allocations(20), two);
+}
+
 // The first copy a listing makes is its first path's (the path cache's
 // entry, then its text): a brief response whose keyword path is lost still
 // goes to the tables, which then print as they always do.
