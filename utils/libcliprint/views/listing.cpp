@@ -46,6 +46,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 
 namespace libcliprn {
 namespace {
@@ -1116,20 +1117,18 @@ bool chooses_tables(const ListedAttribute &a, const char *host_path)
     return is_table_keyword(a.tokens.list, a.tokens.end);
 }
 
-// Lays out one attribute: its displayed tokens, its line, and the line
-// written as a key's heading or as an item.  `prev` is the previous
-// attribute's tokens and becomes this one's.
-// Always inline, as the other steps of the loop: the loop is made once
-// for each kind of host, and the inliner would otherwise call them.
-template <bool kWhole>
-[[gnu::always_inline]] inline void list_attribute(ListedAttribute *a, size_t value_len,
-                                                  ListingState *ps, KeySources *sources,
-                                                  DisplayedTokens *prev, PairSteps *steps,
-                                                  const CallModes &modes, HeldOutput *out,
-                                                  std::string *whole)
+// The display step of one attribute: narrows its tokens to those shown,
+// keeps the key nesting and gives the line's head, from the item's step
+// when it is known (else it is worked out, and with the path context kept
+// for the pair).  `prev` is the previous attribute's tokens and becomes
+// this one's.  Always inline, as the other steps of the loop: the loop is
+// made once for each kind of host, and the inliner would otherwise call
+// them.
+[[gnu::always_inline]] inline LineHead display_step(ListedAttribute *a, ListingState *ps,
+                                                    KeySources *sources, DisplayedTokens *prev,
+                                                    PairSteps *steps, bool path_context)
 {
     int start_before = a->tokens.start;
-    bool path_context = modes.path_context != 0;
     ItemStep own;
     const ItemStep *step =
         a->is_key ? nullptr : known_item_step(*a, *prev, path_context, *steps, &own);
@@ -1139,12 +1138,6 @@ template <bool kWhole>
         a->tokens.start = step->start;
         a->tokens.end = step->end;
         head = step->head;
-        if (settings().text == CLI_TEXT_BYTES && head.len + value_len <= kLineCapacity) {
-            write_plain_item(ps, head, a->value, value_len, modes.auto_layout != 0, out);
-            *prev = a->tokens;
-            prev->start = start_before;
-            return;
-        }
     } else {
         display_tokens(a, ps, *prev, path_context, StateOwner::driver, sources);
         if (!a->is_key && path_context)
@@ -1152,22 +1145,113 @@ template <bool kWhole>
         // The cached head, when the line shows the one token it holds.
         head = shown_line_head(*a);
     }
-    LineText<kWhole> line(out, expected_head(*a, head, value_len, ps, modes.auto_layout != 0),
-                          whole);
-    compose_line(*a, head, value_len, ps, &line);
-    if (a->is_key)
-        write_key_line(ps, line, out);
-    else
-        write_item(ps, line, modes.auto_layout != 0, out);
     *prev = a->tokens;
     prev->start = start_before;
+    return head;
+}
+
+// Writes the line of `a`, whose display step gave `head`, with the value
+// `value` of `value_len` bytes: a key's heading or an item.  An item of
+// plain bytes whose head is known and whose line is not cut is composed
+// at once; any other line is measured and laid out as a LineText.
+template <bool kWhole>
+[[gnu::always_inline]] inline void write_line(const ListedAttribute &a, LineHead head,
+                                              const char *value, size_t value_len,
+                                              ListingState *ps, const CallModes &modes,
+                                              HeldOutput *out, std::string *whole)
+{
+    bool auto_layout = modes.auto_layout != 0;
+    if (!a.is_key && head.text && settings().text == CLI_TEXT_BYTES &&
+        head.len + value_len <= kLineCapacity) {
+        write_plain_item(ps, head, value, value_len, auto_layout, out);
+        return;
+    }
+    ListedAttribute shown = a;
+    shown.value = value;
+    LineText<kWhole> line(out, expected_head(shown, head, value_len, ps, auto_layout), whole);
+    compose_line(shown, head, value_len, ps, &line);
+    if (a.is_key)
+        write_key_line(ps, line, out);
+    else
+        write_item(ps, line, auto_layout, out);
+}
+
+// The members of a list of scalars (a typed host's CLI_VALUE_ARRAY) met so
+// far: successive members with the same path form one list, which the
+// listing prints as one item, its values joined with "," (no space, so
+// that the list stays apart from the ", " between items), once the list
+// ends.  The first member's display step is taken when it arrives; the
+// joined value is measured whole when the item is written.  The host's
+// path and values are copied, since they last only until its next call.
+class PendingList {
+public:
+    bool open() const { return open_; }
+    // Whether an item member with the host's path `path` continues it.
+    bool continues(const char *path) const { return open_ && path_ == path; }
+
+    // Opens the list at its first member, `a` after its display step,
+    // from the host's `path`; false (the failure recorded, nothing kept)
+    // when out of memory.
+    bool start(const ListedAttribute &a, LineHead head, size_t value_len, const char *path)
+    {
+        try {
+            path_.assign(path);
+            values_.assign(a.value, value_len);
+        } catch (const std::bad_alloc &) {
+            record_failure(ENOMEM);
+            return false;
+        }
+        first_ = a;
+        head_ = head;
+        open_ = true;
+        return true;
+    }
+    // Adds a further member's value; false (the failure recorded, the
+    // list as it was) when out of memory.
+    bool add(const char *value, size_t value_len)
+    {
+        try {
+            values_.reserve(values_.size() + 1 + value_len);
+            values_ += ',';
+            values_.append(value, value_len);
+        } catch (const std::bad_alloc &) {
+            record_failure(ENOMEM);
+            return false;
+        }
+        return true;
+    }
+    // Writes the list as one item and closes it.
+    template <bool kWhole>
+    void write(ListingState *ps, const CallModes &modes, HeldOutput *out, std::string *whole)
+    {
+        open_ = false;
+        write_line<kWhole>(first_, head_, values_.data(), values_.size(), ps, modes, out, whole);
+    }
+
+private:
+    bool open_ = false;
+    ListedAttribute first_{};
+    LineHead head_{};
+    std::string path_;
+    std::string values_;
+};
+
+// Whether the host's type of an attribute makes it a member of a list of
+// scalars: an item whose type has CLI_VALUE_ARRAY (a key heads an entry
+// and is never a member).
+inline bool is_list_member(const HostTexts &t, int type)
+{
+    return !t.is_key && (type & CLI_VALUE_ARRAY) != 0;
 }
 
 }  // namespace
 
 namespace {
 
-template <bool kWhole, class Host>
+// The loop of the listing.  With kLists (a printer's host that gives a
+// type function) it reads each attribute's type and joins the members of
+// each list of scalars into one item; without, it never asks for a type.
+template <bool kWhole, bool kLists, class Host>
 void list_response(const Host &r, ModeFlags flags)
 {
     CallModes modes(flags);  // written back on every way out
@@ -1188,12 +1272,33 @@ void list_response(const Host &r, ModeFlags flags)
     // once for the call.
     std::string whole_text;
     std::string *whole = kWhole ? &whole_text : nullptr;
+    PendingList list;  // kLists only
 
     int id, handle;
     while (next_attribute(r, &id, &handle)) {
+        // A marker ends a list: the list is written before it.
+        if (kLists && list.open() && is_marker(id))
+            list.write<kWhole>(&ps, modes, &out, whole);
         if (apply_marker(id, &modes, &out))
             continue;
-        HostAttribute host = read_host_attribute(r, id, handle, &paths);
+        HostTexts texts = read_host_texts(r, id, handle);
+        bool member = false;
+        if (kLists) {
+            member = is_list_member(texts, r.type(id, handle));
+            // A member of the open list adds its value; anything else
+            // ends the list, which is written before this attribute's
+            // path is even looked up (whose messages follow it).
+            if (list.open()) {
+                if (member && list.continues(texts.path)) {
+                    const char *value = texts.value ? texts.value : g_placeholder_value;
+                    size_t len = texts.value ? texts.value_len : sizeof g_placeholder_value - 1;
+                    if (list.add(value, len))
+                        continue;
+                }
+                list.write<kWhole>(&ps, modes, &out, whole);
+            }
+        }
+        HostAttribute host = attribute_with_tokens(texts, &paths);
         ListedAttribute a = listed_attribute(host);
         if (!a.tokens.at(a.tokens.end))
             report_failed_check("ie.ts.tokens[ie.ts.end]", "cli_generic_show_plain", __LINE__);
@@ -1203,11 +1308,33 @@ void list_response(const Host &r, ModeFlags flags)
             return;
         }
         first = false;
-        list_attribute<kWhole>(&a, host.value_len, &ps, &key_sources, &prev, &steps, modes, &out,
-                               whole);
+        LineHead head =
+            display_step(&a, &ps, &key_sources, &prev, &steps, modes.path_context != 0);
+        if (kLists && member && list.start(a, head, host.value_len, host.path))
+            continue;
+        write_line<kWhole>(a, head, a.value, host.value_len, &ps, modes, &out, whole);
     }
-    if (!output_failed())  // else the rest would be lost
-        out.add("\n\n", 2);
+    if (output_failed())  // else the rest would be lost
+        return;
+    if (kLists && list.open())
+        list.write<kWhole>(&ps, modes, &out, whole);
+    out.add("\n\n", 2);
+}
+
+// The listing's loop for the host `r`: made once with and once without
+// CLI_LISTING_WHOLE, and for a printer's host with a type function once
+// more, so that neither the original host nor a printer's host without
+// one pays for the lists.
+template <bool kWhole, class Host>
+void list_with_host(const Host &r, ModeFlags flags)
+{
+    if constexpr (std::is_same_v<Host, PrinterHost>) {
+        if (r.response().host->type) {
+            list_response<kWhole, true>(r, flags);
+            return;
+        }
+    }
+    list_response<kWhole, false>(r, flags);
 }
 
 }  // namespace
@@ -1216,9 +1343,9 @@ void show_plain(const Response &r, ModeFlags flags)
 {
     with_host(r, [&](const auto &host) {
         if (whole_lines())
-            list_response<true>(host, flags);
+            list_with_host<true>(host, flags);
         else
-            list_response<false>(host, flags);
+            list_with_host<false>(host, flags);
     });
 }
 
