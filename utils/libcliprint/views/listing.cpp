@@ -475,12 +475,12 @@ TokenList copy_token_list(const TokenList *ts)
 template <bool kWhole>
 class LineText {
 public:
-    LineText(HeldOutput *out, size_t head_guess, std::string *whole)
+    [[gnu::always_inline]] LineText(HeldOutput *out, size_t head_guess, std::string *whole)
         : text_(out->reserve(kReserved) + head_guess), at_(head_guess), whole_(whole)
     {
     }
 
-    void append(const char *s, size_t n)
+    [[gnu::always_inline]] void append(const char *s, size_t n)
     {
         size_t room = capacity_ - len_;
         if (n > room) {
@@ -497,7 +497,7 @@ public:
     // folded while they are copied show no high bit.  A cut text is not
     // known to.
     template <class Fold>
-    bool append_tested(const char *s, size_t n, Fold fold)
+    [[gnu::always_inline]] bool append_tested(const char *s, size_t n, Fold fold)
     {
         if (n > capacity_ - len_) {
             append_cut(s, n, capacity_ - len_);
@@ -510,7 +510,7 @@ public:
     // The indentation of `level` levels (at most kMaxOpenLevels, so one
     // run of spaces; the bound, said to the compiler, keeps the copy
     // short); the line is empty, so it fits.
-    void append_indent(int level)
+    [[gnu::always_inline]] void append_indent(int level)
     {
         static_assert(kIndentStep * kMaxOpenLevels <= kSpaceRun, "one run of spaces");
         append(kSpaces, std::min(indent_width(level), kSpaceRun));
@@ -519,7 +519,7 @@ public:
     // is its length and safe text writes it as it is.  Unknown until set.
     void set_plain(bool plain) { plain_ = plain; }
     // Its measure in the text mode.
-    size_t measure() const
+    [[gnu::always_inline]] size_t measure() const
     {
         if (kWhole && spilled_)
             return plain_ ? whole_->size() : text_measure(whole_->data(), whole_->size());
@@ -528,7 +528,7 @@ public:
 
     // Puts `n` bytes before the text (at most the head room, with the
     // rest of the head).
-    void prepend(const char *s, size_t n)
+    [[gnu::always_inline]] void prepend(const char *s, size_t n)
     {
         // One or two bytes (a separator, line breaks): a loop, not a call.
         for (size_t i = n; i > 0; i--)
@@ -537,7 +537,7 @@ public:
 
     // Puts `n` spaces (at most the head room, with the rest of the head)
     // before the text.
-    void prepend_spaces(size_t n)
+    [[gnu::always_inline]] void prepend_spaces(size_t n)
     {
         static_assert(kSpaceRun >= kHeadRoom, "one run of spaces fills the room");
         head_at_ -= n;
@@ -547,7 +547,7 @@ public:
 
     // Adds the line, its head and its newline to `out`, the output it was
     // composed in.
-    void write(HeldOutput *out)
+    [[gnu::always_inline]] void write(HeldOutput *out)
     {
         if ((kWhole && spilled_) || !(plain_ || !safe_text())) {
             write_apart(out);
@@ -706,7 +706,7 @@ template <class Line>
 
 // Measure of the last row of a line of measure `len` folded at the screen
 // width.
-int last_row_measure(size_t len)
+[[gnu::always_inline]] inline int last_row_measure(size_t len)
 {
     size_t columns = static_cast<size_t>(screen_width());
     if (len <= columns)
@@ -722,7 +722,7 @@ int last_row_measure(size_t len)
 }
 
 template <class Line>
-void write_key_line(ListingState *ps, Line &line, HeldOutput *out)
+[[gnu::always_inline]] inline void write_key_line(ListingState *ps, Line &line, HeldOutput *out)
 {
     if (ps->indent == 0)
         line.prepend(ps->line_len > 0 ? "\n\n" : "\n", ps->line_len > 0 ? 2 : 1);
@@ -1117,6 +1117,13 @@ bool chooses_tables(const ListedAttribute &a, const char *host_path)
     return is_table_keyword(a.tokens.list, a.tokens.end);
 }
 
+// What the display step gives the line: its head, and whether the line is
+// an item whose head came from its step.
+struct ShownLine {
+    LineHead head;
+    bool stepped_item;
+};
+
 // The display step of one attribute: narrows its tokens to those shown,
 // keeps the key nesting and gives the line's head, from the item's step
 // when it is known (else it is worked out, and with the path context kept
@@ -1124,52 +1131,51 @@ bool chooses_tables(const ListedAttribute &a, const char *host_path)
 // this one's.  Always inline, as the other steps of the loop: the loop is
 // made once for each kind of host, and the inliner would otherwise call
 // them.
-[[gnu::always_inline]] inline LineHead display_step(ListedAttribute *a, ListingState *ps,
-                                                    KeySources *sources, DisplayedTokens *prev,
-                                                    PairSteps *steps, bool path_context)
+[[gnu::always_inline]] inline ShownLine display_step(ListedAttribute *a, ListingState *ps,
+                                                     KeySources *sources, DisplayedTokens *prev,
+                                                     PairSteps *steps, bool path_context)
 {
     int start_before = a->tokens.start;
     ItemStep own;
     const ItemStep *step =
         a->is_key ? nullptr : known_item_step(*a, *prev, path_context, *steps, &own);
-    LineHead head;
+    ShownLine shown;
     if (step) {
         enter_entry(ps);
         a->tokens.start = step->start;
         a->tokens.end = step->end;
-        head = step->head;
+        shown = ShownLine{step->head, true};
     } else {
         display_tokens(a, ps, *prev, path_context, StateOwner::driver, sources);
         if (!a->is_key && path_context)
             steps->note(split_serial(*prev), a->tokens);
         // The cached head, when the line shows the one token it holds.
-        head = shown_line_head(*a);
+        shown = ShownLine{shown_line_head(*a), false};
     }
     *prev = a->tokens;
     prev->start = start_before;
-    return head;
+    return shown;
 }
 
-// Writes the line of `a`, whose display step gave `head`, with the value
-// `value` of `value_len` bytes: a key's heading or an item.  An item of
-// plain bytes whose head is known and whose line is not cut is composed
-// at once; any other line is measured and laid out as a LineText.
+// Writes the line of `a` after its display step, its value `a.value` of
+// `value_len` bytes: a key's heading or an item.  An item of plain bytes
+// whose head came from its step and whose line is not cut is composed at
+// once; any other line is measured and laid out as a LineText.
 template <bool kWhole>
-[[gnu::always_inline]] inline void write_line(const ListedAttribute &a, LineHead head,
-                                              const char *value, size_t value_len,
-                                              ListingState *ps, const CallModes &modes,
-                                              HeldOutput *out, std::string *whole)
+[[gnu::always_inline]] inline void write_line(const ListedAttribute &a, ShownLine shown,
+                                              size_t value_len, ListingState *ps,
+                                              const CallModes &modes, HeldOutput *out,
+                                              std::string *whole)
 {
     bool auto_layout = modes.auto_layout != 0;
-    if (!a.is_key && head.text && settings().text == CLI_TEXT_BYTES &&
+    LineHead head = shown.head;
+    if (shown.stepped_item && settings().text == CLI_TEXT_BYTES &&
         head.len + value_len <= kLineCapacity) {
-        write_plain_item(ps, head, value, value_len, auto_layout, out);
+        write_plain_item(ps, head, a.value, value_len, auto_layout, out);
         return;
     }
-    ListedAttribute shown = a;
-    shown.value = value;
-    LineText<kWhole> line(out, expected_head(shown, head, value_len, ps, auto_layout), whole);
-    compose_line(shown, head, value_len, ps, &line);
+    LineText<kWhole> line(out, expected_head(a, head, value_len, ps, auto_layout), whole);
+    compose_line(a, head, value_len, ps, &line);
     if (a.is_key)
         write_key_line(ps, line, out);
     else
@@ -1192,7 +1198,7 @@ public:
     // Opens the list at its first member, `a` after its display step,
     // from the host's `path`; false (the failure recorded, nothing kept)
     // when out of memory.
-    bool start(const ListedAttribute &a, LineHead head, size_t value_len, const char *path)
+    bool start(const ListedAttribute &a, ShownLine shown, size_t value_len, const char *path)
     {
         try {
             path_.assign(path);
@@ -1202,7 +1208,7 @@ public:
             return false;
         }
         first_ = a;
-        head_ = head;
+        shown_ = shown;
         open_ = true;
         return true;
     }
@@ -1225,13 +1231,14 @@ public:
     void write(ListingState *ps, const CallModes &modes, HeldOutput *out, std::string *whole)
     {
         open_ = false;
-        write_line<kWhole>(first_, head_, values_.data(), values_.size(), ps, modes, out, whole);
+        first_.value = values_.data();
+        write_line<kWhole>(first_, shown_, values_.size(), ps, modes, out, whole);
     }
 
 private:
     bool open_ = false;
     ListedAttribute first_{};
-    LineHead head_{};
+    ShownLine shown_{};
     std::string path_;
     std::string values_;
 };
@@ -1277,13 +1284,15 @@ void list_response(const Host &r, ModeFlags flags)
     int id, handle;
     while (next_attribute(r, &id, &handle)) {
         // A marker ends a list: the list is written before it.
-        if (kLists && list.open() && is_marker(id))
-            list.write<kWhole>(&ps, modes, &out, whole);
+        if constexpr (kLists) {
+            if (list.open() && is_marker(id))
+                list.write<kWhole>(&ps, modes, &out, whole);
+        }
         if (apply_marker(id, &modes, &out))
             continue;
         HostTexts texts = read_host_texts(r, id, handle);
         bool member = false;
-        if (kLists) {
+        if constexpr (kLists) {
             member = is_list_member(texts, r.type(id, handle));
             // A member of the open list adds its value; anything else
             // ends the list, which is written before this attribute's
@@ -1308,16 +1317,20 @@ void list_response(const Host &r, ModeFlags flags)
             return;
         }
         first = false;
-        LineHead head =
+        ShownLine shown =
             display_step(&a, &ps, &key_sources, &prev, &steps, modes.path_context != 0);
-        if (kLists && member && list.start(a, head, host.value_len, host.path))
-            continue;
-        write_line<kWhole>(a, head, a.value, host.value_len, &ps, modes, &out, whole);
+        if constexpr (kLists) {
+            if (member && list.start(a, shown, host.value_len, host.path))
+                continue;
+        }
+        write_line<kWhole>(a, shown, host.value_len, &ps, modes, &out, whole);
     }
     if (output_failed())  // else the rest would be lost
         return;
-    if (kLists && list.open())
-        list.write<kWhole>(&ps, modes, &out, whole);
+    if constexpr (kLists) {
+        if (list.open())
+            list.write<kWhole>(&ps, modes, &out, whole);
+    }
     out.add("\n\n", 2);
 }
 
