@@ -26,8 +26,9 @@
  *      of paths (PairSteps); write_plain_item lays out an item of plain
  *      bytes from its step.
  *   5. The driver, show_plain, in steps: apply_marker, chooses_tables
- *      (the hand-over of a brief or summary response to the table driver)
- *      and list_attribute.
+ *      (the hand-over of a brief or summary response to the table driver),
+ *      display_step and write_line; PendingList gathers a typed host's
+ *      list of scalars into one item.
  */
 #include "views/listing.h"
 
@@ -846,7 +847,8 @@ public:
             size_t n = token ? tokens.length(i, token) : 0;
             if (n + 4 > kHeadRoom - len)  // the token, its space and "is "
                 return;
-            std::memcpy(e.head + len, token, n);
+            if (token)
+                std::memcpy(e.head + len, token, n);
             e.head[len + n] = ' ';
             len += n + 1;
         }
