@@ -37,7 +37,7 @@
  *   id    = host->next(ctx, rsp, &handle);
  *   path  = host->path(ctx, id, &is_key);
  *   value = host->value(ctx, id, handle);
- *   type  = host->type(ctx, id, handle);   JSON view only, when given
+ *   type  = host->type(ctx, id, handle);   JSON view and listing, when given
  *
  * `type` returns the value's JSON type (CLI_VALUE_STRING to
  * CLI_VALUE_EMPTY_OBJECT, cli_common.h), with CLI_VALUE_ARRAY or-ed in for
@@ -60,6 +60,21 @@
  * listing and tables nothing of what they still held) and
  * cli_printer_show returns ECANCELED.  A shell whose client has gone, whose user pressed ^C or
  * quit a pager cancels so, even while its filter prints nothing.
+ *
+ * Lists of scalars in the listing.  A type with CLI_VALUE_ARRAY or-ed in
+ * marks an item's value as one member of a list of scalars at its path;
+ * successive members with the same path form one list.  The listing
+ * prints a list as one item, its values joined with "," (no space), so
+ * that it stays apart from the ", " between items:
+ *
+ *   flags is BROADCAST,MULTICAST,UP,LOWER_UP, mtu is 1400
+ *
+ * The item is laid out whole: the joining rule measures all of it, and
+ * the 999-byte cut (without CLI_LISTING_WHOLE) applies to it as to any
+ * line.  A list ends at anything but a member of its path: another path,
+ * a value without the flag, a key (never a member), a marker, the end.
+ * A host without a `type` function has no lists, and the listing asks for
+ * no type.  The tables join a path's values in one cell, as always.
  *
  * Threads: a printer is used by one thread at a time; any number of
  * printers may live in one thread or in many, each with its own settings,

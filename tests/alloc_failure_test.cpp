@@ -434,6 +434,113 @@ TEST_F(AllocationFailure, ListingDegrades)
     sweep(testhost::show_plain_discarded, interfaces_listing(), Promise::shows_placeholders);
 }
 
+// The listing copies each path once and each key level's tokens once: a
+// key that opens again the level its sibling closed (the unit of every
+// interface) takes back the copies, so more entries make no more
+// allocations.
+TEST_F(AllocationFailure, ListingAllocationsDoNotGrowWithTheEntries)
+{
+    const std::string ifc = "/show/interfaces/interface";
+    auto allocations = [&](int entries) {
+        Response rsp;
+        for (int i = 0; i < entries; i++)
+            rsp.key(ifc, "eth" + std::to_string(i))
+                .item(ifc + "/mtu", "9000")
+                .key(ifc + "/unit", "0")
+                .item(ifc + "/unit/vlan-id", "10");
+        return run(testhost::show_plain_discarded, rsp, sink_, 0).measured.allocations;
+    };
+    allocations(1);  // the process's first output makes its own
+    long two = allocations(2);
+    EXPECT_EQ(allocations(20), two);
+}
+
+// A printer's host whose items are all members of lists of scalars
+// (CLI_VALUE_ARRAY): two lists of two long values each.
+struct ListMembers {
+    std::vector<std::pair<std::string, std::string>> rows;  // path, value
+    size_t pos = 0;
+
+    static ListMembers &of(void *ctx) { return *static_cast<ListMembers *>(ctx); }
+    static int next(void *ctx, void *, int *handle)
+    {
+        *handle = 0;
+        ListMembers &h = of(ctx);
+        return h.pos < h.rows.size() ? static_cast<int>(h.pos++) : CLI_ATTR_END;
+    }
+    static const char *path(void *ctx, int id, int *is_key)
+    {
+        *is_key = 0;
+        return of(ctx).rows[static_cast<size_t>(id)].first.c_str();
+    }
+    static const char *value(void *ctx, int id, int)
+    {
+        return of(ctx).rows[static_cast<size_t>(id)].second.c_str();
+    }
+    static int type(void *, int, int) { return CLI_VALUE_STRING | CLI_VALUE_ARRAY; }
+};
+
+// Out of memory, a list of scalars is written as far as it was gathered
+// and its further members as items of their own: no value is lost, and
+// the call says ENOMEM.
+TEST_F(AllocationFailure, ListingListsLoseNoValue)
+{
+    const std::string a(40, 'a'), b(40, 'b'), c(40, 'c'), d(40, 'd');
+    ListMembers h{{{"/show/l", a}, {"/show/l", b}, {"/show/m", c}, {"/show/m", d}}};
+    static const cli_host host{ListMembers::next, ListMembers::path, ListMembers::value,
+                               ListMembers::type};
+    cli_printer *p = cli_printer_new();
+    ASSERT_NE(p, nullptr);
+    cli_printer_set_output(p, sink_.stream());
+    struct Shown {
+        std::string out;
+        int result;
+        long allocations;
+        bool failed;
+        long leaked;
+    };
+    auto show = [&](long fail_at) {
+        sink_.reset();
+        h.pos = 0;
+        long live_before = allochook::live_blocks();
+        allochook::arm(fail_at);
+        int result = cli_printer_show(p, CLI_VIEW_LISTING, &host, &h, nullptr);
+        allochook::disarm();
+        long leaked = allochook::live_blocks() - live_before;
+        return Shown{std::string(sink_.text()), result, allochook::allocations(),
+                     allochook::failed(), leaked};
+    };
+    // The values in the order printed: the words of 40 letters.
+    auto values = [](const std::string &out) {
+        std::vector<std::string> found;
+        std::string text = out;
+        std::replace(text.begin(), text.end(), ',', ' ');
+        std::istringstream in(text);
+        std::string word;
+        while (in >> word)
+            if (word.size() == 40)
+                found.push_back(word);
+        return found;
+    };
+    show(0);
+    Shown clean = show(0);
+    ASSERT_EQ(clean.result, 0);
+    ASSERT_EQ(clean.leaked, 0);
+    ASSERT_NE(clean.out.find("l is " + a + "," + b), std::string::npos) << clean.out;
+    ASSERT_GT(clean.allocations, 0);
+    const std::vector<std::string> all = {a, b, c, d};
+    for (long k = 1; k <= clean.allocations; k++) {
+        SCOPED_TRACE(k);
+        Shown lost = show(k);
+        EXPECT_TRUE(lost.failed);
+        EXPECT_EQ(lost.result, ENOMEM);
+        EXPECT_EQ(lost.leaked, 0);
+        EXPECT_EQ(values(lost.out), all) << lost.out;
+    }
+    EXPECT_EQ(show(0).out, clean.out);
+    cli_printer_free(p);
+}
+
 // The first copy a listing makes is its first path's (the path cache's
 // entry, then its text): a brief response whose keyword path is lost still
 // goes to the tables, which then print as they always do.

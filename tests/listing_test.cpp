@@ -315,6 +315,69 @@ TEST_F(Listing, PathContext)
     expect_listings(cases);
 }
 
+// The listing works an item's tokens and head out once for each pair of
+// successive paths and reuses them for the entries that repeat the pair
+// (the second address follows another path than the first, and shows less
+// of its own with the path context): entries after the first must print as
+// the first did, whatever the markers change between them.
+TEST_F(Listing, RepeatedPairsOfPaths)
+{
+    const std::string ifc = "/show/interfaces/interface";
+    auto entry = [&](Response &rsp, const std::string &name, const std::string &mtu) {
+        rsp.key(ifc, name)
+            .item(ifc + "/speed", "100")
+            .item(ifc + "/unit/address", "10.0.0.1")
+            .item(ifc + "/unit/mtu", mtu)
+            .item(ifc + "/unit/address", "10.0.0.2")
+            .item(ifc + "/statistics/in", "5");
+    };
+    Response with_context = Response().toggle_context();
+    entry(with_context, "eth0", "1500");
+    entry(with_context, "eth1", "1500");
+    Response toggled = Response().toggle_context();
+    entry(toggled, "eth0", "1500");
+    toggled.toggle_context();
+    entry(toggled, "eth1", "1500");
+    toggled.toggle_context().toggle_layout();
+    entry(toggled, "eth2", "1500");
+    toggled.toggle_layout();
+    entry(toggled, "eth3", "1500");
+    // A repeated pair whose line is cut, then one that fits again.
+    const std::string long_mtu(1000, '9');
+    Response cut = Response().toggle_context();
+    entry(cut, "eth0", "1500");
+    entry(cut, "eth1", long_mtu);
+    entry(cut, "eth2", "1500");
+
+    const std::string context_entry =
+        "  speed is 100, unit address is 10.0.0.1, mtu is 1500, address is 10.0.0.2\n"
+        "  statistics in is 5\n";
+    const std::string plain_entry =
+        "  speed is 100, address is 10.0.0.1, mtu is 1500, address is 10.0.0.2\n"
+        "  in is 5\n";
+    const std::vector<Case> cases = {
+        {"with the path context, each pair's tokens as the first time",
+         with_context,
+         "\ninterfaces interface eth0\n" + context_entry + "\ninterfaces interface eth1\n" +
+             context_entry + "\n"},
+        {"the context and the layout toggled between entries",
+         toggled,
+         "\ninterfaces interface eth0\n" + context_entry + "\ninterface eth1\n" + plain_entry +
+             "\ninterfaces interface eth2\n"
+             "speed is 100unit address is 10.0.0.1mtu is 1500address is 10.0.0.2"
+             "statistics in is 5"
+             "\ninterfaces interface eth3\n" + context_entry + "\n"},
+        {"a cut line between entries that fit",
+         cut,
+         "\ninterfaces interface eth0\n" + context_entry + "\ninterfaces interface eth1\n" +
+             "  speed is 100, unit address is 10.0.0.1\n  " +
+             ("mtu is " + long_mtu).substr(0, 999) +
+             "\n  address is 10.0.0.2, statistics in is 5\n" +
+             "\ninterfaces interface eth2\n" + context_entry + "\n"},
+    };
+    expect_listings(cases);
+}
+
 TEST_F(Listing, KeyNesting)
 {
     const std::string description = std::string(60, 'd');

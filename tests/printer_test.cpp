@@ -363,6 +363,129 @@ TEST_F(PrinterTest, KeylessEntriesPastTheBudget)
                                         "stats": {"bytes": 29999}})"));
 }
 
+// A host of its own for the lists of scalars: rows of a path, a value (null
+// for none), a key flag and a type, and how often each function was
+// asked for each row.
+struct ListHost {
+    struct Row {
+        const char *path;
+        const char *value;
+        int type;
+        bool key;
+    };
+    std::vector<Row> rows;
+    size_t pos = 0;
+    std::vector<int> types_asked;
+
+    static ListHost &of(void *ctx) { return *static_cast<ListHost *>(ctx); }
+    static int next(void *ctx, void *, int *handle)
+    {
+        ListHost &h = of(ctx);
+        *handle = 0;
+        if (h.pos == h.rows.size())
+            return CLI_ATTR_END;
+        const Row &row = h.rows[h.pos];
+        int id = static_cast<int>(h.pos++);
+        return row.path ? id : row.type;  // a row without a path is a marker
+    }
+    static const char *path(void *ctx, int id, int *is_key)
+    {
+        const Row &row = of(ctx).rows[static_cast<size_t>(id)];
+        *is_key = row.key;
+        return row.path;
+    }
+    static const char *value(void *ctx, int id, int)
+    {
+        return of(ctx).rows[static_cast<size_t>(id)].value;
+    }
+    static int type(void *ctx, int id, int)
+    {
+        ListHost &h = of(ctx);
+        h.types_asked.resize(h.rows.size());
+        h.types_asked[static_cast<size_t>(id)]++;
+        return h.rows[static_cast<size_t>(id)].type;
+    }
+};
+
+// The members of a list of scalars (CLI_VALUE_ARRAY) print as one item,
+// joined with ",", apart from the ", " between items; anything but a
+// member of the same path ends the list, and the joining rule measures the
+// whole item.  A host without a type function has no lists.
+TEST_F(PrinterTest, ListsOfScalarsInTheListing)
+{
+    constexpr int kMember = CLI_VALUE_STRING | CLI_VALUE_ARRAY;
+    constexpr int kNumbers = CLI_VALUE_NUMBER | CLI_VALUE_ARRAY;
+    using Row = ListHost::Row;
+    const Row flags[] = {{"/show/link/flags", "BROADCAST", kMember, false},
+                         {"/show/link/flags", "MULTICAST", kMember, false},
+                         {"/show/link/flags", "UP", kMember, false},
+                         {"/show/link/flags", "LOWER_UP", kMember, false},
+                         {"/show/link/mtu", "1400", CLI_VALUE_NUMBER, false}};
+    const std::string ten(10, 'x');
+    struct ListCase {
+        const char *what;
+        std::vector<Row> rows;
+        std::string expected;
+    };
+    std::vector<ListCase> cases = {
+        {"members joined with a comma, items with a comma and a space",
+         {std::begin(flags), std::end(flags)},
+         "flags is BROADCAST,MULTICAST,UP,LOWER_UP, mtu is 1400\n\n"},
+        {"one member is an item as any other",
+         {{"/show/link/flags", "UP", kMember, false}, {"/show/link/mtu", "1400", 1, false}},
+         "flags is UP, mtu is 1400\n\n"},
+        {"lists of two paths in a row; numbers are members too; a missing value is -",
+         {{"/show/a", "1", kNumbers, false},
+          {"/show/a", "2", kNumbers, false},
+          {"/show/b", nullptr, kMember, false},
+          {"/show/b", "4", kMember, false}},
+         "a is 1,2, b is -,4\n\n"},
+        {"a value without the flag, a key and a marker each end the list",
+         {{"/show/x/f", "UP", kMember, false},
+          {"/show/x/f", "DOWN", kMember, false},
+          {"/show/x/f", "X", CLI_VALUE_STRING, false},
+          {"/show/x/f", "Y", kMember, false},
+          {nullptr, nullptr, CLI_ATTR_NEWLINE, false},
+          {"/show/x/f", "Z", kMember, false},
+          {"/show/x/k", "k1", kMember, true},
+          {"/show/x/k/f", "A", kMember, false},
+          {"/show/x/k/f", "B", kMember, false}},
+         "f is UP,DOWN, f is X, f is Y\n, f is Z\n\nk k1\n  f is A,B\n\n"},
+        {"the whole list is measured: it starts a line where its first member would join",
+         {{"/show/a", "1", CLI_VALUE_STRING, false},
+          {"/show/l", ten.c_str(), kMember, false},
+          {"/show/l", ten.c_str(), kMember, false},
+          {"/show/l", ten.c_str(), kMember, false},
+          {"/show/l", ten.c_str(), kMember, false},
+          {"/show/l", ten.c_str(), kMember, false},
+          {"/show/l", ten.c_str(), kMember, false},
+          {"/show/b", "2", CLI_VALUE_STRING, false}},
+         // "l is " and 6 members: 70 columns.
+         "a is 1\nl is " + ten + "," + ten + "," + ten + "," + ten + "," + ten + "," + ten +
+             "\nb is 2\n\n"},
+    };
+    for (const ListCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        ListHost h{c.rows, 0, {}};
+        static const cli_host typed{ListHost::next, ListHost::path, ListHost::value,
+                                    ListHost::type};
+        Printer pr;
+        EXPECT_EQ(cli_printer_show(pr.p, CLI_VIEW_LISTING, &typed, &h, nullptr), 0);
+        EXPECT_EQ(pr.out.text, c.expected);
+        // The type of every attribute, once.
+        for (size_t i = 0; i < c.rows.size(); i++)
+            EXPECT_EQ(h.types_asked[i], c.rows[i].path ? 1 : 0) << i;
+    }
+    // Without a type function every member is an item of its own.
+    ListHost h{{std::begin(flags), std::end(flags)}, 0, {}};
+    static const cli_host untyped{ListHost::next, ListHost::path, ListHost::value, nullptr};
+    Printer pr;
+    EXPECT_EQ(cli_printer_show(pr.p, CLI_VIEW_LISTING, &untyped, &h, nullptr), 0);
+    EXPECT_EQ(pr.out.text,
+              "flags is BROADCAST, flags is MULTICAST, flags is UP, flags is LOWER_UP\n"
+              "mtu is 1400\n\n");
+}
+
 TEST_F(PrinterTest, RefusesBadArguments)
 {
     Printer pr;

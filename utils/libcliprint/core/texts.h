@@ -31,8 +31,9 @@ inline bool same_text(const char *a, const char *b)
 // Copies n bytes between buffers that do not overlap.  The texts of a
 // listing (tokens, values, lines) are mostly short: up to 32 bytes move in
 // two fixed-size copies, which compile to plain loads and stores instead
-// of a call; longer ones go to memcpy.
-inline void copy_bytes(char *to, const char *from, size_t n)
+// of a call; longer ones go to memcpy.  Always inline: out of line, the
+// call would cost as much as the copy.
+[[gnu::always_inline]] inline void copy_bytes(char *to, const char *from, size_t n)
 {
     if (n > 32) {
         std::memcpy(to, from, n);

@@ -10,7 +10,8 @@
  *   - read_host_texts: what every view reads of an attribute (path, key
  *     flag, value and its length); read_host_attribute, the same with the
  *     placeholder and the path's cached tokens, as the listing and the
- *     tables read it.
+ *     tables read it (attribute_with_tokens: the same from texts already
+ *     read).
  *
  * The host's functions (intake/host.h) are called in the order both
  * interfaces give, each once per attribute.
@@ -121,11 +122,10 @@ struct HostAttribute {
     const CachedTokens *split;
 };
 
-template <class Host>
-inline HostAttribute read_host_attribute(const Host &r, int id, int handle,
-                                         DriverPathCache *paths)
+// The attribute of the host's texts `t`, with the placeholder and the
+// path's tokens.
+inline HostAttribute attribute_with_tokens(const HostTexts &t, DriverPathCache *paths)
 {
-    HostTexts t = read_host_texts(r, id, handle);
     HostAttribute a;
     a.path = t.path;
     if (t.value) {
@@ -138,6 +138,13 @@ inline HostAttribute read_host_attribute(const Host &r, int id, int handle,
     a.is_key = t.is_key;
     a.split = &paths->lookup(a.path);
     return a;
+}
+
+template <class Host>
+inline HostAttribute read_host_attribute(const Host &r, int id, int handle,
+                                         DriverPathCache *paths)
+{
+    return attribute_with_tokens(read_host_texts(r, id, handle), paths);
 }
 
 }  // namespace libcliprn

@@ -20,9 +20,15 @@
  *      write_key_line and write_item hold the layout rules, joining items
  *      with ", " while a line's measure stays within the screen width
  *      less 6 (72 by default).
- *   4. The driver, show_plain, in steps: apply_marker, chooses_tables
- *      (the hand-over of a brief or summary response to the table driver)
- *      and list_attribute.
+ *   4. Item steps: what an item's line takes from its path and the
+ *      previous one (ItemStep: the displayed tokens and the line's head),
+ *      known from its cached split, or with the path context kept per pair
+ *      of paths (PairSteps); write_plain_item lays out an item of plain
+ *      bytes from its step.
+ *   5. The driver, show_plain, in steps: apply_marker, chooses_tables
+ *      (the hand-over of a brief or summary response to the table driver),
+ *      display_step and write_line; PendingList gathers a typed host's
+ *      list of scalars into one item.
  */
 #include "views/listing.h"
 
@@ -41,6 +47,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 
 namespace libcliprn {
 namespace {
@@ -150,11 +157,24 @@ int last_open_key_pos(const ListingState *ps)
 // its level stands as it left it (opened or kept, every token copied): a
 // next key of that split with the same kind of prefix is its sibling, and
 // keeps the levels as they are.  A host's record has none.
+//
+// A closed level's copies are kept as spares, so that a key that opens the
+// level again with the same tokens (the unit of every interface) takes
+// them back instead of copying them once an entry.  A slot holds its text
+// either open (in ListingState::keys) or spare, never both, and slot[k]
+// tells of whichever it holds.
 struct KeySources {
     uint64_t slot[CLI_MAX_KEY_LEVELS];
+    char *spare[CLI_MAX_KEY_LEVELS];  // owned, or null
     uint64_t sibling;     // 0 when none
     bool sibling_named;   // the sibling's prefix took the last token
 };
+
+void release_spares(KeySources *sources)
+{
+    for (char *&spare : sources->spare)
+        release_text(&spare);
+}
 
 // Whether key slot k is known to hold token k of `tokens`.
 bool known_same_key(const KeySources *sources, const DisplayedTokens &tokens, int k)
@@ -210,11 +230,20 @@ int find_diverging_level(const DisplayedTokens &tokens, const ListingState *ps, 
     return levels;
 }
 
-void close_levels_from(ListingState *ps, int c)
+// Closes the levels from `c` on; the driver's copies become spares
+// (`sources`, null for a host's record, whose copies are released).
+void close_levels_from(ListingState *ps, int c, KeySources *sources)
 {
     int last = last_open_key_pos(ps);
-    for (int k = std::max(first_of_level(ps, c), 0); k <= last; k++)
-        release_text(&ps->keys[k]);
+    for (int k = std::max(first_of_level(ps, c), 0); k <= last; k++) {
+        if (sources) {
+            release_text(&sources->spare[k]);
+            sources->spare[k] = ps->keys[k];
+            ps->keys[k] = nullptr;
+        } else {
+            release_text(&ps->keys[k]);
+        }
+    }
     ps->levels = c;
 }
 
@@ -243,6 +272,21 @@ char *copy_key_token(const char *token, StateOwner owner)
     if (owner == StateOwner::driver && is_lost(token))
         return nullptr;
     return copy_text(token);  // which records a failed copy
+}
+
+// The text key slot k of the driver's state takes for token k of
+// `tokens`: the slot's spare when that holds the same text, else a copy
+// (and the spare is released).
+char *take_key_token(KeySources *sources, const DisplayedTokens &tokens, size_t k)
+{
+    const char *token = tokens.at(static_cast<int>(k));
+    char *kept = sources->spare[k];
+    sources->spare[k] = nullptr;
+    if (kept && token && !is_lost(token) &&
+        same_key(sources, tokens, static_cast<int>(k), kept, token))
+        return kept;
+    release_text(&kept);
+    return copy_key_token(token, StateOwner::driver);
 }
 
 // Notes the key of split `serial` as the one whose levels stand.
@@ -281,12 +325,12 @@ void nest_key(const ListedAttribute &a, ListingState *ps, bool repeated, StateOw
     int c = find_diverging_level(tokens, ps, last_key_token, owner, sources);
     if (owner == StateOwner::driver && reopens_level(tokens, ps, c, last_key_token, sources)) {
         // A sibling key: its level holds these very tokens, copied once.
-        close_levels_from(ps, c + 1);
+        close_levels_from(ps, c + 1, sources);
         ps->indent = ps->levels - 1;
         note_sibling(sources, serial, prefix_has_name);
         return;
     }
-    close_levels_from(ps, c);
+    close_levels_from(ps, c, sources);
     int first = first_of_level(ps, c);
     if (last_key_token >= first) {
         if (c == kMaxOpenLevels) {
@@ -295,8 +339,9 @@ void nest_key(const ListedAttribute &a, ListingState *ps, bool repeated, StateOw
             report_limit("Too many levels of keys (", levels, ")\n");
         } else {
             bool copied = true;
-            for (int k = first; k <= last_key_token; k++) {
-                ps->keys[k] = copy_key_token(tokens.at(k), owner);
+            for (int k = std::max(first, 0); k <= last_key_token; k++) {
+                ps->keys[k] = sources ? take_key_token(sources, tokens, static_cast<size_t>(k))
+                                      : copy_key_token(tokens.at(k), owner);
                 copied = copied && ps->keys[k];
                 if (sources)
                     sources->slot[k] = ps->keys[k] ? serial : 0;
@@ -431,12 +476,12 @@ TokenList copy_token_list(const TokenList *ts)
 template <bool kWhole>
 class LineText {
 public:
-    LineText(HeldOutput *out, size_t head_guess, std::string *whole)
+    [[gnu::always_inline]] LineText(HeldOutput *out, size_t head_guess, std::string *whole)
         : text_(out->reserve(kReserved) + head_guess), at_(head_guess), whole_(whole)
     {
     }
 
-    void append(const char *s, size_t n)
+    [[gnu::always_inline]] void append(const char *s, size_t n)
     {
         size_t room = capacity_ - len_;
         if (n > room) {
@@ -453,7 +498,7 @@ public:
     // folded while they are copied show no high bit.  A cut text is not
     // known to.
     template <class Fold>
-    bool append_tested(const char *s, size_t n, Fold fold)
+    [[gnu::always_inline]] bool append_tested(const char *s, size_t n, Fold fold)
     {
         if (n > capacity_ - len_) {
             append_cut(s, n, capacity_ - len_);
@@ -466,7 +511,7 @@ public:
     // The indentation of `level` levels (at most kMaxOpenLevels, so one
     // run of spaces; the bound, said to the compiler, keeps the copy
     // short); the line is empty, so it fits.
-    void append_indent(int level)
+    [[gnu::always_inline]] void append_indent(int level)
     {
         static_assert(kIndentStep * kMaxOpenLevels <= kSpaceRun, "one run of spaces");
         append(kSpaces, std::min(indent_width(level), kSpaceRun));
@@ -475,7 +520,7 @@ public:
     // is its length and safe text writes it as it is.  Unknown until set.
     void set_plain(bool plain) { plain_ = plain; }
     // Its measure in the text mode.
-    size_t measure() const
+    [[gnu::always_inline]] size_t measure() const
     {
         if (kWhole && spilled_)
             return plain_ ? whole_->size() : text_measure(whole_->data(), whole_->size());
@@ -484,7 +529,7 @@ public:
 
     // Puts `n` bytes before the text (at most the head room, with the
     // rest of the head).
-    void prepend(const char *s, size_t n)
+    [[gnu::always_inline]] void prepend(const char *s, size_t n)
     {
         // One or two bytes (a separator, line breaks): a loop, not a call.
         for (size_t i = n; i > 0; i--)
@@ -493,7 +538,7 @@ public:
 
     // Puts `n` spaces (at most the head room, with the rest of the head)
     // before the text.
-    void prepend_spaces(size_t n)
+    [[gnu::always_inline]] void prepend_spaces(size_t n)
     {
         static_assert(kSpaceRun >= kHeadRoom, "one run of spaces fills the room");
         head_at_ -= n;
@@ -503,7 +548,7 @@ public:
 
     // Adds the line, its head and its newline to `out`, the output it was
     // composed in.
-    void write(HeldOutput *out)
+    [[gnu::always_inline]] void write(HeldOutput *out)
     {
         if ((kWhole && spilled_) || !(plain_ || !safe_text())) {
             write_apart(out);
@@ -595,11 +640,24 @@ private:
     bool spilled_ = false;  // the text is in *whole_
 };
 
-// The bytes of the cached head a line takes: a key's the token and its
+// The text a line starts with before its value, when it is known whole:
+// the displayed tokens each followed by a space, and "is " after an item's
+// (empty when no token is shown).  A null text: the line is composed from
+// the tokens.
+struct LineHead {
+    const char *text;
+    size_t len;
+};
+
+// The cached head of the line of `a` (CachedTokens::shown_head), when its
+// range is the one token it holds: a key's line takes the token and its
 // space, an item's the token and " is ".
-[[gnu::always_inline]] inline size_t shown_head_length(const ListedAttribute &a)
+[[gnu::always_inline]] inline LineHead shown_line_head(const ListedAttribute &a)
 {
-    return a.tokens.split->shown_length + (a.is_key ? 1 : 4);
+    const char *head = a.tokens.shown_head();
+    if (!head)
+        return LineHead{nullptr, 0};
+    return LineHead{head, a.tokens.split->shown_length + (a.is_key ? 1 : 4)};
 }
 
 // The line of one attribute: a key's indentation, the displayed tokens each
@@ -607,15 +665,15 @@ private:
 // for an item that shows a name.  Always inline: the driver's loop is its
 // one caller, and out of line it costs a call per attribute.
 template <class Line>
-[[gnu::always_inline]] inline void compose_line(const ListedAttribute &a, const char *head,
+[[gnu::always_inline]] inline void compose_line(const ListedAttribute &a, LineHead head,
                                                 size_t value_len, const ListingState *ps,
                                                 Line *line)
 {
     if (a.is_key)
         line->append_indent(ps->indent);
     const DisplayedTokens &tokens = a.tokens;
-    if (head) {
-        line->append(head, shown_head_length(a));
+    if (head.text) {
+        line->append(head.text, head.len);
     } else {
         bool named = false;
         int last = std::min(tokens.end, tokens.stored - 1);
@@ -649,7 +707,7 @@ template <class Line>
 
 // Measure of the last row of a line of measure `len` folded at the screen
 // width.
-int last_row_measure(size_t len)
+[[gnu::always_inline]] inline int last_row_measure(size_t len)
 {
     size_t columns = static_cast<size_t>(screen_width());
     if (len <= columns)
@@ -657,8 +715,15 @@ int last_row_measure(size_t len)
     return static_cast<int>((len - 1) % columns) + 1;
 }
 
+// The joining rule: whether an item whose last row measures `eff` joins
+// the open line with ", ".
+[[gnu::always_inline]] inline bool joins_open_line(const ListingState *ps, int eff)
+{
+    return ps->line_len != 0 && eff + ps->line_len <= screen_width() - kJoinMargin;
+}
+
 template <class Line>
-void write_key_line(ListingState *ps, Line &line, HeldOutput *out)
+[[gnu::always_inline]] inline void write_key_line(ListingState *ps, Line &line, HeldOutput *out)
 {
     if (ps->indent == 0)
         line.prepend(ps->line_len > 0 ? "\n\n" : "\n", ps->line_len > 0 ? 2 : 1);
@@ -681,7 +746,7 @@ template <class Line>
         return;
     }
     int eff = last_row_measure(line.measure());
-    if (ps->line_len != 0 && eff + ps->line_len <= screen_width() - kJoinMargin) {
+    if (joins_open_line(ps, eff)) {
         line.prepend(", ", 2);
         line.write(out);
         ps->line_len += eff + 2;
@@ -700,12 +765,12 @@ template <class Line>
 
 // The length of a line's text as compose_line makes it, from the known
 // lengths: its measure when the text is plain.
-[[gnu::always_inline]] inline size_t expected_length(const ListedAttribute &a, const char *head,
+[[gnu::always_inline]] inline size_t expected_length(const ListedAttribute &a, LineHead head,
                                                      size_t value_len)
 {
     const DisplayedTokens &tokens = a.tokens;
-    if (head)
-        return std::min(shown_head_length(a) + value_len, kLineCapacity);
+    if (head.text)
+        return std::min(head.len + value_len, kLineCapacity);
     size_t len = value_len;
     int last = std::min(tokens.end, tokens.stored - 1);
     int first = std::max(tokens.start, 0);
@@ -722,7 +787,7 @@ template <class Line>
 // write_item put before the text), so that it is composed where it stays.
 // An item's join is decided from the known lengths, as if its text were
 // plain; when it is not, the line only moves.
-[[gnu::always_inline]] inline size_t expected_head(const ListedAttribute &a, const char *head,
+[[gnu::always_inline]] inline size_t expected_head(const ListedAttribute &a, LineHead head,
                                                    size_t value_len, const ListingState *ps,
                                                    bool auto_layout)
 {
@@ -732,18 +797,168 @@ template <class Line>
         return 0;
     if (ps->line_len == 0)
         return indent_width(ps->indent);
-    int eff = last_row_measure(expected_length(a, head, value_len));
-    if (eff + ps->line_len <= screen_width() - kJoinMargin)
+    if (joins_open_line(ps, last_row_measure(expected_length(a, head, value_len))))
         return 2;
     return 1 + indent_width(ps->indent);
 }
 
-/* ==== 4. The driver ======================================================== */
+/* ==== 4. Item steps ======================================================= */
+
+// What an item's line takes from its path and the previous attribute's in
+// the call's modes: the displayed tokens and the line's head.  A response
+// repeats the same few pairs of successive paths entry after entry, so the
+// driver works a step out once and then lays out each item of that pair
+// with one join test and the copies.
+struct ItemStep {
+    LineHead head;  // never a null text
+    int start;
+    int end;
+};
+
+// The steps of the pairs of successive paths met with the path context on,
+// by the two cached splits' serials: which tokens an item shows then
+// depends on the previous path.  Without the path context an item shows
+// the token whose head its own split holds, whatever came before.  A head
+// longer than the room of an entry is not kept: that pair takes the whole
+// display step each time.
+class PairSteps {
+public:
+    // The step from the split of serial `from` to that of `to`, or null.
+    const ItemStep *find(uint64_t from, uint64_t to) const
+    {
+        const Entry &e = entries_[place(from, to)];
+        return e.to == to && e.from == from && to != 0 && from != 0 ? &e.step : nullptr;
+    }
+
+    // Keeps the step of an item after the split of serial `from`: `tokens`
+    // as display_tokens narrowed them.
+    void note(uint64_t from, const DisplayedTokens &tokens)
+    {
+        uint64_t to = tokens.split ? tokens.split->serial : 0;
+        if (from == 0 || to == 0)
+            return;
+        Entry &e = entries_[place(from, to)];
+        e.from = 0;  // until the head is known to fit
+        size_t len = 0;
+        int last = std::min(tokens.end, tokens.stored - 1);
+        int first = std::max(tokens.start, 0);
+        for (int i = first; i <= last; i++) {
+            const char *token = tokens.list->tokens[i];
+            size_t n = token ? tokens.length(i, token) : 0;
+            if (n + 4 > kHeadRoom - len)  // the token, its space and "is "
+                return;
+            if (token)
+                std::memcpy(e.head + len, token, n);
+            e.head[len + n] = ' ';
+            len += n + 1;
+        }
+        if (first <= last) {
+            std::memcpy(e.head + len, "is ", 3);
+            len += 3;
+        }
+        e.from = from;
+        e.to = to;
+        e.step = ItemStep{LineHead{e.head, len}, tokens.start, tokens.end};
+    }
+
+private:
+    static constexpr size_t kSteps = 32;
+    static constexpr size_t kHeadRoom = 88;
+    struct Entry {
+        uint64_t from = 0;
+        uint64_t to = 0;
+        ItemStep step;
+        char head[kHeadRoom];
+    };
+    static size_t place(uint64_t from, uint64_t to) { return (to * 5 + from) % kSteps; }
+
+    Entry entries_[kSteps];
+};
+
+// The serial of the split a displayed token list is part of, 0 for none.
+inline uint64_t split_serial(const DisplayedTokens &tokens)
+{
+    return tokens.split ? tokens.split->serial : 0;
+}
+
+// The known step of item `a` after `prev`: without the path context the
+// one its cached split holds (when it has a token at its end), with it the
+// pair's.
+[[gnu::always_inline]] inline const ItemStep *known_item_step(const ListedAttribute &a,
+                                                            const DisplayedTokens &prev,
+                                                            bool path_context,
+                                                            const PairSteps &steps,
+                                                            ItemStep *own)
+{
+    const CachedTokens *split = a.tokens.split;
+    if (!split || !split->shown_head)
+        return nullptr;
+    if (path_context)
+        return steps.find(split_serial(prev), split->serial);
+    *own = ItemStep{LineHead{split->shown_head, split->shown_length + 4}, split->shown_token,
+                    split->shown_token};
+    return own;
+}
+
+// An item after a key: it is inside the key's entry, one level in.
+[[gnu::always_inline]] inline void enter_entry(ListingState *ps)
+{
+    if (ps->in_entry) {
+        ps->indent++;
+        ps->in_entry = 0;
+    }
+}
+
+// Writes an item of plain bytes (the bytes mode) whose line is not cut:
+// its head and value composed in place after what the layout puts before
+// them, under the rules of write_item.
+[[gnu::always_inline]] inline void write_plain_item(ListingState *ps, LineHead head,
+                                                    const char *value, size_t value_len,
+                                                    bool auto_layout, HeldOutput *out)
+{
+    static_assert(1 + kIndentStep * kMaxOpenLevels + kLineCapacity + 16 <= HeldOutput::kMaxReserve,
+                  "a break, the deepest indentation and a line fit the reserve");
+    size_t len = head.len + value_len;
+    char *start = out->reserve(HeldOutput::kMaxReserve);
+    char *at = start;
+    bool breaks = false;
+    if (!auto_layout) {
+        ps->line_len = 0;
+    } else {
+        int eff = last_row_measure(len);
+        if (joins_open_line(ps, eff)) {
+            at[0] = ',';
+            at[1] = ' ';
+            at += 2;
+            ps->line_len += eff + 2;
+        } else {
+            breaks = ps->line_len != 0;
+            *at = '\n';
+            at += breaks;
+            size_t spaces = indent_width(ps->indent);
+            store_spaces(at, spaces);
+            at += spaces;
+            ps->line_len = eff;
+        }
+    }
+    copy_bytes(at, head.text, head.len);
+    copy_bytes(at + head.len, value, value_len);
+    out->commit(static_cast<size_t>(at - start) + len);
+    if (breaks)
+        out->end_line();
+}
+
+/* ==== 5. The driver ======================================================== */
 
 // Releases the listing state on every way out of the driver.
 struct ListingStateGuard {
     ListingState *ps;
-    ~ListingStateGuard() { release_listing_state(ps); }
+    KeySources *sources;
+    ~ListingStateGuard()
+    {
+        release_listing_state(ps);
+        release_spares(sources);
+    }
 };
 
 // One attribute of the response, its tokens borrowed from the path cache,
@@ -904,44 +1119,156 @@ bool chooses_tables(const ListedAttribute &a, const char *host_path)
     return is_table_keyword(a.tokens.list, a.tokens.end);
 }
 
-// Lays out one attribute: its displayed tokens, its line, and the line
-// written as a key's heading or as an item.  `prev` is the previous
-// attribute's tokens and becomes this one's.
-// Always inline, as the other steps of the loop: the loop is made once
-// for each kind of host, and the inliner would otherwise call them.
-template <bool kWhole>
-[[gnu::always_inline]] inline void list_attribute(ListedAttribute *a, size_t value_len,
-                                                  ListingState *ps, KeySources *sources,
-                                                  DisplayedTokens *prev, const CallModes &modes,
-                                                  HeldOutput *out, std::string *whole)
+// What the display step gives the line: its head, and whether the line is
+// an item whose head came from its step.
+struct ShownLine {
+    LineHead head;
+    bool stepped_item;
+};
+
+// The display step of one attribute: narrows its tokens to those shown,
+// keeps the key nesting and gives the line's head, from the item's step
+// when it is known (else it is worked out, and with the path context kept
+// for the pair).  `prev` is the previous attribute's tokens and becomes
+// this one's.  Always inline, as the other steps of the loop: the loop is
+// made once for each kind of host, and the inliner would otherwise call
+// them.
+[[gnu::always_inline]] inline ShownLine display_step(ListedAttribute *a, ListingState *ps,
+                                                     KeySources *sources, DisplayedTokens *prev,
+                                                     PairSteps *steps, bool path_context)
 {
     int start_before = a->tokens.start;
-    display_tokens(a, ps, *prev, modes.path_context != 0, StateOwner::driver, sources);
-    // The cached head, when the line shows the one token it holds.
-    const char *head = a->tokens.shown_head();
-    LineText<kWhole> line(out, expected_head(*a, head, value_len, ps, modes.auto_layout != 0),
-                          whole);
-    compose_line(*a, head, value_len, ps, &line);
-    if (a->is_key)
-        write_key_line(ps, line, out);
-    else
-        write_item(ps, line, modes.auto_layout != 0, out);
+    ItemStep own;
+    const ItemStep *step =
+        a->is_key ? nullptr : known_item_step(*a, *prev, path_context, *steps, &own);
+    ShownLine shown;
+    if (step) {
+        enter_entry(ps);
+        a->tokens.start = step->start;
+        a->tokens.end = step->end;
+        shown = ShownLine{step->head, true};
+    } else {
+        display_tokens(a, ps, *prev, path_context, StateOwner::driver, sources);
+        if (!a->is_key && path_context)
+            steps->note(split_serial(*prev), a->tokens);
+        // The cached head, when the line shows the one token it holds.
+        shown = ShownLine{shown_line_head(*a), false};
+    }
     *prev = a->tokens;
     prev->start = start_before;
+    return shown;
+}
+
+// Writes the line of `a` after its display step, its value `a.value` of
+// `value_len` bytes: a key's heading or an item.  An item of plain bytes
+// whose head came from its step and whose line is not cut is composed at
+// once; any other line is measured and laid out as a LineText.
+template <bool kWhole>
+[[gnu::always_inline]] inline void write_line(const ListedAttribute &a, ShownLine shown,
+                                              size_t value_len, ListingState *ps,
+                                              const CallModes &modes, HeldOutput *out,
+                                              std::string *whole)
+{
+    bool auto_layout = modes.auto_layout != 0;
+    LineHead head = shown.head;
+    if (shown.stepped_item && settings().text == CLI_TEXT_BYTES &&
+        head.len + value_len <= kLineCapacity) {
+        write_plain_item(ps, head, a.value, value_len, auto_layout, out);
+        return;
+    }
+    LineText<kWhole> line(out, expected_head(a, head, value_len, ps, auto_layout), whole);
+    compose_line(a, head, value_len, ps, &line);
+    if (a.is_key)
+        write_key_line(ps, line, out);
+    else
+        write_item(ps, line, auto_layout, out);
+}
+
+// The members of a list of scalars (a typed host's CLI_VALUE_ARRAY) met so
+// far: successive members with the same path form one list, which the
+// listing prints as one item, its values joined with "," (no space, so
+// that the list stays apart from the ", " between items), once the list
+// ends.  The first member's display step is taken when it arrives; the
+// joined value is measured whole when the item is written.  The host's
+// path and values are copied, since they last only until its next call.
+class PendingList {
+public:
+    bool open() const { return open_; }
+    // Whether an item member with the host's path `path` continues it.
+    bool continues(const char *path) const { return open_ && path_ == path; }
+
+    // Opens the list at its first member, `a` after its display step,
+    // from the host's `path`; false (the failure recorded, nothing kept)
+    // when out of memory.
+    bool start(const ListedAttribute &a, ShownLine shown, size_t value_len, const char *path)
+    {
+        try {
+            path_.assign(path);
+            values_.assign(a.value, value_len);
+        } catch (const std::bad_alloc &) {
+            record_failure(ENOMEM);
+            return false;
+        }
+        first_ = a;
+        shown_ = shown;
+        open_ = true;
+        return true;
+    }
+    // Adds a further member's value; false (the failure recorded, the
+    // list as it was) when out of memory.
+    bool add(const char *value, size_t value_len)
+    {
+        try {
+            values_.reserve(values_.size() + 1 + value_len);
+            values_ += ',';
+            values_.append(value, value_len);
+        } catch (const std::bad_alloc &) {
+            record_failure(ENOMEM);
+            return false;
+        }
+        return true;
+    }
+    // Writes the list as one item and closes it.
+    template <bool kWhole>
+    void write(ListingState *ps, const CallModes &modes, HeldOutput *out, std::string *whole)
+    {
+        open_ = false;
+        first_.value = values_.data();
+        write_line<kWhole>(first_, shown_, values_.size(), ps, modes, out, whole);
+    }
+
+private:
+    bool open_ = false;
+    ListedAttribute first_{};
+    ShownLine shown_{};
+    std::string path_;
+    std::string values_;
+};
+
+// Whether the host's type of an attribute makes it a member of a list of
+// scalars: an item whose type has CLI_VALUE_ARRAY (a key heads an entry
+// and is never a member).
+inline bool is_list_member(const HostTexts &t, int type)
+{
+    return !t.is_key && (type & CLI_VALUE_ARRAY) != 0;
 }
 
 }  // namespace
 
 namespace {
 
-template <bool kWhole, class Host>
+// The loop of the listing.  With kLists (a printer's host that gives a
+// type function) it reads each attribute's type and joins the members of
+// each list of scalars into one item; without, it never asks for a type.
+template <bool kWhole, bool kLists, class Host>
 void list_response(const Host &r, ModeFlags flags)
 {
     CallModes modes(flags);  // written back on every way out
     DriverPathCache paths;  // `prev` borrows the previous attribute's tokens here
     ListingState ps{};
     KeySources key_sources{};
-    ListingStateGuard release_state{&ps};
+    PairSteps steps;
+    ListingStateGuard release_state{&ps, &key_sources};
     // Before the first attribute: no token, and an end of 0 as in a fresh
     // ListingState.
     const TokenList none{};
@@ -954,12 +1281,35 @@ void list_response(const Host &r, ModeFlags flags)
     // once for the call.
     std::string whole_text;
     std::string *whole = kWhole ? &whole_text : nullptr;
+    PendingList list;  // kLists only
 
     int id, handle;
     while (next_attribute(r, &id, &handle)) {
+        // A marker ends a list: the list is written before it.
+        if constexpr (kLists) {
+            if (list.open() && is_marker(id))
+                list.write<kWhole>(&ps, modes, &out, whole);
+        }
         if (apply_marker(id, &modes, &out))
             continue;
-        HostAttribute host = read_host_attribute(r, id, handle, &paths);
+        HostTexts texts = read_host_texts(r, id, handle);
+        bool member = false;
+        if constexpr (kLists) {
+            member = is_list_member(texts, r.type(id, handle));
+            // A member of the open list adds its value; anything else
+            // ends the list, which is written before this attribute's
+            // path is even looked up (whose messages follow it).
+            if (list.open()) {
+                if (member && list.continues(texts.path)) {
+                    const char *value = texts.value ? texts.value : g_placeholder_value;
+                    size_t len = texts.value ? texts.value_len : sizeof g_placeholder_value - 1;
+                    if (list.add(value, len))
+                        continue;
+                }
+                list.write<kWhole>(&ps, modes, &out, whole);
+            }
+        }
+        HostAttribute host = attribute_with_tokens(texts, &paths);
         ListedAttribute a = listed_attribute(host);
         if (!a.tokens.at(a.tokens.end))
             report_failed_check("ie.ts.tokens[ie.ts.end]", "cli_generic_show_plain", __LINE__);
@@ -969,10 +1319,37 @@ void list_response(const Host &r, ModeFlags flags)
             return;
         }
         first = false;
-        list_attribute<kWhole>(&a, host.value_len, &ps, &key_sources, &prev, modes, &out, whole);
+        ShownLine shown =
+            display_step(&a, &ps, &key_sources, &prev, &steps, modes.path_context != 0);
+        if constexpr (kLists) {
+            if (member && list.start(a, shown, host.value_len, host.path))
+                continue;
+        }
+        write_line<kWhole>(a, shown, host.value_len, &ps, modes, &out, whole);
     }
-    if (!output_failed())  // else the rest would be lost
-        out.add("\n\n", 2);
+    if (output_failed())  // else the rest would be lost
+        return;
+    if constexpr (kLists) {
+        if (list.open())
+            list.write<kWhole>(&ps, modes, &out, whole);
+    }
+    out.add("\n\n", 2);
+}
+
+// The listing's loop for the host `r`: made once with and once without
+// CLI_LISTING_WHOLE, and for a printer's host with a type function once
+// more, so that neither the original host nor a printer's host without
+// one pays for the lists.
+template <bool kWhole, class Host>
+void list_with_host(const Host &r, ModeFlags flags)
+{
+    if constexpr (std::is_same_v<Host, PrinterHost>) {
+        if (r.response().host->type) {
+            list_response<kWhole, true>(r, flags);
+            return;
+        }
+    }
+    list_response<kWhole, false>(r, flags);
 }
 
 }  // namespace
@@ -981,9 +1358,9 @@ void show_plain(const Response &r, ModeFlags flags)
 {
     with_host(r, [&](const auto &host) {
         if (whole_lines())
-            list_response<true>(host, flags);
+            list_with_host<true>(host, flags);
         else
-            list_response<false>(host, flags);
+            list_with_host<false>(host, flags);
     });
 }
 
