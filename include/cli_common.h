@@ -84,8 +84,9 @@ struct cli_host {
     int (*type)(void *ctx, int id, int handle);
 };
 
-/* Value types, for the JSON view only: the listing and the tables print
- * every value as its text.  A NUMBER whose text is a JSON number is
+/* Value types, for the JSON view (the listing reads only CLI_VALUE_ARRAY
+ * below; the tables read none): the listing and the tables print every
+ * value as its text.  A NUMBER whose text is a JSON number is
  * written as that number, a BOOLEAN whose text is "true" or "false" as
  * that literal, a NULL as null; any other text (and an unknown type)
  * stays a string.  A value holding "null:unknown-val", or a null value,
@@ -103,6 +104,7 @@ struct cli_host {
 /* Or-ed into one of the types above: the value is one member of a list
  * at its path, which the JSON view writes as an array even with one
  * member; successive members with the same path form one list (the
+ * listing prints them as one item, its values joined with ",", and the
  * tables join them in one cell).  Each member is typed as above:
  * CLI_VALUE_ARRAY | CLI_VALUE_NUMBER is a member written as a number.
  * CLI_VALUE_ARRAY | CLI_VALUE_EMPTY_OBJECT opens a list entry as a key
