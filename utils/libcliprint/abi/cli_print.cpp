@@ -35,6 +35,7 @@
 #include "call/call.h"
 #include "output/output.h"
 #include "intake/path_split.h"
+#include "core/filter_expr.h"
 #include "core/settings.h"
 #include "core/texts.h"
 #include "abi/records.h"
@@ -63,6 +64,8 @@ namespace {
 // borrows.
 thread_local TextSetting g_thread_table_columns;
 thread_local TextSetting g_thread_table_sort;
+// The thread's filter, which g_thread_settings borrows.
+thread_local FilterSetting g_thread_filter;
 // Runs `body` so that no exception (only bad_alloc can arise) reaches the
 // host: the call then ends early, as a shell must not be terminated, and
 // records ENOMEM.
@@ -103,6 +106,7 @@ void as_abi_call(bool driver, Body body) noexcept
     // call may be running: its held outputs are not this call's to write.
     TextSetting::Borrowed columns(driver ? &g_thread_table_columns : nullptr);
     TextSetting::Borrowed sort(driver ? &g_thread_table_sort : nullptr);
+    FilterSetting::Borrowed filter(driver ? &g_thread_filter : nullptr);
     CallScope scope(g_thread_settings, start, true, Door::abi);
     g_abi_depth++;
     without_exceptions(body);
@@ -329,6 +333,18 @@ int cli_print_set_sort(const char *name, int descending)
            })
                ? 0
                : -1;
+}
+
+int cli_print_set_filter(const char *expr)
+{
+    return change_thread_settings([&](Settings *s) { return set_filter(s, &g_thread_filter, expr); })
+               ? 0
+               : -1;
+}
+
+const char *cli_print_filter_error(void)
+{
+    return g_thread_filter.error();
 }
 
 int cli_print_set_key_columns(int n)

@@ -1,0 +1,278 @@
+/*
+ * filter_host.cpp - reading a response through a filter (see
+ * filter_host.h).
+ *
+ * Map:
+ *   - FilterPath::take: a path's tokens and list as the filter reads them.
+ *   - FilterReader::next: the kept items of the hold, then the next
+ *     attribute outside every entry, or the next hold.
+ *   - FilterReader::hold_entry, hold: one outermost entry copied, item by
+ *     item, with the open entries and each entry's values of the
+ *     filter's names.
+ *   - FilterReader::decide_held: which entries of the hold are kept.
+ */
+#include "intake/filter_host.h"
+
+#include "core/failures.h"
+#include "intake/intake.h"
+#include "intake/path_split.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace libcliprn {
+
+bool FilterPath::take(const char *path, size_t len, const Filter *filter)
+{
+    used_ = false;  // until complete
+    host_.assign(path, len);
+    tokens_.clear();
+    std::string_view last, before_last;
+    for_each_path_token(host_.c_str(), [&](std::string_view piece) {
+        if (!tokens_.empty())
+            tokens_ += '/';
+        tokens_.append(piece);
+        before_last = last;
+        last = piece;
+        return true;
+    });
+    // A last token that repeats the one before it names no list of its own.
+    list_len_ = tokens_.size();
+    if (!before_last.empty() && last == before_last)
+        list_len_ -= last.size() + 1;
+    name_ = filter->name_index(last);
+    view_word_ = libcliprn::is_view_word(last);
+    used_ = true;
+    return true;
+}
+
+// ---- Reading ----
+
+int FilterReader::next(int *handle)
+{
+    if (served_ < held_.size()) {
+        current_ = held_[served_++];
+        *handle = current_.handle;
+        return current_.id;
+    }
+    try {
+        return next_kept(handle);
+    } catch (const std::bad_alloc &) {
+        // No room to hold an entry: what is held goes, and the rest of the
+        // response is read and let go.
+        record_failure(ENOMEM);
+        return drain(handle);
+    }
+}
+
+// The next item the view gets once the hold is served: an item outside
+// every entry as it is read, or the first kept item of the next hold.
+int FilterReader::next_kept(int *handle)
+{
+    release_held();
+    for (;;) {
+        Item item = has_pending_ ? pending_ : read_item();
+        has_pending_ = false;
+        const FilterPath *path = nullptr;
+        bool attribute = item.id != CLI_ATTR_END && !is_marker(item.id) &&
+                         !(item.id == CLI_ATTR_CANCEL && inner_.can_cancel());
+        if (attribute && opens_entry(item))
+            path = path_of(item);
+        if (!path) {
+            current_ = item;
+            *handle = item.handle;
+            return item.id;
+        }
+        if (!hold_entry(item, path)) {  // the host cancelled the call
+            release_held();
+            current_ = Item{};
+            current_.id = CLI_ATTR_CANCEL;
+            return CLI_ATTR_CANCEL;
+        }
+        if (!held_.empty())
+            return next(handle);
+        release_held();  // nothing of it kept
+    }
+}
+
+FilterReader::Item FilterReader::read_item()
+{
+    Item item;
+    item.id = inner_.next(&item.handle);
+    if (item.id == CLI_ATTR_END || is_marker(item.id) ||
+        (item.id == CLI_ATTR_CANCEL && inner_.can_cancel()))
+        return item;
+    item.path = inner_.path(item.id, &item.is_key);
+    item.value = inner_.value(item.id, item.handle);
+    if (types_)
+        item.type = inner_.type(item.id, item.handle);
+    return item;
+}
+
+const FilterPath *FilterReader::path_of(const Item &item)
+{
+    return paths_.lookup(item.path ? item.path : "", filter_);
+}
+
+// Reads the rest of the response and lets it go: the end, or a cancel.
+int FilterReader::drain(int *handle)
+{
+    release_held();
+    has_pending_ = false;
+    int id;
+    do
+        id = inner_.next(handle);
+    while (id != CLI_ATTR_END && !(id == CLI_ATTR_CANCEL && inner_.can_cancel()));
+    current_ = Item{};
+    current_.id = id;
+    return id;
+}
+
+void FilterReader::release_held()
+{
+    held_.clear();
+    entries_.clear();
+    facts_.clear();
+    open_.clear();
+    served_ = 0;
+    arena_.reset();
+}
+
+// ---- Holding one outermost entry ----
+
+// Whether the open entry `e` is around an attribute of path `tokens`:
+// its list's path is a proper prefix of theirs, token by token.
+bool FilterReader::encloses(const OpenEntry &e, std::string_view tokens) const
+{
+    return tokens.size() > e.len && tokens[e.len] == '/' &&
+           tokens.compare(0, e.len, innermost_, 0, e.len) == 0;
+}
+
+// Holds the entry that `first` opens and everything inside it, up to the
+// item that closes it (kept in pending_), then decides it.  False when the
+// host cancels the call meanwhile.
+bool FilterReader::hold_entry(Item first, const FilterPath *path)
+{
+    hold(first, path);
+    for (;;) {
+        Item item = read_item();
+        if (item.id == CLI_ATTR_CANCEL && inner_.can_cancel())
+            return false;
+        if (item.id == CLI_ATTR_END) {
+            pending_ = item;
+            has_pending_ = true;
+            break;
+        }
+        if (is_marker(item.id)) {
+            hold(item, nullptr);
+            continue;
+        }
+        const FilterPath *p = path_of(item);
+        bool view_word = p && p->is_view_word() && item.value &&
+                         std::strcmp(item.value, CLI_KEYWORD_VALUE) == 0;
+        if (p && !view_word) {
+            std::string_view tokens = opens_entry(item) ? p->list() : p->tokens();
+            while (!open_.empty() && !encloses(open_.back(), tokens))
+                open_.pop_back();
+            if (open_.empty()) {  // outside the entry: taken up next
+                pending_ = item;
+                has_pending_ = true;
+                break;
+            }
+        }
+        hold(item, p);
+    }
+    decide_held();
+    return true;
+}
+
+// A copy of `len` bytes at `text` in the hold's arena; null when out of
+// memory (the arena records it).
+char *FilterReader::copy(const char *text, size_t len)
+{
+    return arena_.copy(std::string_view(text, len));
+}
+
+// Copies one item into the hold, in the innermost open entry (a key that
+// opens one, in its own), with its value as a fact of that entry when its
+// last token is one of the filter's names.  An item whose path is null
+// (out of memory) joins the innermost entry and opens none.
+void FilterReader::hold(Item item, const FilterPath *path)
+{
+    int entry = open_.empty() ? -1 : open_.back().entry;
+    size_t value_len = 0;
+    if (!is_marker(item.id)) {
+        const char *host_path = item.path ? item.path : "";
+        item.path = copy(host_path, std::strlen(host_path));
+        if (!item.path)
+            item.path = g_empty_path;
+        if (item.value) {
+            value_len = std::strlen(item.value);
+            item.value = copy(item.value, value_len);
+        }
+    }
+    if (path && opens_entry(item)) {
+        Entry e;
+        e.parent = entry;
+        entries_.push_back(e);
+        entry = static_cast<int>(entries_.size() - 1);
+        std::string_view list = path->list();
+        innermost_.assign(list.data(), list.size());
+        open_.push_back(OpenEntry{list.size(), entry});
+    }
+    item.entry = entry;
+    if (path && path->name() >= 0 && item.value && !is_unknown_value(item.value, value_len)) {
+        Entry &e = entries_[static_cast<size_t>(entry)];
+        int f = static_cast<int>(facts_.size());
+        facts_.push_back(FilterFact{path->name(), item.value, value_len, -1});
+        if (e.last_fact >= 0)
+            facts_[static_cast<size_t>(e.last_fact)].next = f;
+        else
+            e.first_fact = f;
+        e.last_fact = f;
+        e.names |= uint64_t{1} << path->name();
+    }
+    held_.push_back(item);
+}
+
+// Decides every entry of the hold (filter_host.h gives the rule), then
+// keeps only the items to serve.  An entry comes after the one around
+// it, so one pass from the last settles what each encloses, and one from
+// the first what is kept.
+void FilterReader::decide_held()
+{
+    const uint64_t all = filter_->all_names();
+    for (Entry &e : entries_) {
+        e.has_all = (e.names & all) == all;
+        e.encloses = e.has_all;
+        e.chosen = e.has_all && filter_->holds(facts_, e.first_fact);
+    }
+    for (size_t i = entries_.size(); i-- > 1;) {
+        const Entry &e = entries_[i];
+        Entry &around = entries_[static_cast<size_t>(e.parent)];
+        if (e.encloses) {
+            around.encloses = true;
+            if (!around.has_all && e.chosen)
+                around.chosen = true;
+        }
+    }
+    Entry &outermost = entries_[0];
+    outermost.kept = outermost.encloses ? outermost.chosen
+                                        : filter_->holds(facts_, outermost.first_fact);
+    for (size_t i = 1; i < entries_.size(); i++) {
+        Entry &e = entries_[i];
+        const Entry &around = entries_[static_cast<size_t>(e.parent)];
+        e.decided = around.decided || around.has_all;
+        e.kept = around.kept && (e.decided || !e.encloses || e.chosen);
+    }
+    size_t kept = 0;
+    for (const Item &item : held_) {
+        bool toggle = item.id == CLI_ATTR_TOGGLE_CONTEXT || item.id == CLI_ATTR_TOGGLE_LAYOUT;
+        if (toggle || entries_[static_cast<size_t>(item.entry)].kept)
+            held_[kept++] = item;
+    }
+    held_.resize(kept);
+}
+
+}  // namespace libcliprn

@@ -1,0 +1,222 @@
+/*
+ * filter_host.h - the host a view reads through when the call has a
+ * filter: the call's own host, read ahead one outermost list entry at a
+ * time, with the entries the filter drops left out.  Private to the
+ * library.
+ *
+ * Map:
+ *   - FilterReader: the state of the reading: the entry held, the one
+ *     attribute read past it, the decisions.
+ *   - FilterHost: a host like the others (next, path, value, type,
+ *     can_cancel, response) over a FilterReader, so that every view's
+ *     loop runs on it unchanged.
+ *   - with_host, with_either_host: run a view's loop on the call's host,
+ *     or on a FilterHost over it when the call has a filter.
+ *
+ * Entries are those of the JSON view: an attribute with the key flag (and
+ * a value other than "keyword") opens an entry of the list its path names
+ * (a last token that repeats the one before it names no list of its own:
+ * /vlans/vlan/vlan opens an entry of the list vlans/vlan); the attributes
+ * that follow belong to the innermost open entry whose path is a proper
+ * prefix of theirs (token by token), and any other attribute closes the
+ * open entries it is not inside.  The view words ("brief" and "summary"
+ * keywords) and the markers close nothing.
+ *
+ * An attribute outside every entry goes to the view at once.  A key that
+ * opens an outermost entry starts a hold: the attributes and markers are
+ * copied until the entry closes (the attribute that closes it, read but
+ * not yet copied, is taken up next), then the entry and its nested ones
+ * are decided (decide_held) and the kept ones are served.  A view asks
+ * path, value and type of the attribute `next` last returned only, as it
+ * does of every host.  Memory is bounded by the largest outermost entry.
+ *
+ * Which entries the expression decides: an entry that holds all of its
+ * names (among its own attributes, outside its nested entries), and that
+ * no entry around it decided, is kept when the expression holds for it,
+ * with everything inside it, and dropped with everything inside it
+ * otherwise.  An entry that does not hold them all but encloses entries
+ * that do is kept when one of those is (with its own attributes and its
+ * nested entries that enclose none of those); when an outermost entry
+ * encloses no entry that holds all the names, the expression is decided on
+ * it, its missing names compared as missing.  A toggle marker always
+ * reaches the view (the listing's modes stay as they would be); a newline
+ * marker goes with its entry.
+ */
+#ifndef LIBCLIPRN_FILTER_HOST_H
+#define LIBCLIPRN_FILTER_HOST_H
+
+#include "cli_common.h"
+#include "core/arena.h"
+#include "core/filter_expr.h"
+#include "core/settings.h"
+#include "intake/host.h"
+#include "intake/path_cache.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace libcliprn {
+
+// One path as the filter keeps it in its PathCache: its tokens joined by
+// "/", the length of the part that names the list a key of this path
+// opens an entry of, and what its last token is to the filter.
+class FilterPath {
+public:
+    bool holds(const char *path, size_t len) const
+    {
+        return used_ && host_.size() == len && std::memcmp(host_.data(), path, len) == 0;
+    }
+    bool holds(const char *path) const { return used_ && std::strcmp(host_.c_str(), path) == 0; }
+    void found(const char *) const {}
+    bool take(const char *path, size_t len, const Filter *filter);
+
+    std::string_view tokens() const { return tokens_; }
+    std::string_view list() const { return std::string_view(tokens_).substr(0, list_len_); }
+    int name() const { return name_; }
+    bool is_view_word() const { return view_word_; }
+
+private:
+    bool used_ = false;
+    std::string host_;    // the path as the host gave it
+    std::string tokens_;  // its tokens, joined by "/"
+    size_t list_len_ = 0;
+    int name_ = -1;  // the index of the last token among the filter's names
+    bool view_word_ = false;
+};
+
+class FilterReader {
+public:
+    // Reads `inner` for `filter`; with `types`, asks each attribute's
+    // type (the JSON view's), which a held one could not ask later.
+    FilterReader(const Response &inner, const Filter *filter, bool types)
+        : inner_(inner), filter_(filter), types_(types)
+    {
+    }
+
+    bool can_cancel() const { return inner_.can_cancel(); }
+    const Response response() const { return inner_.response(); }
+
+    int next(int *handle);
+    char *path(int *is_key) const
+    {
+        *is_key = current_.is_key;
+        return current_.path;
+    }
+    char *value() const { return current_.value; }
+    int type() const { return current_.type; }
+
+private:
+    // One id of the response as the filter reads it: a marker, the end,
+    // a cancel, or an attribute with its texts (the host's, or copies).
+    struct Item {
+        int id = CLI_ATTR_END;
+        int handle = 0;
+        int is_key = 0;
+        char *path = nullptr;
+        char *value = nullptr;
+        int type = CLI_VALUE_STRING;
+        int entry = -1;  // while held: the innermost open entry (a key's own)
+    };
+    // One entry of the hold: its place in the tree, the filter's names it
+    // holds, its values' chain, and the decision.
+    struct Entry {
+        int parent;
+        uint64_t names = 0;
+        int first_fact = -1;
+        int last_fact = -1;
+        bool has_all = false;   // it holds every name of the filter
+        bool encloses = false;  // it or an entry inside it has_all
+        bool chosen = false;    // has_all: the expression holds; else one inside it is chosen
+        bool decided = false;  // an entry around it has_all
+        bool kept = false;
+    };
+    // An open entry: its list's path is the first `len` bytes of the
+    // innermost open entry's (the open entries' paths nest).
+    struct OpenEntry {
+        size_t len;
+        int entry;
+    };
+
+    Item read_item();
+    const FilterPath *path_of(const Item &item);
+    // An attribute with the key flag that opens an entry.
+    static bool opens_entry(const Item &item)
+    {
+        return item.is_key && !(item.value && std::strcmp(item.value, CLI_KEYWORD_VALUE) == 0);
+    }
+    int next_kept(int *handle);
+    bool encloses(const OpenEntry &e, std::string_view tokens) const;
+    char *copy(const char *text, size_t len);
+    void hold(Item item, const FilterPath *path);
+    bool hold_entry(Item first, const FilterPath *path);
+    void decide_held();
+    void release_held();
+    int drain(int *handle);
+
+    EitherHost inner_;
+    const Filter *filter_;
+    bool types_;
+    Item current_;  // what next returned last
+    Item pending_;  // read past the hold, taken up next
+    bool has_pending_ = false;
+    PathCache<FilterPath> paths_;
+    TextArena arena_{4096, size_t{1} << 20, 64 * 1024};
+    std::vector<Item> held_;  // the hold's items, then the kept ones being served
+    size_t served_ = 0;
+    std::vector<Entry> entries_;
+    std::vector<FilterFact> facts_;
+    std::vector<OpenEntry> open_;
+    std::string innermost_;  // the innermost open entry's list path
+};
+
+// A host over a FilterReader: const, as a view holds its host.
+class FilterHost {
+public:
+    explicit FilterHost(FilterReader *reader) : reader_(reader) {}
+
+    bool can_cancel() const { return reader_->can_cancel(); }
+    int next(int *handle) const { return reader_->next(handle); }
+    char *path(int, int *is_key) const { return reader_->path(is_key); }
+    char *value(int, int) const { return reader_->value(); }
+    int type(int, int) const { return reader_->type(); }
+    const Response response() const { return reader_->response(); }
+
+private:
+    FilterReader *reader_;
+};
+
+// Runs `read(host)` with the host of `r`: each view's loop is made for
+// each kind of host, so the original host's calls stay direct calls.  With
+// a filter, the loop runs on a FilterHost over it.
+template <class Read>
+void with_host(const Response &r, Read read)
+{
+    if (const Filter *filter = settings().filter) {
+        FilterReader reader(r, filter, false);
+        read(FilterHost(&reader));
+    } else if (r.host) {
+        read(PrinterHost(r));
+    } else {
+        read(ExportedHost(r.rsp));
+    }
+}
+
+// The same with one loop for both kinds of host (EitherHost), which asks
+// the values' types.
+template <class Read>
+void with_either_host(const Response &r, Read read)
+{
+    if (const Filter *filter = settings().filter) {
+        FilterReader reader(r, filter, true);
+        read(FilterHost(&reader));
+    } else {
+        read(EitherHost(r));
+    }
+}
+
+}  // namespace libcliprn
+
+#endif
