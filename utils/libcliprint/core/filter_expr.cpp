@@ -136,6 +136,7 @@ private:
         char c = text_[pos_];
         if (c == '(' || c == ')') {
             t->kind = c;
+            t->text = std::string(1, c);
             pos_++;
             return true;
         }
