@@ -48,11 +48,15 @@ int filter_line(cli_def *, const char *line, void *data)
         Session &session = *state->session;
         if (state->kind == FilterState::Kind::Count && session.stopped() == Stop::None)
             session.send_line(std::to_string(state->lines).c_str());
+        if (state->kind == FilterState::Kind::Where)
+            cli_printer_set_filter(session.printer(), nullptr);
         forget(session, state);
         return CLI_OK;
     }
     bool found = false;
     switch (state->kind) {
+    case FilterState::Kind::Where:  // the printer keeps the entries
+        return CLI_OK;
     case FilterState::Kind::Count:
         state->lines += line[0] != '\0';
         return CLI_ERROR;
@@ -130,6 +134,16 @@ int start_filter(cli_def *cli, int argc, char **argv, cli_filter *filter, Filter
                 cli_error(cli, "%% count takes no pattern");
                 return CLI_ERROR;
             }
+        } else if (kind == FilterState::Kind::Where) {
+            std::string expression = joined(1, argc, argv);
+            if (expression.empty()) {
+                cli_error(cli, "%% where needs an expression, such as: where mtu > 1500");
+                return CLI_ERROR;
+            }
+            if (cli_printer_set_filter(session.printer(), expression.c_str()) != 0) {
+                cli_error(cli, "%% where: %s", cli_printer_filter_error(session.printer()));
+                return CLI_ERROR;
+            }
         } else if (match == Match::Grep || match == Match::Egrep) {
             if (!set_pattern(cli, *state, match, argc, argv))
                 return CLI_ERROR;
@@ -177,6 +191,11 @@ int start_count(cli_def *cli, int argc, char **argv, cli_filter *filter)
     return start_filter(cli, argc, argv, filter, FilterState::Kind::Count, Match::Include);
 }
 
+int start_where(cli_def *cli, int argc, char **argv, cli_filter *filter)
+{
+    return start_filter(cli, argc, argv, filter, FilterState::Kind::Where, Match::Include);
+}
+
 const struct {
     const char *name;
     int (*start)(cli_def *, int, char **, cli_filter *);
@@ -187,6 +206,8 @@ const struct {
     {"grep", start_grep, "Lines that match the pattern (-i: any case, -v: that do not)"},
     {"egrep", start_egrep, "Lines that match the extended pattern (-i, -v)"},
     {"count", start_count, "The number of lines that are not empty"},
+    {"where", start_where,
+     "The entries whose attributes match: NAME ==|!=|<|<=|>|>=|=~|!~ VALUE, and, or, not, ( )"},
 };
 
 }  // namespace
