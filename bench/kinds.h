@@ -30,10 +30,11 @@ struct Kind {
 };
 
 // A workload with a filter that keeps every entry: the filter's own cost.
-inline Kind filtered(const char *name, std::unique_ptr<Workload> (*make)(size_t))
+inline Kind filtered(const char *name, std::unique_ptr<Workload> (*make)(size_t),
+                     const char *filter)
 {
     Kind k{name, make, {1000, 10000, 100000}};
-    k.filter = "interface != none";
+    k.filter = filter;
     return k;
 }
 
@@ -94,9 +95,9 @@ inline const Kind kKinds[] = {
      benchhost::Texts::kStable, true},
     // The first listing, brief table and JSON workloads through a filter
     // that keeps every interface.
-    filtered("listing_filter", make_listing),
-    filtered("table_brief_filter", make_brief_table),
-    filtered("json_filter", make_json),
+    filtered("listing_filter", make_listing, "mtu > 0"),
+    filtered("table_brief_filter", make_brief_table, "speed > 0"),
+    filtered("json_filter", make_json, "mtu > 0"),
 };
 
 // Prints the workload through the library with the kind's settings, then

@@ -215,7 +215,7 @@ TEST(Filter, CancelAndWriteErrorStopAtOnce)
 {
     Response rsp = disks();
     Printer p;
-    ASSERT_EQ(cli_printer_set_filter(p.p, "type == disk"), 0);
+    ASSERT_EQ(cli_printer_set_filter(p.p, "type != rom"), 0);  // held to each entry's end
     ScriptHost h;
     h.cancel_after = 3;  // inside the first disk, while it is held
     int result = 0;
@@ -230,21 +230,34 @@ TEST(Filter, CancelAndWriteErrorStopAtOnce)
     EXPECT_LT(w.next, rsp.size());  // the rest is not read
 }
 
-TEST(Filter, WritesEachEntryBeforeReadingPastTheNext)
+// An entry is held until it is decided: to its end, or, when no more
+// values can undo the expression (no negation), until it holds.
+TEST(Filter, WritesEachEntryOnceDecided)
 {
-    Response rsp = disks();
-    Printer p;
-    ASSERT_EQ(cli_printer_set_filter(p.p, "type == disk"), 0);
-    ScriptHost h;
-    // sr0's key closes sdb; by then sda, closed by sdb's key, is written.
-    std::string written_at_sr0;
-    h.inside_value = [&] {
-        if (h.next > 0 && rsp.items()[h.next - 1].value == "sr0")
-            written_at_sr0 = p.out.text;
+    struct Case {
+        const char *filter;
+        const char *written;      // by the time sr0's key is read
+        const char *not_written;
     };
-    p.show(CLI_VIEW_LISTING, rsp, nullptr, kTypedHost, &h);
-    EXPECT_NE(written_at_sr0.find("blockdevice sda\n"), std::string::npos) << written_at_sr0;
-    EXPECT_EQ(written_at_sr0.find("sdb"), std::string::npos) << written_at_sr0;
+    const Case cases[] = {
+        {"type != rom", "blockdevice sda\n", "sdb"},  // sdb ends at sr0's key
+        {"type == disk", "blockdevice sdb1\n", "sr0"},  // sdb kept at its type
+    };
+    Response rsp = disks();
+    for (const Case &c : cases) {
+        Printer p;
+        ASSERT_EQ(cli_printer_set_filter(p.p, c.filter), 0);
+        ScriptHost h;
+        std::string written_at_sr0;
+        h.inside_value = [&] {
+            if (h.next > 0 && rsp.items()[h.next - 1].value == "sr0")
+                written_at_sr0 = p.out.text;
+        };
+        std::string all = p.show(CLI_VIEW_LISTING, rsp, nullptr, kTypedHost, &h);
+        EXPECT_NE(written_at_sr0.find(c.written), std::string::npos) << c.filter << written_at_sr0;
+        EXPECT_EQ(written_at_sr0.find(c.not_written), std::string::npos) << c.filter << written_at_sr0;
+        EXPECT_EQ(all, Printer().show(CLI_VIEW_LISTING, only(rsp, {"sda", "sda1", "sda2", "sdb", "sdb1"})));
+    }
 }
 
 TEST(Filter, ReplacedDuringACallTakesEffectAtTheNext)

@@ -254,6 +254,7 @@ private:
             if (!unary(depth + 1))
                 return false;
             add_node(Node::negate, {filter_->nodes_.size() - 1});
+            filter_->only_grows_ = false;
             return true;
         }
         if (t.kind == '(') {
@@ -289,6 +290,8 @@ private:
         node.kind = Node::compare;
         node.op = op.op;
         node.value = value.text;
+        if (op.op == Op::ne || op.op == Op::no_match)
+            filter_->only_grows_ = false;
         if (op.op == Op::match || op.op == Op::no_match) {
             if (!compile_regex(&node, value.at))
                 return false;

@@ -64,6 +64,9 @@ public:
     {
         return names_.size() == 64 ? ~uint64_t{0} : (uint64_t{1} << names_.size()) - 1;
     }
+    // Whether more values can only make the expression hold, never stop
+    // it: no `not`, no != or !~.
+    bool only_grows() const { return only_grows_; }
     // The index of the name `token` is (ASCII case aside), or -1.
     int name_index(std::string_view token) const;
 
@@ -80,6 +83,7 @@ private:
 
     std::vector<std::string> names_;
     std::vector<Node> nodes_;  // the root last
+    bool only_grows_ = true;
 };
 
 // A door's filter: the compiled expression the setter last took (null:

@@ -49,6 +49,17 @@ bool FilterPath::take(const char *path, size_t len, const Filter *filter)
 
 // ---- Reading ----
 
+const cli_host FilterReader::kFunctions = {
+    [](void *ctx, void *, int *handle) { return static_cast<FilterReader *>(ctx)->next(handle); },
+    [](void *ctx, int, int *is_key) -> const char * {
+        const Item &item = static_cast<FilterReader *>(ctx)->current_;
+        *is_key = item.is_key;
+        return item.path;
+    },
+    [](void *ctx, int, int) -> const char * { return static_cast<FilterReader *>(ctx)->current_.value; },
+    [](void *ctx, int, int) { return static_cast<FilterReader *>(ctx)->current_.type; },
+};
+
 int FilterReader::next(int *handle)
 {
     if (served_ < held_.size()) {
@@ -77,9 +88,26 @@ int FilterReader::next_kept(int *handle)
         const FilterPath *path = nullptr;
         bool attribute = item.id != CLI_ATTR_END && !is_marker(item.id) &&
                          !(item.id == CLI_ATTR_CANCEL && inner_.can_cancel());
-        if (attribute && opens_entry(item))
+        // The rest of an outermost entry kept before its end goes to the
+        // view as it is read, until the entry ends.
+        if (streaming_ && attribute) {
             path = path_of(item);
-        if (!path) {
+            streaming_ = !leaves_open_entries(item, path);
+            if (streaming_) {
+                if (path && opens_entry(item))
+                    open_entry(path->list(), -1);
+                path = nullptr;
+            }
+        }
+        if (streaming_ || !attribute) {
+            streaming_ = streaming_ && item.id != CLI_ATTR_END && item.id != CLI_ATTR_CANCEL;
+            current_ = item;
+            *handle = item.handle;
+            return item.id;
+        }
+        if (attribute && opens_entry(item) && !path)
+            path = path_of(item);
+        if (!path || !opens_entry(item)) {
             current_ = item;
             *handle = item.handle;
             return item.id;
@@ -103,6 +131,10 @@ FilterReader::Item FilterReader::read_item()
     if (item.id == CLI_ATTR_END || is_marker(item.id) ||
         (item.id == CLI_ATTR_CANCEL && inner_.can_cancel()))
         return item;
+    // To the original host the cancel marker is an attribute id; the view
+    // reads this one through a printer's host, which would cancel.
+    if (item.id == CLI_ATTR_CANCEL)
+        item.id = 0;
     item.path = inner_.path(item.id, &item.is_key);
     item.value = inner_.value(item.id, item.handle);
     if (types_)
@@ -131,10 +163,11 @@ int FilterReader::drain(int *handle)
 
 void FilterReader::release_held()
 {
+    if (held_.empty() && entries_.empty())
+        return;
     held_.clear();
     entries_.clear();
     facts_.clear();
-    open_.clear();
     served_ = 0;
     arena_.reset();
 }
@@ -154,7 +187,9 @@ bool FilterReader::encloses(const OpenEntry &e, std::string_view tokens) const
 // host cancels the call meanwhile.
 bool FilterReader::hold_entry(Item first, const FilterPath *path)
 {
-    hold(first, path);
+    open_.clear();
+    if (hold(first, path) && kept_early())
+        return true;
     for (;;) {
         Item item = read_item();
         if (item.id == CLI_ATTR_CANCEL && inner_.can_cancel())
@@ -169,21 +204,52 @@ bool FilterReader::hold_entry(Item first, const FilterPath *path)
             continue;
         }
         const FilterPath *p = path_of(item);
-        bool view_word = p && p->is_view_word() && item.value &&
-                         std::strcmp(item.value, CLI_KEYWORD_VALUE) == 0;
-        if (p && !view_word) {
-            std::string_view tokens = opens_entry(item) ? p->list() : p->tokens();
-            while (!open_.empty() && !encloses(open_.back(), tokens))
-                open_.pop_back();
-            if (open_.empty()) {  // outside the entry: taken up next
-                pending_ = item;
-                has_pending_ = true;
-                break;
-            }
+        if (leaves_open_entries(item, p)) {  // outside the entry: taken up next
+            pending_ = item;
+            has_pending_ = true;
+            break;
         }
-        hold(item, p);
+        if (hold(item, p) && kept_early())
+            return true;
     }
     decide_held();
+    return true;
+}
+
+// Closes the open entries that the attribute `item` of path `p` is not
+// inside; whether that closed them all.  A view word closes none, nor
+// does an attribute whose path could not be read (out of memory).
+bool FilterReader::leaves_open_entries(const Item &item, const FilterPath *p)
+{
+    bool view_word = p && p->is_view_word() && item.value &&
+                     std::strcmp(item.value, CLI_KEYWORD_VALUE) == 0;
+    if (!p || view_word)
+        return false;
+    std::string_view tokens = opens_entry(item) ? p->list() : p->tokens();
+    while (!open_.empty() && !encloses(open_.back(), tokens))
+        open_.pop_back();
+    return open_.empty();
+}
+
+// Opens an entry of the list of path `list` inside the innermost open one.
+void FilterReader::open_entry(std::string_view list, int entry)
+{
+    if (innermost_ != list)  // a sibling's is the same
+        innermost_.assign(list.data(), list.size());
+    open_.push_back(OpenEntry{list.size(), entry});
+}
+
+// With an expression that only more values can make hold (no negation),
+// an outermost entry that holds all its names and for which it already
+// holds is kept whatever follows: what is held is served, and the rest of
+// the entry goes to the view as it is read (streaming_).
+bool FilterReader::kept_early()
+{
+    const Entry &e = entries_[0];
+    if (!filter_->only_grows() || (e.names & filter_->all_names()) != filter_->all_names() ||
+        !filter_->holds(facts_, e.first_fact))
+        return false;
+    streaming_ = true;
     return true;
 }
 
@@ -196,15 +262,15 @@ char *FilterReader::copy(const char *text, size_t len)
 
 // Copies one item into the hold, in the innermost open entry (a key that
 // opens one, in its own), with its value as a fact of that entry when its
-// last token is one of the filter's names.  An item whose path is null
-// (out of memory) joins the innermost entry and opens none.
-void FilterReader::hold(Item item, const FilterPath *path)
+// last token is one of the filter's names; whether that entry is the
+// outermost.  An item whose path is null (out of memory) joins the
+// innermost entry and opens none.
+bool FilterReader::hold(Item item, const FilterPath *path)
 {
     int entry = open_.empty() ? -1 : open_.back().entry;
     size_t value_len = 0;
     if (!is_marker(item.id)) {
-        const char *host_path = item.path ? item.path : "";
-        item.path = copy(host_path, std::strlen(host_path));
+        item.path = path ? copy(path->text().data(), path->text().size()) : nullptr;
         if (!item.path)
             item.path = g_empty_path;
         if (item.value) {
@@ -217,12 +283,12 @@ void FilterReader::hold(Item item, const FilterPath *path)
         e.parent = entry;
         entries_.push_back(e);
         entry = static_cast<int>(entries_.size() - 1);
-        std::string_view list = path->list();
-        innermost_.assign(list.data(), list.size());
-        open_.push_back(OpenEntry{list.size(), entry});
+        open_entry(path->list(), entry);
     }
     item.entry = entry;
+    bool outermost_fact = false;
     if (path && path->name() >= 0 && item.value && !is_unknown_value(item.value, value_len)) {
+        outermost_fact = entry == 0;
         Entry &e = entries_[static_cast<size_t>(entry)];
         int f = static_cast<int>(facts_.size());
         facts_.push_back(FilterFact{path->name(), item.value, value_len, -1});
@@ -234,6 +300,7 @@ void FilterReader::hold(Item item, const FilterPath *path)
         e.names |= uint64_t{1} << path->name();
     }
     held_.push_back(item);
+    return outermost_fact;
 }
 
 // Decides every entry of the hold (filter_host.h gives the rule), then
@@ -243,6 +310,13 @@ void FilterReader::hold(Item item, const FilterPath *path)
 void FilterReader::decide_held()
 {
     const uint64_t all = filter_->all_names();
+    if (entries_.size() == 1) {  // no nested entry: the common case
+        Entry &e = entries_[0];
+        e.kept = filter_->holds(facts_, e.first_fact);
+        if (!e.kept)
+            keep_toggles_only();
+        return;
+    }
     for (Entry &e : entries_) {
         e.has_all = (e.names & all) == all;
         e.encloses = e.has_all;
@@ -268,10 +342,19 @@ void FilterReader::decide_held()
     }
     size_t kept = 0;
     for (const Item &item : held_) {
-        bool toggle = item.id == CLI_ATTR_TOGGLE_CONTEXT || item.id == CLI_ATTR_TOGGLE_LAYOUT;
-        if (toggle || entries_[static_cast<size_t>(item.entry)].kept)
+        if (is_toggle(item) || entries_[static_cast<size_t>(item.entry)].kept)
             held_[kept++] = item;
     }
+    held_.resize(kept);
+}
+
+// Drops every held item but the toggle markers.
+void FilterReader::keep_toggles_only()
+{
+    size_t kept = 0;
+    for (const Item &item : held_)
+        if (is_toggle(item))
+            held_[kept++] = item;
     held_.resize(kept);
 }
 

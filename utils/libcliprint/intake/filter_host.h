@@ -7,11 +7,10 @@
  * Map:
  *   - FilterReader: the state of the reading: the entry held, the one
  *     attribute read past it, the decisions.
- *   - FilterHost: a host like the others (next, path, value, type,
- *     can_cancel, response) over a FilterReader, so that every view's
- *     loop runs on it unchanged.
+ *     Its host() is a printer's host (a struct cli_host) over it, so that
+ *     every view's loop runs on it unchanged, as on any printer's host.
  *   - with_host, with_either_host: run a view's loop on the call's host,
- *     or on a FilterHost over it when the call has a filter.
+ *     or on a FilterReader's over it when the call has a filter.
  *
  * Entries are those of the JSON view: an attribute with the key flag (and
  * a value other than "keyword") opens an entry of the list its path names
@@ -73,6 +72,7 @@ public:
     void found(const char *) const {}
     bool take(const char *path, size_t len, const Filter *filter);
 
+    std::string_view text() const { return host_; }
     std::string_view tokens() const { return tokens_; }
     std::string_view list() const { return std::string_view(tokens_).substr(0, list_len_); }
     int name() const { return name_; }
@@ -96,19 +96,21 @@ public:
     {
     }
 
-    bool can_cancel() const { return inner_.can_cancel(); }
-    const Response response() const { return inner_.response(); }
+    FilterReader(const FilterReader &) = delete;
+    FilterReader &operator=(const FilterReader &) = delete;
 
-    int next(int *handle);
-    char *path(int *is_key) const
-    {
-        *is_key = current_.is_key;
-        return current_.path;
-    }
-    char *value() const { return current_.value; }
-    int type() const { return current_.type; }
+    // The reader as a printer's host: its functions with the reader as
+    // their context.
+    Response host() { return Response{&kFunctions, this, nullptr}; }
+    // Whether `r` is a reader's already (the listing hands its response to
+    // the tables).
+    static bool reads(const Response &r) { return r.host == &kFunctions; }
 
 private:
+    static const cli_host kFunctions;
+
+    int next(int *handle);
+
     // One id of the response as the filter reads it: a marker, the end,
     // a cancel, or an attribute with its texts (the host's, or copies).
     struct Item {
@@ -137,7 +139,7 @@ private:
     // innermost open entry's (the open entries' paths nest).
     struct OpenEntry {
         size_t len;
-        int entry;
+        int entry;  // in the hold; -1 while streaming_
     };
 
     Item read_item();
@@ -150,9 +152,17 @@ private:
     int next_kept(int *handle);
     bool encloses(const OpenEntry &e, std::string_view tokens) const;
     char *copy(const char *text, size_t len);
-    void hold(Item item, const FilterPath *path);
+    bool hold(Item item, const FilterPath *path);
     bool hold_entry(Item first, const FilterPath *path);
+    bool leaves_open_entries(const Item &item, const FilterPath *p);
+    void open_entry(std::string_view list, int entry);
+    bool kept_early();
     void decide_held();
+    void keep_toggles_only();
+    static bool is_toggle(const Item &item)
+    {
+        return item.id == CLI_ATTR_TOGGLE_CONTEXT || item.id == CLI_ATTR_TOGGLE_LAYOUT;
+    }
     void release_held();
     int drain(int *handle);
 
@@ -170,51 +180,40 @@ private:
     std::vector<FilterFact> facts_;
     std::vector<OpenEntry> open_;
     std::string innermost_;  // the innermost open entry's list path
-};
-
-// A host over a FilterReader: const, as a view holds its host.
-class FilterHost {
-public:
-    explicit FilterHost(FilterReader *reader) : reader_(reader) {}
-
-    bool can_cancel() const { return reader_->can_cancel(); }
-    int next(int *handle) const { return reader_->next(handle); }
-    char *path(int, int *is_key) const { return reader_->path(is_key); }
-    char *value(int, int) const { return reader_->value(); }
-    int type(int, int) const { return reader_->type(); }
-    const Response response() const { return reader_->response(); }
-
-private:
-    FilterReader *reader_;
+    bool streaming_ = false;  // in an outermost entry kept before its end
 };
 
 // Runs `read(host)` with the host of `r`: each view's loop is made for
 // each kind of host, so the original host's calls stay direct calls.  With
-// a filter, the loop runs on a FilterHost over it.
-template <class Read>
-void with_host(const Response &r, Read read)
+// a filter, the loop runs on a printer's host whose functions are a
+// FilterReader's over `r` (FilterReader::host): no view is made a third
+// time.  `types`: the view asks the values' types (the JSON view).
+template <class Host, class Read>
+void with_filter(const Response &r, bool types, Read read)
 {
-    if (const Filter *filter = settings().filter) {
-        FilterReader reader(r, filter, false);
-        read(FilterHost(&reader));
-    } else if (r.host) {
-        read(PrinterHost(r));
+    const Filter *filter = settings().filter;
+    if (filter && !FilterReader::reads(r)) {
+        FilterReader reader(r, filter, types);
+        read(Host(reader.host()));
     } else {
-        read(ExportedHost(r.rsp));
+        read(Host(r));
     }
 }
 
-// The same with one loop for both kinds of host (EitherHost), which asks
-// the values' types.
+template <class Read>
+void with_host(const Response &r, Read read)
+{
+    if (settings().filter || r.host)
+        with_filter<PrinterHost>(r, false, read);
+    else
+        read(ExportedHost(r.rsp));
+}
+
+// The same with one loop for both kinds of host (EitherHost).
 template <class Read>
 void with_either_host(const Response &r, Read read)
 {
-    if (const Filter *filter = settings().filter) {
-        FilterReader reader(r, filter, true);
-        read(FilterHost(&reader));
-    } else {
-        read(EitherHost(r));
-    }
+    with_filter<EitherHost>(r, true, read);
 }
 
 }  // namespace libcliprn
