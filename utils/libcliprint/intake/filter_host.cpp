@@ -81,7 +81,8 @@ int FilterReader::next(int *handle)
 // every entry as it is read, or the first kept item of the next hold.
 int FilterReader::next_kept(int *handle)
 {
-    release_held();
+    if (served_ > 0)
+        release_held();
     for (;;) {
         Item item = has_pending_ ? pending_ : read_item();
         has_pending_ = false;
@@ -90,14 +91,10 @@ int FilterReader::next_kept(int *handle)
                          !(item.id == CLI_ATTR_CANCEL && inner_.can_cancel());
         // The rest of an outermost entry kept before its end goes to the
         // view as it is read, until the entry ends.
-        if (streaming_ && attribute) {
+        if (streaming_ && attribute && !inside_streamed(item.path)) {
             path = path_of(item);
             streaming_ = !leaves_open_entries(item, path);
-            if (streaming_) {
-                if (path && opens_entry(item))
-                    open_entry(path->list(), -1);
-                path = nullptr;
-            }
+            path = streaming_ ? nullptr : path;
         }
         if (streaming_ || !attribute) {
             streaming_ = streaming_ && item.id != CLI_ATTR_END && item.id != CLI_ATTR_CANCEL;
@@ -163,8 +160,6 @@ int FilterReader::drain(int *handle)
 
 void FilterReader::release_held()
 {
-    if (held_.empty() && entries_.empty())
-        return;
     held_.clear();
     entries_.clear();
     facts_.clear();
@@ -188,6 +183,7 @@ bool FilterReader::encloses(const OpenEntry &e, std::string_view tokens) const
 bool FilterReader::hold_entry(Item first, const FilterPath *path)
 {
     open_.clear();
+    key_names_list_ = path->list().size() == path->tokens().size();
     if (hold(first, path) && kept_early())
         return true;
     for (;;) {
@@ -250,7 +246,29 @@ bool FilterReader::kept_early()
         !filter_->holds(facts_, e.first_fact))
         return false;
     streaming_ = true;
+    open_.resize(1);  // only its end matters now
+    // Its key's own path, when it names the list, tells most attributes
+    // inside it without splitting theirs.
+    std::string_view key = held_[0].path;
+    if (!key_names_list_)
+        streamed_key_.clear();
+    else if (streamed_key_ != key)  // a sibling's is the same
+        streamed_key_.assign(key.data(), key.size());
     return true;
+}
+
+// Whether `path` is inside the entry being streamed, by its text: the
+// entry's key path, "/" and a token.  False when that cannot be told so
+// (the path is then split).
+bool FilterReader::inside_streamed(const char *path) const
+{
+    size_t n = streamed_key_.size();
+    if (n == 0 || !path || std::strncmp(path, streamed_key_.data(), n) != 0 || path[n] != '/')
+        return false;
+    const char *rest = path + n + 1;
+    const char *end = std::strchr(rest, '/');
+    size_t len = end ? static_cast<size_t>(end - rest) : std::strlen(rest);
+    return len > 0 && !is_skipped_word(std::string_view(rest, len));
 }
 
 // A copy of `len` bytes at `text` in the hold's arena; null when out of
