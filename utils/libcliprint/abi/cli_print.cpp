@@ -141,13 +141,19 @@ void as_driver_call(Body body) noexcept
 
 // The running calls of this door follow a setter called from inside one
 // of their host functions, as they always did, also from behind a
-// printer's call; a printer's settings stay its own.
+// printer's call; a printer's settings stay its own.  The filter is the
+// exception: a call keeps the one it started with (borrowed for its span),
+// so that the entries it holds are decided by one expression.
 template <class Change>
 bool change_thread_settings(Change change)
 {
     bool ok = change(&g_thread_settings);
     if (ok)
-        CallScope::for_each_call_of(Door::abi, [](Settings *s) { *s = g_thread_settings; });
+        CallScope::for_each_call_of(Door::abi, [](Settings *s) {
+            const Filter *started_with = s->filter;
+            *s = g_thread_settings;
+            s->filter = started_with;
+        });
     return ok;
 }
 
