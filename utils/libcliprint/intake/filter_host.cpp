@@ -86,6 +86,12 @@ int FilterReader::next_kept(int *handle)
     for (;;) {
         Item item = has_pending_ ? pending_ : read_item();
         has_pending_ = false;
+        if (pass_pending_) {  // a key that could not be held
+            pass_pending_ = false;
+            current_ = item;
+            *handle = item.handle;
+            return item.id;
+        }
         const FilterPath *path = nullptr;
         bool attribute = item.id != CLI_ATTR_END && !is_marker(item.id) &&
                          !(item.id == CLI_ATTR_CANCEL && inner_.can_cancel());
@@ -139,9 +145,15 @@ FilterReader::Item FilterReader::read_item()
     return item;
 }
 
+// The path of `item` split, or null when out of memory (recorded).
 const FilterPath *FilterReader::path_of(const Item &item)
 {
-    return paths_.lookup(item.path ? item.path : "", filter_);
+    try {
+        return paths_.lookup(item.path ? item.path : "", filter_);
+    } catch (const std::bad_alloc &) {
+        record_failure(ENOMEM);
+        return nullptr;
+    }
 }
 
 // Reads the rest of the response and lets it go: the end, or a cancel.
@@ -149,13 +161,14 @@ int FilterReader::drain(int *handle)
 {
     release_held();
     has_pending_ = false;
-    int id;
+    streaming_ = false;
+    Item item;
     do
-        id = inner_.next(handle);
-    while (id != CLI_ATTR_END && !(id == CLI_ATTR_CANCEL && inner_.can_cancel()));
-    current_ = Item{};
-    current_.id = id;
-    return id;
+        item = read_item();
+    while (item.id != CLI_ATTR_END && !(item.id == CLI_ATTR_CANCEL && inner_.can_cancel()));
+    current_ = item;
+    *handle = item.handle;
+    return item.id;
 }
 
 void FilterReader::release_held()
@@ -184,7 +197,14 @@ bool FilterReader::hold_entry(Item first, const FilterPath *path)
 {
     open_.clear();
     key_names_list_ = path->list().size() == path->tokens().size();
-    if (hold(first, path) && kept_early())
+    bool fact = false;
+    if (!try_hold(first, path, &fact)) {  // the entry goes to the view as it is read
+        pending_ = first;
+        has_pending_ = true;
+        pass_pending_ = true;
+        return true;
+    }
+    if (fact && kept_early())
         return true;
     for (;;) {
         Item item = read_item();
@@ -195,8 +215,10 @@ bool FilterReader::hold_entry(Item first, const FilterPath *path)
             has_pending_ = true;
             break;
         }
+        bool fact = false;
         if (is_marker(item.id)) {
-            hold(item, nullptr);
+            if (!try_hold(item, nullptr, &fact))
+                return stream_rest(item);
             continue;
         }
         const FilterPath *p = path_of(item);
@@ -205,10 +227,39 @@ bool FilterReader::hold_entry(Item first, const FilterPath *path)
             has_pending_ = true;
             break;
         }
-        if (hold(item, p) && kept_early())
+        if (!try_hold(item, p, &fact))
+            return stream_rest(item);
+        if (fact && kept_early())
             return true;
     }
     decide_held();
+    return true;
+}
+
+// Holds `item` (hold); false when memory ran out meanwhile (recorded), the
+// item not held.
+bool FilterReader::try_hold(const Item &item, const FilterPath *path, bool *outermost_fact)
+{
+    try {
+        *outermost_fact = hold(item, path);
+        return true;
+    } catch (const std::bad_alloc &) {
+        record_failure(ENOMEM);
+        return false;
+    }
+}
+
+// Out of memory inside a hold: what is held is served, and `item` and the
+// rest of the entry go to the view as they are read, unfiltered, rather
+// than be lost.
+bool FilterReader::stream_rest(const Item &item)
+{
+    pending_ = item;
+    has_pending_ = true;
+    streaming_ = !open_.empty();
+    if (streaming_)
+        open_.resize(1);
+    streamed_key_.clear();
     return true;
 }
 
@@ -250,10 +301,15 @@ bool FilterReader::kept_early()
     // Its key's own path, when it names the list, tells most attributes
     // inside it without splitting theirs.
     std::string_view key = held_[0].path;
-    if (!key_names_list_)
+    try {
+        if (!key_names_list_)
+            streamed_key_.clear();
+        else if (streamed_key_ != key)  // a sibling's is the same
+            streamed_key_.assign(key.data(), key.size());
+    } catch (const std::bad_alloc &) {  // every path is split instead
+        record_failure(ENOMEM);
         streamed_key_.clear();
-    else if (streamed_key_ != key)  // a sibling's is the same
-        streamed_key_.assign(key.data(), key.size());
+    }
     return true;
 }
 
@@ -288,9 +344,10 @@ bool FilterReader::hold(Item item, const FilterPath *path)
     int entry = open_.empty() ? -1 : open_.back().entry;
     size_t value_len = 0;
     if (!is_marker(item.id)) {
-        item.path = path ? copy(path->text().data(), path->text().size()) : nullptr;
+        std::string_view text = path ? path->text() : std::string_view(item.path ? item.path : "");
+        item.path = copy(text.data(), text.size());
         if (!item.path)
-            item.path = g_empty_path;
+            throw std::bad_alloc();  // a path lost would print as another
         if (item.value) {
             value_len = std::strlen(item.value);
             item.value = copy(item.value, value_len);

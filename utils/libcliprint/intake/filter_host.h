@@ -28,6 +28,8 @@
  * are decided (decide_held) and the kept ones are served.  A view asks
  * path, value and type of the attribute `next` last returned only, as it
  * does of every host.  Memory is bounded by the largest outermost entry.
+ * Out of memory, an entry that cannot be held goes on to the view
+ * unfiltered, as it is read (stream_rest), rather than be lost.
  *
  * Which entries the expression decides: an entry that holds all of its
  * names (among its own attributes, outside its nested entries), and that
@@ -153,6 +155,8 @@ private:
     bool encloses(const OpenEntry &e, std::string_view tokens) const;
     char *copy(const char *text, size_t len);
     bool hold(Item item, const FilterPath *path);
+    bool try_hold(const Item &item, const FilterPath *path, bool *outermost_fact);
+    bool stream_rest(const Item &item);
     bool hold_entry(Item first, const FilterPath *path);
     bool leaves_open_entries(const Item &item, const FilterPath *p);
     void open_entry(std::string_view list, int entry);
@@ -173,6 +177,7 @@ private:
     Item current_;  // what next returned last
     Item pending_;  // read past the hold, taken up next
     bool has_pending_ = false;
+    bool pass_pending_ = false;  // pending_ goes to the view as it is
     PathCache<FilterPath> paths_;
     TextArena arena_{4096, size_t{1} << 20, 64 * 1024};
     std::vector<Item> held_;  // the hold's items, then the kept ones being served
