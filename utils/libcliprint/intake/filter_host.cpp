@@ -26,6 +26,8 @@ namespace libcliprn {
 bool FilterPath::take(const char *path, size_t len, const Filter *filter)
 {
     used_ = false;  // until complete
+    inside_serial = 0;
+    held_epoch = 0;
     host_.assign(path, len);
     tokens_.clear();
     std::string_view last, before_last;
@@ -173,6 +175,11 @@ int FilterReader::drain(int *handle)
 
 void FilterReader::release_held()
 {
+    if (path_text_bytes_ > kPathTextBudget) {  // no held item points there now
+        path_texts_.reset();
+        path_text_bytes_ = 0;
+        path_epoch_++;
+    }
     held_.clear();
     entries_.clear();
     facts_.clear();
@@ -272,17 +279,28 @@ bool FilterReader::leaves_open_entries(const Item &item, const FilterPath *p)
                      std::strcmp(item.value, CLI_KEYWORD_VALUE) == 0;
     if (!p || view_word)
         return false;
-    std::string_view tokens = opens_entry(item) ? p->list() : p->tokens();
+    bool as_key = opens_entry(item);
+    if (!open_.empty() && p->inside_serial == innermost_serial_ &&
+        p->inside_len == open_.back().len && p->inside_as_key == as_key)
+        return false;  // inside the entry it was inside last time
+    std::string_view tokens = as_key ? p->list() : p->tokens();
     while (!open_.empty() && !encloses(open_.back(), tokens))
         open_.pop_back();
-    return open_.empty();
+    if (open_.empty())
+        return true;
+    p->inside_serial = innermost_serial_;
+    p->inside_len = open_.back().len;
+    p->inside_as_key = as_key;
+    return false;
 }
 
 // Opens an entry of the list of path `list` inside the innermost open one.
 void FilterReader::open_entry(std::string_view list, int entry)
 {
-    if (innermost_ != list)  // a sibling's is the same
+    if (innermost_ != list) {  // a sibling's is the same
         innermost_.assign(list.data(), list.size());
+        innermost_serial_++;
+    }
     open_.push_back(OpenEntry{list.size(), entry});
 }
 
@@ -327,6 +345,22 @@ bool FilterReader::inside_streamed(const char *path) const
     return len > 0 && !is_skipped_word(std::string_view(rest, len));
 }
 
+// The copy of `path`'s text that held items of that path share; null when
+// out of memory (the arena records it).
+char *FilterReader::held_path_text(const FilterPath *path)
+{
+    if (path->held_epoch == path_epoch_)
+        return const_cast<char *>(path->held_text);
+    std::string_view text = path->text();
+    char *copy = path_texts_.copy(text);
+    if (copy) {
+        path->held_text = copy;
+        path->held_epoch = path_epoch_;
+        path_text_bytes_ += text.size() + 1;
+    }
+    return copy;
+}
+
 // A copy of `len` bytes at `text` in the hold's arena; null when out of
 // memory (the arena records it).
 char *FilterReader::copy(const char *text, size_t len)
@@ -344,8 +378,8 @@ bool FilterReader::hold(Item item, const FilterPath *path)
     int entry = open_.empty() ? -1 : open_.back().entry;
     size_t value_len = 0;
     if (!is_marker(item.id)) {
-        std::string_view text = path ? path->text() : std::string_view(item.path ? item.path : "");
-        item.path = copy(text.data(), text.size());
+        item.path = path ? held_path_text(path)
+                         : copy(item.path ? item.path : "", item.path ? std::strlen(item.path) : 0);
         if (!item.path)
             throw std::bad_alloc();  // a path lost would print as another
         if (item.value) {

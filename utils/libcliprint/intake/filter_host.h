@@ -80,6 +80,17 @@ public:
     int name() const { return name_; }
     bool is_view_word() const { return view_word_; }
 
+    // What the reader last found of this path, kept here so that the next
+    // attribute of the same path is spared the work: the open entry it was
+    // inside (by the reader's serial of its innermost path, and that
+    // entry's length), and the copy of its text held for the view (by the
+    // reader's epoch of those copies).  A path taken anew forgets both.
+    mutable uint64_t inside_serial = 0;
+    mutable size_t inside_len = 0;
+    mutable bool inside_as_key = false;
+    mutable const char *held_text = nullptr;
+    mutable uint64_t held_epoch = 0;
+
 private:
     bool used_ = false;
     std::string host_;    // the path as the host gave it
@@ -154,6 +165,7 @@ private:
     int next_kept(int *handle);
     bool encloses(const OpenEntry &e, std::string_view tokens) const;
     char *copy(const char *text, size_t len);
+    char *held_path_text(const FilterPath *path);
     bool hold(Item item, const FilterPath *path);
     bool try_hold(const Item &item, const FilterPath *path, bool *outermost_fact);
     bool stream_rest(const Item &item);
@@ -186,6 +198,13 @@ private:
     std::vector<FilterFact> facts_;
     std::vector<OpenEntry> open_;
     std::string innermost_;  // the innermost open entry's list path
+    uint64_t innermost_serial_ = 1;  // changes with innermost_
+    // The texts of the held items' paths, one copy a path (FilterPath's
+    // held_text), kept over holds while they take little room.
+    static constexpr size_t kPathTextBudget = 256 * 1024;
+    TextArena path_texts_{4096, 64 * 1024, 16 * 1024};
+    size_t path_text_bytes_ = 0;
+    uint64_t path_epoch_ = 1;
     bool streaming_ = false;  // in an outermost entry kept before its end
     std::string streamed_key_;  // that entry's key path, when it names its list
     bool key_names_list_ = false;  // the hold's first key's path is its list's
