@@ -69,14 +69,7 @@ int FilterReader::next(int *handle)
         *handle = current_.handle;
         return current_.id;
     }
-    try {
-        return next_kept(handle);
-    } catch (const std::bad_alloc &) {
-        // No room to hold an entry: what is held goes, and the rest of the
-        // response is read and let go.
-        record_failure(ENOMEM);
-        return drain(handle);
-    }
+    return next_kept(handle);
 }
 
 // The next item the view gets once the hold is served: an item outside
@@ -156,21 +149,6 @@ const FilterPath *FilterReader::path_of(const Item &item)
         record_failure(ENOMEM);
         return nullptr;
     }
-}
-
-// Reads the rest of the response and lets it go: the end, or a cancel.
-int FilterReader::drain(int *handle)
-{
-    release_held();
-    has_pending_ = false;
-    streaming_ = false;
-    Item item;
-    do
-        item = read_item();
-    while (item.id != CLI_ATTR_END && !(item.id == CLI_ATTR_CANCEL && inner_.can_cancel()));
-    current_ = item;
-    *handle = item.handle;
-    return item.id;
 }
 
 void FilterReader::release_held()

@@ -181,7 +181,6 @@ private:
         return item.id == CLI_ATTR_TOGGLE_CONTEXT || item.id == CLI_ATTR_TOGGLE_LAYOUT;
     }
     void release_held();
-    int drain(int *handle);
 
     EitherHost inner_;
     const Filter *filter_;
