@@ -206,8 +206,7 @@ const struct {
     {"grep", start_grep, "Lines that match the pattern (-i: any case, -v: that do not)"},
     {"egrep", start_egrep, "Lines that match the extended pattern (-i, -v)"},
     {"count", start_count, "The number of lines that are not empty"},
-    {"where", start_where,
-     "The entries whose attributes match: NAME ==|!=|<|<=|>|>=|=~|!~ VALUE, and, or, not, ( )"},
+    {"where", start_where, "Entries that match an expression: mtu > 1500 and name =~ ^eth"},
 };
 
 }  // namespace
