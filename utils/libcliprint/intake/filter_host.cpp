@@ -92,7 +92,7 @@ int FilterReader::next_kept(int *handle)
                          !(item.id == CLI_ATTR_CANCEL && inner_.can_cancel());
         // The rest of an outermost entry kept before its end goes to the
         // view as it is read, until the entry ends.
-        if (streaming_ && attribute && !inside_streamed(item.path)) {
+        if (streaming_ && attribute) {
             path = path_of(item);
             streaming_ = !leaves_open_entries(item, path);
             path = streaming_ ? nullptr : path;
@@ -181,7 +181,6 @@ bool FilterReader::encloses(const OpenEntry &e, std::string_view tokens) const
 bool FilterReader::hold_entry(Item first, const FilterPath *path)
 {
     open_.clear();
-    key_names_list_ = path->list().size() == path->tokens().size();
     bool fact = false;
     if (!try_hold(first, path, &fact)) {  // the entry goes to the view as it is read
         pending_ = first;
@@ -244,7 +243,6 @@ bool FilterReader::stream_rest(const Item &item)
     streaming_ = !open_.empty();
     if (streaming_)
         open_.resize(1);
-    streamed_key_.clear();
     return true;
 }
 
@@ -294,34 +292,9 @@ bool FilterReader::kept_early()
         return false;
     streaming_ = true;
     open_.resize(1);  // only its end matters now
-    // Its key's own path, when it names the list, tells most attributes
-    // inside it without splitting theirs.
-    std::string_view key = held_[0].path;
-    try {
-        if (!key_names_list_)
-            streamed_key_.clear();
-        else if (streamed_key_ != key)  // a sibling's is the same
-            streamed_key_.assign(key.data(), key.size());
-    } catch (const std::bad_alloc &) {  // every path is split instead
-        record_failure(ENOMEM);
-        streamed_key_.clear();
-    }
     return true;
 }
 
-// Whether `path` is inside the entry being streamed, by its text: the
-// entry's key path, "/" and a token.  False when that cannot be told so
-// (the path is then split).
-bool FilterReader::inside_streamed(const char *path) const
-{
-    size_t n = streamed_key_.size();
-    if (n == 0 || !path || std::strncmp(path, streamed_key_.data(), n) != 0 || path[n] != '/')
-        return false;
-    const char *rest = path + n + 1;
-    const char *end = std::strchr(rest, '/');
-    size_t len = end ? static_cast<size_t>(end - rest) : std::strlen(rest);
-    return len > 0 && !is_skipped_word(std::string_view(rest, len));
-}
 
 // The copy of `path`'s text that held items of that path share; null when
 // out of memory (the arena records it).

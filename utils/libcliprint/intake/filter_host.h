@@ -173,7 +173,6 @@ private:
     bool leaves_open_entries(const Item &item, const FilterPath *p);
     void open_entry(std::string_view list, int entry);
     bool kept_early();
-    bool inside_streamed(const char *path) const;
     void decide_held();
     void keep_toggles_only();
     static bool is_toggle(const Item &item)
@@ -205,8 +204,6 @@ private:
     size_t path_text_bytes_ = 0;
     uint64_t path_epoch_ = 1;
     bool streaming_ = false;  // in an outermost entry kept before its end
-    std::string streamed_key_;  // that entry's key path, when it names its list
-    bool key_names_list_ = false;  // the hold's first key's path is its list's
 };
 
 // Runs `read(host)` with the host of `r`: each view's loop is made for
