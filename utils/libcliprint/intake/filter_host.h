@@ -5,9 +5,9 @@
  * library.
  *
  * Map:
+ *   - FilterPath: a path's tokens, list and name as the filter reads them.
  *   - FilterReader: the state of the reading: the entry held, the one
- *     attribute read past it, the decisions.
- *     Its host() is a printer's host (a struct cli_host) over it, so that
+ *     attribute read past it, the decisions.  Its host() is a printer's host (a struct cli_host) over it, so that
  *     every view's loop runs on it unchanged, as on any printer's host.
  *   - with_host, with_either_host: run a view's loop on the call's host,
  *     or on a FilterReader's over it when the call has a filter.
@@ -25,7 +25,11 @@
  * opens an outermost entry starts a hold: the attributes and markers are
  * copied until the entry closes (the attribute that closes it, read but
  * not yet copied, is taken up next), then the entry and its nested ones
- * are decided (decide_held) and the kept ones are served.  A view asks
+ * are decided (decide_held) and the kept ones are served.  With an
+ * expression that more values cannot undo (Filter::only_grows), an entry
+ * that holds all its names and for which it holds is kept there and then
+ * (kept_early): what is held is served and the rest of the entry goes to
+ * the view as it is read (streaming_).  A view asks
  * path, value and type of the attribute `next` last returned only, as it
  * does of every host.  Memory is bounded by the largest outermost entry.
  * Out of memory, an entry that cannot be held goes on to the view
