@@ -12,6 +12,7 @@ void show(const Kind &kind, const Workload &w)
     cli_print_set_text(kind.text);
     cli_print_set_width(kind.width);
     cli_print_set_table(kind.table);
+    cli_print_set_filter(kind.filter);
     // The stream stdout names now: a capture's, or the benchmarks' null file.
     if (kind.host_stream)
         cli_print_set_output(stdout);
@@ -20,6 +21,7 @@ void show(const Kind &kind, const Workload &w)
     w.show();
     benchhost::set_serving(benchhost::Serving{});
     cli_print_set_output(nullptr);
+    cli_print_set_filter(nullptr);
     cli_print_set_table(0);
     cli_print_set_width(0);
     cli_print_set_text(CLI_TEXT_BYTES);

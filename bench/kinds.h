@@ -26,7 +26,17 @@ struct Kind {
     // How the host serves its texts, and whether through the printer API.
     benchhost::Texts texts = benchhost::Texts::kStable;
     bool printer = false;
+    const char *filter = nullptr;  // the filter (cli_print_set_filter; null: none)
 };
+
+// A workload with a filter that keeps every entry: the filter's own cost.
+inline Kind filtered(const char *name, std::unique_ptr<Workload> (*make)(size_t),
+                     const char *filter)
+{
+    Kind k{name, make, {1000, 10000, 100000}};
+    k.filter = filter;
+    return k;
+}
 
 // A workload of a shell's host on a data store: each path and value
 // written into one reused buffer; `printer`: through cli_printer_show.
@@ -83,6 +93,11 @@ inline const Kind kKinds[] = {
      benchhost::Texts::kStable, true},
     {"json_printer", make_json, {1000, 10000, 100000}, CLI_TEXT_BYTES, 0, false, 0,
      benchhost::Texts::kStable, true},
+    // The first listing, brief table and JSON workloads through a filter
+    // that keeps every interface.
+    filtered("listing_filter", make_listing, "mtu > 0"),
+    filtered("table_brief_filter", make_brief_table, "speed > 0"),
+    filtered("json_filter", make_json, "mtu > 0"),
 };
 
 // Prints the workload through the library with the kind's settings, then

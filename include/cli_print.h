@@ -246,6 +246,45 @@ CLI_PRINT_API int cli_print_set_sort(const char *name, int descending);
  * which leaves the setting as it was. */
 CLI_PRINT_API int cli_print_set_key_columns(int n);
 
+/* Prints only the list entries for which the expression `expr` holds, in
+ * every view; the others are read and not printed.  An entry is a key
+ * and the attributes after it, with its nested entries, as the JSON view
+ * nests them (docs/filter.md); attributes outside every entry always
+ * print.  The language:
+ *   - a comparison NAME OP VALUE: NAME is an attribute's last path token,
+ *     as a column is named (ASCII case aside; "-" and "_" as they are);
+ *     VALUE a word or a text in double or single quotes (a backslash
+ *     escapes the quote or a backslash); OP one of == != < <= > >=, which
+ *     compare two texts that both read as numbers as numbers (the sort's
+ *     rule: "1500", "0.25", "100G", "1.5M", "4KiB") and others by their
+ *     bytes, or =~ !~, a POSIX extended regular expression found anywhere
+ *     in the value;
+ *   - `and`, `or`, `not` (in that order of precedence, `not` first) and
+ *     parentheses, at most 64 levels deep; at most 64 names.
+ * A name with several values holds a comparison when one of them does;
+ * != and !~ hold when == and =~ do not, so a name the entry lacks (or
+ * whose value is missing or unknown) holds only != and !~.
+ * The expression decides the outermost entries that hold all of its
+ * names (among their own attributes): "type == disk" keeps disks with
+ * their partitions.  An entry that lacks some of them but encloses
+ * entries that hold them all is printed when one of those is, with its
+ * own attributes: "interface == eth0" keeps the routes that have a next
+ * hop through eth0, with those next hops only.  An outermost entry that
+ * encloses none is decided with the names it lacks missing.
+ * An outermost entry is held until it ends (memory bounded by the
+ * largest one).  NULL or "" removes the filter (the default).  Returns 0,
+ * or -1 when the expression does not parse, a regular expression does not
+ * compile or memory runs out, which leaves the filter as it was;
+ * cli_print_filter_error then says where and what was expected.  Per
+ * thread, as the other settings. */
+CLI_PRINT_API int cli_print_set_filter(const char *expr);
+
+/* The error of the calling thread's last cli_print_set_filter, such as
+ * "at character 6: expected a comparison operator (==, !=, <, <=, >, >=,
+ * =~, !~), found \"disk\"", or "" after a success.  Valid until the next
+ * cli_print_set_filter of the thread. */
+CLI_PRINT_API const char *cli_print_filter_error(void);
+
 /* The limit messages ("Too many tokens in this path: ...!", "Too many
  * columns in this table: ...!", "Too many levels of keys (30)") and the
  * check lines ("Assertion failed (...) ! ...") go to `stream` from now

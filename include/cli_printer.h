@@ -184,6 +184,21 @@ CLI_PRINT_API int cli_printer_set_sort(cli_printer *p, const char *name, int des
  * cli_print_set_key_columns. */
 CLI_PRINT_API int cli_printer_set_key_columns(cli_printer *p, int n);
 
+/* Prints only the list entries for which the expression `expr` holds, in
+ * every view, as cli_print_set_filter describes ("type == disk and size >
+ * 100G", "operstate == UP", "name =~ '^eth' or not mtu <= 1500";
+ * docs/filter.md).  NULL or "" removes it.  The expression is compiled
+ * once, here; a call that runs while the host sets another keeps the one
+ * it started with.  Returns 0, or -1 for no printer, an expression that
+ * does not parse or compile, or out of memory, which leaves the filter
+ * as it was; cli_printer_filter_error then says why. */
+CLI_PRINT_API int cli_printer_set_filter(cli_printer *p, const char *expr);
+
+/* The error of the printer's last cli_printer_set_filter ("at character
+ * N: expected ..."), or "" after a success; "" for NULL.  Valid until the
+ * printer's next cli_printer_set_filter or its free. */
+CLI_PRINT_API const char *cli_printer_filter_error(cli_printer *p);
+
 /* The listing flags, CLI_LISTING_WHOLE (lines written whole, never cut at
  * 999 bytes), or 0.  As cli_print_set_listing. */
 CLI_PRINT_API int cli_printer_set_listing(cli_printer *p, int flags);

@@ -579,6 +579,20 @@ TEST_F(AllocationFailure, JsonViewPrintsNothing)
     sweep(testhost::show_json_discarded, json_with_lists(), Promise::prints_nothing);
 }
 
+// Through a filter that holds each entry to its end (a negation), and one
+// that keeps an entry early: a copy lost prints as "-", an entry that
+// could not be held ends the reading; the rest is as it would be.
+TEST_F(AllocationFailure, FilteredViewsDegrade)
+{
+    for (const char *filter : {"not oper-status == down", "mtu > 1000"}) {
+        SCOPED_TRACE(filter);
+        ASSERT_EQ(cli_print_set_filter(filter), 0);
+        sweep(testhost::show_plain_discarded, interfaces_listing(), Promise::degrades);
+        sweep(testhost::show_table_discarded, interfaces_listing(), Promise::degrades);
+    }
+    ASSERT_EQ(cli_print_set_filter(nullptr), 0);
+}
+
 // ---- Calls nested in a host function ----------------------------------------
 
 // Serves the inner response to an original driver, from inside a host

@@ -16,6 +16,7 @@ set(public_api
   cli_print_set_messages cli_printer_set_messages
   cli_print_set_listing cli_printer_set_listing
   cli_print_set_key_columns cli_printer_set_key_columns
+  cli_print_set_filter cli_print_filter_error cli_printer_set_filter cli_printer_filter_error
   g_auto_layout g_path_context)
 set(host_functions cmd_rsp_attr_getnext cmd_path_get cmd_attr_2str)
 set(soname libcliprn.so.1)

@@ -51,6 +51,8 @@ int filter_line(cli_def *, const char *line, void *data)
         Session &session = *state->session;
         if (state->kind == FilterState::Kind::Count && session.stopped() == Stop::None)
             session.send_line(std::to_string(state->lines).c_str());
+        if (state->kind == FilterState::Kind::Where)
+            cli_printer_set_filter(session.printer(), nullptr);
         forget(session, state);
         return CLI_OK;
     }
@@ -58,6 +60,8 @@ int filter_line(cli_def *, const char *line, void *data)
     switch (state->kind) {
     case FilterState::Kind::Display:
         return CLI_OK;  // the command printed its response in the view asked for
+    case FilterState::Kind::Where:  // the printer keeps the entries
+        return CLI_OK;
     case FilterState::Kind::Count:
         state->lines += line[0] != '\0';
         return CLI_ERROR;
@@ -133,6 +137,16 @@ int start_filter(cli_def *cli, int argc, char **argv, cli_filter *filter, Filter
         if (kind == FilterState::Kind::Count) {
             if (argc > 1) {
                 cli_error(cli, "%% count takes no pattern");
+                return CLI_ERROR;
+            }
+        } else if (kind == FilterState::Kind::Where) {
+            std::string expression = joined(1, argc, argv);
+            if (expression.empty()) {
+                cli_error(cli, "%% where needs an expression, such as: where mtu > 1500");
+                return CLI_ERROR;
+            }
+            if (cli_printer_set_filter(session.printer(), expression.c_str()) != 0) {
+                cli_error(cli, "%% where: %s", cli_printer_filter_error(session.printer()));
                 return CLI_ERROR;
             }
         } else if (match == Match::Grep || match == Match::Egrep) {
@@ -264,6 +278,11 @@ int start_count(cli_def *cli, int argc, char **argv, cli_filter *filter)
     return start_filter(cli, argc, argv, filter, FilterState::Kind::Count, Match::Include);
 }
 
+int start_where(cli_def *cli, int argc, char **argv, cli_filter *filter)
+{
+    return start_filter(cli, argc, argv, filter, FilterState::Kind::Where, Match::Include);
+}
+
 const struct {
     const char *name;
     int (*start)(cli_def *, int, char **, cli_filter *);
@@ -276,6 +295,7 @@ const struct {
     {"count", start_count, "The number of lines that are not empty"},
     {"display", start_display,
      "A show command's response in another view: json, xml, csv or json-lines"},
+    {"where", start_where, "Entries that match an expression: mtu > 1500 and name =~ ^eth"},
 };
 
 }  // namespace

@@ -1,7 +1,10 @@
 // filters.h - the output filters the shell gives libcli in place of its
-// own: `| include`, `| exclude`, `| grep`, `| egrep` and `| count`; and
+// own: `| include`, `| exclude`, `| grep`, `| egrep` and `| count`;
 // `| display VIEW`, which has a show command print its response in
-// another view (json, xml, csv, json-lines) instead of its own.
+// another view (json, xml, csv, json-lines) instead of its own; and
+// `| where EXPR`, which sets the session's printer to print only the list
+// entries for which EXPR holds (cli_printer_set_filter) for the command,
+// so that it acts on entries before any line filter, wherever it stands.
 //
 // libcli's matching filters ignore every line when their name is
 // abbreviated (`| in up`, `| ex up`), and its count writes its total past
@@ -27,7 +30,7 @@ class Session;
 
 // One filter of a command line; the session owns it while it runs.
 struct FilterState {
-    enum class Kind { Substring, Pattern, Count, Display };
+    enum class Kind { Substring, Pattern, Count, Display, Where };
     Session *session = nullptr;
     Kind kind = Kind::Substring;
     bool invert = false;

@@ -106,6 +106,10 @@ def _declare(lib):
     lib.cli_printer_set_columns.restype = ctypes.c_int
     lib.cli_printer_set_sort.argtypes = [printer, ctypes.c_char_p, ctypes.c_int]
     lib.cli_printer_set_sort.restype = ctypes.c_int
+    lib.cli_printer_set_filter.argtypes = [printer, ctypes.c_char_p]
+    lib.cli_printer_set_filter.restype = ctypes.c_int
+    lib.cli_printer_filter_error.argtypes = [printer]
+    lib.cli_printer_filter_error.restype = ctypes.c_char_p
     # The writer and the host are the companion's functions, by address.
     lib.cli_printer_set_writer.argtypes = [printer, ctypes.c_void_p, ctypes.c_void_p]
     lib.cli_printer_set_writer.restype = ctypes.c_int

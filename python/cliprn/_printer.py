@@ -539,7 +539,7 @@ class Printer:
 
     Printer(width=78, utf8=False, safe=False, whole=False, trim=False, *,
             wrap=False, columns=None, sort=None, descending=False,
-            key_columns=1, whole_lines=False, messages=None)
+            key_columns=1, whole_lines=False, messages=None, filter=None)
 
     width: the screen width, 20 to 1000 (0 restores 78).
     utf8: measure texts in terminal columns of UTF-8 instead of bytes.
@@ -555,6 +555,10 @@ class Printer:
     whole_lines: write every listing line whole (never cut at 999 bytes).
     messages: the file the limit messages and check lines go to (text or
         binary), each line whole; None: the library's place for them.
+    filter: print only the list entries for which this expression holds,
+        in every view ("type == disk and size > 100G"; docs/filter.md);
+        None for every entry.  A bad expression raises ValueError with
+        the library's message (where it stops, what it expected).
 
     Each setting is also an attribute (p.width = 132).  The listing's mode
     flags (auto layout, path context), which the markers toggle, are the
@@ -564,7 +568,7 @@ class Printer:
 
     def __init__(self, width=C.WIDTH_DEFAULT, utf8=False, safe=False, whole=False,
                  trim=False, *, wrap=False, columns=None, sort=None, descending=False,
-                 key_columns=1, whole_lines=False, messages=None):
+                 key_columns=1, whole_lines=False, messages=None, filter=None):
         self._handle = None
         handle = _lib.cli_printer_new()
         if not handle:
@@ -581,6 +585,7 @@ class Printer:
         self._descending = False
         self._key_columns = 1
         self._messages = None
+        self._filter = None
         self.width = width
         self.utf8 = utf8
         self.safe = safe
@@ -593,6 +598,7 @@ class Printer:
         self.key_columns = key_columns
         self.whole_lines = whole_lines
         self.messages = messages
+        self.filter = filter
 
     # -- settings --
 
@@ -664,6 +670,22 @@ class Printer:
         if _lib.cli_printer_set_sort(self._live(), data, 1 if descending else 0) != 0:
             raise MemoryError("cli_printer_set_sort: out of memory")
         self._sort, self._descending = name or None, descending
+
+    @property
+    def filter(self):
+        """The expression that chooses the entries printed; None for all."""
+        return self._filter
+
+    @filter.setter
+    def filter(self, expression):
+        data = _text_arg("filter", expression)
+        handle = self._live()
+        if _lib.cli_printer_set_filter(handle, data) != 0:
+            why = _lib.cli_printer_filter_error(handle).decode("utf-8", "replace")
+            if why == "out of memory":
+                raise MemoryError("cli_printer_set_filter: out of memory")
+            raise ValueError(f"filter {expression!r}: {why}")
+        self._filter = expression or None
 
     @property
     def key_columns(self):

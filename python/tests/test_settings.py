@@ -41,6 +41,10 @@ SETTINGS = [
     ("table", {"sort": "state"}, ["-x", "state"], None),
     ("listing", {"whole_lines": True}, ["--whole-lines"], CASES / "long-value.rsp"),
     ("listing", {"whole_lines": False}, ["--no-whole-lines"], CASES / "long-value.rsp"),
+    ("listing", {"filter": "state == up and speed > 100"}, ["-f", "state == up and speed > 100"],
+     None),
+    ("table", {"filter": "state =~ ^d", "sort": "speed", "descending": True},
+     ["-f", "state =~ ^d", "-x", "speed", "--desc"], None),
 ]
 
 
@@ -176,3 +180,17 @@ def test_closed_printer_refuses_every_call():
         with pytest.raises(ValueError, match="closed"):
             call()
     p.close()  # again: nothing to do
+
+
+def test_a_bad_filter_raises_with_its_position_and_keeps_the_last():
+    p = cliprn.Printer(filter="state == up")
+    with pytest.raises(ValueError, match=r"at character 7: expected a comparison operator"):
+        p.filter = "state up"
+    with pytest.raises(ValueError, match=r"expected a regular expression"):
+        cliprn.Printer(filter="state =~ '('")
+    assert p.filter == "state == up"
+    items = read_response(INTERFACES)
+    assert p.listing(items) == cliprn.Printer(filter="state == up").listing(items)
+    p.filter = ""
+    assert p.filter is None
+    assert p.listing(items) == cliprn.Printer().listing(items)

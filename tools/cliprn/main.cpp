@@ -74,7 +74,7 @@ constexpr const char *kUsage =
     "usage: cliprn [-t | -j | --csv]\n"
     "              [--from-json [--list NAME] [--key NAME[,NAME...]]]\n"
     "              [-w N|auto] [--utf8 | --bytes] [--safe | --no-safe]\n"
-    "              [-o NAMES] [-x NAME [--desc]] [--wrap | --no-wrap]\n"
+    "              [-o NAMES] [-x NAME [--desc]] [-f EXPR] [--wrap | --no-wrap]\n"
     "              [--whole-tables | --no-whole-tables] [--trim | --no-trim]\n"
     "              [--whole-lines | --no-whole-lines] [FILE...]\n";
 
@@ -111,6 +111,11 @@ constexpr const char *kHelp =
     "  -x, --sort NAME     sort each table's rows by the column NAME (numbers, also\n"
     "                      with a unit such as 10G, as numbers)\n"
     "      --desc          with --sort, largest first\n"
+    "  -f, --filter EXPR   print only the list entries for which EXPR holds, in\n"
+    "                      every view: comparisons NAME OP VALUE (OP one of ==\n"
+    "                      != < <= > >= =~ !~; numbers with units as numbers)\n"
+    "                      joined by and, or, not and parentheses, such as\n"
+    "                      'type == disk and size > 100G'\n"
     "      --wrap          continue a long cell on the next lines of its row, so\n"
     "                      every table line fits the width\n"
     "      --no-wrap       print every cell on one line\n"
@@ -165,6 +170,7 @@ struct Options {
     Choice whole_lines = Choice::Default;
     const char *columns = nullptr;  // --output, null when not given
     const char *sort = nullptr;     // --sort, null when not given
+    const char *filter = nullptr;   // --filter, null when not given
     bool descending = false;
     std::vector<std::string> files;
 };
@@ -177,7 +183,7 @@ enum class Action { Run, Help, Version, Exit };
 // getopt_long gives "--opt=VALUE" and "--opt VALUE", a unique abbreviation
 // of a name, and "--" to end the options, as util-linux tools do.  The
 // common options have a letter; the others a code above any character.
-constexpr const char *kShortOptions = ":tjw:o:x:hV";  // ':' first: missing values apart
+constexpr const char *kShortOptions = ":tjw:o:x:f:hV";  // ':' first: missing values apart
 enum OptionCode {
     kOptFromJson = 256,
     kOptList,
@@ -217,6 +223,7 @@ constexpr struct option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"sort", required_argument, nullptr, 'x'},
     {"desc", no_argument, nullptr, kOptDesc},
+    {"filter", required_argument, nullptr, 'f'},
     {"wrap", no_argument, nullptr, kOptWrap},
     {"no-wrap", no_argument, nullptr, kOptNoWrap},
     {"whole-lines", no_argument, nullptr, kOptWholeLines},
@@ -388,6 +395,9 @@ Action take_option(int code, char **argv, Options *opts, int *status)
         if (*optarg == '\0')
             return usage_error("option '--sort' needs a non-empty NAME", status);
         return Action::Run;
+    case 'f':
+        opts->filter = optarg;
+        return Action::Run;
     case kOptDesc:
         opts->descending = true;
         return Action::Run;
@@ -413,6 +423,15 @@ Action check_options(const Options &opts, int *status)
         return usage_error("option '--key' goes with --from-json", status);
     if (opts.descending && opts.sort == nullptr)
         return usage_error("option '--desc' goes with --sort", status);
+    if (opts.filter != nullptr) {
+        // Compiled once here, so that a bad expression is told before any
+        // input is read.
+        cliprn::ResponsePrinter scratch;
+        if (cli_printer_set_filter(scratch.get(), opts.filter) != 0)
+            return usage_error("option '--filter': " +
+                                   std::string(cli_printer_filter_error(scratch.get())),
+                               status);
+    }
     return Action::Run;
 }
 
@@ -483,7 +502,8 @@ void apply_output_settings(const Options &opts, cli_printer *printer)
     cli_printer_set_table(printer, (whole_tables(opts) ? CLI_TABLE_WHOLE : 0) |
                                        (trim ? CLI_TABLE_TRIM : 0) | (wrap ? CLI_TABLE_WRAP : 0));
     if (cli_printer_set_columns(printer, opts.columns) != 0 ||
-        cli_printer_set_sort(printer, opts.sort, opts.descending) != 0)
+        cli_printer_set_sort(printer, opts.sort, opts.descending) != 0 ||
+        cli_printer_set_filter(printer, opts.filter) != 0)  // checked by check_options
         throw std::bad_alloc();
     // The paths of a document's response are cliprn's own making: what the
     // library says of them goes apart from the output, which stays data.

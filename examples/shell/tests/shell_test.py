@@ -400,6 +400,37 @@ class Filters(unittest.TestCase):
                 self.assertGreater(len(expected), 0)
                 self.assertEqual(run_shell([command], root=ROOT).decode(), "".join(expected))
 
+    def test_where_keeps_entries_as_cliprns_filter_does(self):
+        cases = [
+            # command, its filter, the other filters after it, cliprn's view option
+            ("show interfaces", "mtu > 1500", "", ()),
+            ("show interfaces brief", "oper-status == up or mtu >= 65536", "", ()),
+            ("show ip route", "interface == eth0 and metric < 100", "", ()),
+            ("show interfaces json", "mac-address =~ ':3d$'", "", ("--json",)),
+            ("show interfaces", "mtu > 1500", " | include rx_bytes", ()),
+        ]
+        for command, expression, after, options in cases:
+            with self.subTest(command=command, expression=expression):
+                entries = expected_output(command, *options, "--filter", expression)
+                expected = entries
+                if after:
+                    lines = entries.decode().splitlines(keepends=True)
+                    expected = "".join(kept_under_headings(lines, lambda l: "rx_bytes" in l)).encode()
+                self.assertGreater(len(expected), 0)
+                shown = run_shell([command + " | where " + expression + after], root=ROOT)
+                self.assertEqual(shown, expected)
+                # The filter lasts for its command only.
+                self.assertEqual(run_shell([command + " | where " + expression, command], root=ROOT),
+                                 entries + expected_output(command, *options))
+
+    def test_where_refuses_a_bad_expression_with_its_position(self):
+        done = run_shell_process(["show interfaces | where mtu >", "show interfaces | where"], root=ROOT)
+        self.assertEqual(done.stdout, b"")
+        self.assertEqual(done.stderr.decode(),
+                         "cliprn-shell: line 1: where: at character 6: expected a value after >, "
+                         "found the end\n"
+                         "cliprn-shell: line 2: where needs an expression, such as: where mtu > 1500\n")
+
     def test_abbreviated_filters_are_the_filters(self):
         for short, full in [("in mtu", "include mtu"), ("i mtu", "include mtu"), ("ex rx_", "exclude rx_"),
                             ("gr -v mtu", "grep -v mtu"), ("eg r.?x_b", "egrep r.?x_b"), ("co", "count"),

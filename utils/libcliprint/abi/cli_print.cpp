@@ -35,6 +35,7 @@
 #include "call/call.h"
 #include "output/output.h"
 #include "intake/path_split.h"
+#include "core/filter_expr.h"
 #include "core/settings.h"
 #include "core/texts.h"
 #include "abi/records.h"
@@ -63,6 +64,8 @@ namespace {
 // borrows.
 thread_local TextSetting g_thread_table_columns;
 thread_local TextSetting g_thread_table_sort;
+// The thread's filter, which g_thread_settings borrows.
+thread_local FilterSetting g_thread_filter;
 // Runs `body` so that no exception (only bad_alloc can arise) reaches the
 // host: the call then ends early, as a shell must not be terminated, and
 // records ENOMEM.
@@ -103,6 +106,7 @@ void as_abi_call(bool driver, Body body) noexcept
     // call may be running: its held outputs are not this call's to write.
     TextSetting::Borrowed columns(driver ? &g_thread_table_columns : nullptr);
     TextSetting::Borrowed sort(driver ? &g_thread_table_sort : nullptr);
+    FilterSetting::Borrowed filter(driver ? &g_thread_filter : nullptr);
     CallScope scope(g_thread_settings, start, true, Door::abi);
     g_abi_depth++;
     without_exceptions(body);
@@ -137,13 +141,19 @@ void as_driver_call(Body body) noexcept
 
 // The running calls of this door follow a setter called from inside one
 // of their host functions, as they always did, also from behind a
-// printer's call; a printer's settings stay its own.
+// printer's call; a printer's settings stay its own.  The filter is the
+// exception: a call keeps the one it started with (borrowed for its span),
+// so that the entries it holds are decided by one expression.
 template <class Change>
 bool change_thread_settings(Change change)
 {
     bool ok = change(&g_thread_settings);
     if (ok)
-        CallScope::for_each_call_of(Door::abi, [](Settings *s) { *s = g_thread_settings; });
+        CallScope::for_each_call_of(Door::abi, [](Settings *s) {
+            const Filter *started_with = s->filter;
+            *s = g_thread_settings;
+            s->filter = started_with;
+        });
     return ok;
 }
 
@@ -329,6 +339,18 @@ int cli_print_set_sort(const char *name, int descending)
            })
                ? 0
                : -1;
+}
+
+int cli_print_set_filter(const char *expr)
+{
+    return change_thread_settings([&](Settings *s) { return set_filter(s, &g_thread_filter, expr); })
+               ? 0
+               : -1;
+}
+
+const char *cli_print_filter_error(void)
+{
+    return g_thread_filter.error();
 }
 
 int cli_print_set_key_columns(int n)

@@ -14,6 +14,7 @@
  *     either door.
  *   - TextSetting, set_table_columns, set_table_sort: the table view's
  *     text settings, their storage at a door and their setters' bodies.
+ *   - The filter's storage and setter: core/filter_expr.h.
  *
  * The library never resets a setting.  The listing's two mode flags are
  * not settings: each door hands its own pair to the listing.
@@ -27,6 +28,8 @@
 #include <cstdio>
 
 namespace libcliprn {
+
+class Filter;
 
 inline constexpr int kTextModeBits = CLI_TEXT_UTF8 | CLI_TEXT_SAFE;
 inline constexpr int kTableFlagBits = CLI_TABLE_WHOLE | CLI_TABLE_TRIM | CLI_TABLE_WRAP;
@@ -51,6 +54,9 @@ struct Settings {
     const char *table_columns = nullptr;  // comma-separated headings to print
     const char *table_sort = nullptr;     // the heading whose cells order the rows
     bool table_sort_descending = false;
+    // The entries every view prints: borrowed from the door's
+    // FilterSetting (core/filter_expr.h); null: all of them.
+    const Filter *filter = nullptr;
     int key_columns = 1;  // the first columns every segment repeats, 1 to CLI_KEY_COLUMNS_MAX
     // Where the limit messages and check lines go; null: into the output.
     std::FILE *messages = nullptr;
@@ -155,6 +161,7 @@ private:
 
 bool set_table_columns(Settings *s, TextSetting *storage, const char *names);
 bool set_table_sort(Settings *s, TextSetting *storage, const char *name, int descending);
+
 
 // CLI_LISTING_WHOLE: listing lines are never cut.
 inline bool whole_lines()

@@ -6,8 +6,9 @@
  * (PrinterHost); an original host is the three functions it exports by
  * name (ExportedHost: cmd_rsp_attr_getnext, cmd_path_get,
  * cmd_attr_2str).  A door hands a view a Response naming either; the view
- * reads it through with_host, which runs its loop on the host's own class,
- * so that both interfaces cost what the original one did.  The original
+ * reads it through with_host (intake/filter_host.h), which runs its loop
+ * on the host's own class, so that both interfaces cost what the original
+ * one did.  The original
  * host's functions are weak references: a process that serves its
  * responses through printers only need not define them, and the original
  * drivers check that they are there before reading (has_symbols).
@@ -125,17 +126,6 @@ public:
 private:
     Response r_;
 };
-
-// Runs `read(host)` with the host of `r`: each view's loop is made for
-// each kind of host, so the original host's calls stay direct calls.
-template <class Read>
-void with_host(const Response &r, Read read)
-{
-    if (r.host)
-        read(PrinterHost(r));
-    else
-        read(ExportedHost(r.rsp));
-}
 
 }  // namespace libcliprn
 

@@ -20,6 +20,7 @@
 #define LIBCLIPRN_INTAKE_H
 
 #include "cli_common.h"
+#include "intake/filter_host.h"
 #include "intake/host.h"
 #include "output/output.h"
 #include "intake/path_cache.h"

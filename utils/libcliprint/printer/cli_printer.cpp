@@ -20,6 +20,7 @@
  */
 #include "cli_printer.h"
 
+#include "core/filter_expr.h"
 #include "core/settings.h"
 #include "intake/host.h"
 #include "call/call.h"
@@ -43,6 +44,8 @@ struct cli_printer {
     // The copies of the table view's text settings, which `settings` borrows.
     libcliprn::TextSetting table_columns;
     libcliprn::TextSetting table_sort;
+    // The filter, which `settings` borrows, and the last setting error.
+    libcliprn::FilterSetting filter;
 
     // The thread whose exported functions are using the printer (its
     // token), null when none; how many of them run, nested; and whether
@@ -197,6 +200,19 @@ int cli_printer_set_sort(cli_printer *p, const char *name, int descending)
         p, __func__, [&](Settings *s) { return set_table_sort(s, &p->table_sort, name, descending); });
 }
 
+int cli_printer_set_filter(cli_printer *p, const char *expr)
+{
+    return change_settings(p, __func__, [&](Settings *s) { return set_filter(s, &p->filter, expr); });
+}
+
+const char *cli_printer_filter_error(cli_printer *p)
+{
+    if (!p)
+        return "";
+    PrinterUse use(p, __func__);
+    return p->filter.error();
+}
+
 int cli_printer_set_key_columns(cli_printer *p, int n)
 {
     return change_settings(p, __func__, [&](Settings *s) { return set_key_columns(s, n); });
@@ -247,6 +263,7 @@ int cli_printer_show(cli_printer *p, int view, const struct cli_host *host, void
     // sets meanwhile.
     TextSetting::Borrowed columns(&p->table_columns);
     TextSetting::Borrowed sort(&p->table_sort);
+    FilterSetting::Borrowed filter(&p->filter);
     CallScope scope(p->settings, CallFailures{}, true);
     show_view(p, view, Response{host, ctx, rsp});
     return CallScope::failures().first_errno;

@@ -452,7 +452,7 @@ void show_json(const Response &r)
 {
     // One loop for both kinds of host: the document's work per attribute
     // dwarfs the test of which host it is (intake/host.h).
-    document_response(EitherHost(r));
+    with_either_host(r, [](const auto &host) { document_response(host); });
 }
 
 }  // namespace libcliprn

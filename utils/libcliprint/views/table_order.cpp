@@ -3,12 +3,11 @@
  * table_order.h).
  *
  * Map:
- *   - read_number: whether a cell reads as a number (sign, digits, a
- *     decimal part, a unit of 1000 or 1024) and its value.
  *   - SortKey, sorted_before: what a row is sorted by, and the order.
  */
 #include "views/table_order.h"
 
+#include "core/text_compare.h"
 #include "core/texts.h"
 #include "views/table_layout.h"
 
@@ -18,75 +17,9 @@
 namespace libcliprn {
 namespace {
 
-char ascii_lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool is_blank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// The scale of a unit letter, or 0 for none.
-long double unit_scale(char letter, bool binary)
-{
-    long double base = binary ? 1024.0L : 1000.0L;
-    const char *units = "kmgtpe";
-    char lower = ascii_lower(letter);
-    long double scale = 1.0L;
-    for (const char *u = units; *u; u++) {
-        scale *= base;
-        if (*u == lower)
-            return scale;
-    }
-    return 0.0L;
-}
-
-// Whether `text` reads as a number: an optional sign, digits with an
-// optional decimal part (at least one digit), then an optional unit (K, M,
-// G, T, P, E in either case, times 1000, or 1024 with an "i" after it, and
-// an optional "B" or "b"; or a lone "B" or "b").  Its value in *value.
-bool read_number(std::string_view text, long double *value)
-{
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        negative = text[i] == '-';
-        i++;
-    }
-    long double number = 0.0L;
-    size_t digits = 0;
-    for (; i < text.size() && is_digit(text[i]); i++, digits++)
-        number = number * 10.0L + (text[i] - '0');
-    if (i < text.size() && text[i] == '.') {
-        long double place = 1.0L;
-        for (i++; i < text.size() && is_digit(text[i]); i++, digits++) {
-            place /= 10.0L;
-            number += place * (text[i] - '0');
-        }
-    }
-    if (digits == 0)
-        return false;
-    if (i < text.size() && text[i] != 'B' && text[i] != 'b') {
-        bool binary = i + 1 < text.size() && text[i + 1] == 'i';
-        long double scale = unit_scale(text[i], binary);
-        if (scale == 0.0L)
-            return false;
-        number *= scale;
-        i += binary ? 2 : 1;
-    }
-    if (i < text.size() && (text[i] == 'B' || text[i] == 'b'))
-        i++;
-    if (i != text.size())
-        return false;
-    *value = negative ? -number : number;
-    return true;
 }
 
 // What a row is sorted by: its cell's class (a number, another text, the
@@ -127,16 +60,6 @@ bool sorted_before(const SortKey &a, const SortKey &b, bool descending)
 }
 
 }  // namespace
-
-bool same_name(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); i++)
-        if (ascii_lower(a[i]) != ascii_lower(b[i]))
-            return false;
-    return true;
-}
 
 bool same_heading(const char *heading, std::string_view name)
 {

@@ -13,6 +13,7 @@
 #ifndef LIBCLIPRN_TABLE_ORDER_H
 #define LIBCLIPRN_TABLE_ORDER_H
 
+#include "core/text_compare.h"  // same_name, for the table driver too
 #include "views/table_model.h"
 
 #include <cstddef>
@@ -24,8 +25,6 @@ namespace libcliprn {
 // Whether `heading` (null reads as "") is the column name `name`, ASCII
 // letters compared without case.
 bool same_heading(const char *heading, std::string_view name);
-// Whether two names are the same, ASCII letters compared without case.
-bool same_name(std::string_view a, std::string_view b);
 
 // The name of the comma-separated list `list` at `*pos`, up to the next
 // comma, without the blanks around it; *pos moves past the comma.
