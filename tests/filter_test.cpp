@@ -24,7 +24,7 @@ namespace {
 
 // Every view: a filtered response must print what its kept entries print
 // unfiltered in each of them.
-constexpr int kViews[] = {CLI_VIEW_LISTING, CLI_VIEW_TABLE, CLI_VIEW_JSON};
+constexpr int kViews[] = {CLI_VIEW_LISTING, CLI_VIEW_TABLE, CLI_VIEW_JSON, CLI_VIEW_CSV};
 
 const std::string kDisk = "/show/blockdevices/blockdevice";
 const std::string kPart = kDisk + "/children/blockdevice";
