@@ -40,6 +40,9 @@ Response disks()
     r.key(kPart, "sda2").item(kPart + "/type", "part").item(kPart + "/size", "931G");
     r.item(kDisk + "/model", "WDC");  // the disk's own, after its partitions
     r.key(kDisk, "sdb").item(kDisk + "/type", "disk").item(kDisk + "/size", "64G");
+    // A list of scalars: one item in the listing, one array in JSON.
+    r.item(kDisk + "/mountpoints", "/", CLI_VALUE_ARRAY)
+        .item(kDisk + "/mountpoints", "/boot", CLI_VALUE_ARRAY);
     r.key(kPart, "sdb1").item(kPart + "/type", "part").item(kPart + "/size", "64G");
     r.key(kDisk, "sr0").item(kDisk + "/type", "rom").toggle_layout().item(kDisk + "/size", "1024M");
     return r;
@@ -256,7 +259,9 @@ TEST(Filter, WritesEachEntryOnceDecided)
         std::string all = p.show(CLI_VIEW_LISTING, rsp, nullptr, kTypedHost, &h);
         EXPECT_NE(written_at_sr0.find(c.written), std::string::npos) << c.filter << written_at_sr0;
         EXPECT_EQ(written_at_sr0.find(c.not_written), std::string::npos) << c.filter << written_at_sr0;
-        EXPECT_EQ(all, Printer().show(CLI_VIEW_LISTING, only(rsp, {"sda", "sda1", "sda2", "sdb", "sdb1"})));
+        EXPECT_EQ(all, Printer().show(CLI_VIEW_LISTING,
+                                      only(rsp, {"sda", "sda1", "sda2", "sdb", "sdb1"}), nullptr,
+                                      kTypedHost));
     }
 }
 

@@ -227,11 +227,14 @@ void with_filter(const Response &r, bool types, Read read)
     }
 }
 
+// `types`: the view asks a printer's host for the values' types (the
+// listing, for its lists of scalars), which the filter must then ask the
+// host for, as it holds them.
 template <class Read>
-void with_host(const Response &r, Read read)
+void with_host(const Response &r, Read read, bool types = false)
 {
     if (settings().filter || r.host)
-        with_filter<PrinterHost>(r, false, read);
+        with_filter<PrinterHost>(r, types && r.host && r.host->type, read);
     else
         read(ExportedHost(r.rsp));
 }

@@ -1356,12 +1356,15 @@ void list_with_host(const Host &r, ModeFlags flags)
 
 void show_plain(const Response &r, ModeFlags flags)
 {
-    with_host(r, [&](const auto &host) {
-        if (whole_lines())
-            list_with_host<true>(host, flags);
-        else
-            list_with_host<false>(host, flags);
-    });
+    with_host(
+        r,
+        [&](const auto &host) {
+            if (whole_lines())
+                list_with_host<true>(host, flags);
+            else
+                list_with_host<false>(host, flags);
+        },
+        true);
 }
 
 }  // namespace libcliprn
