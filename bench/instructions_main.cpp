@@ -1,5 +1,6 @@
-// Instructions per run of the library and of the printf baseline, for each
-// workload and size of kinds.h, counted by callgrind; and of libsmartcols
+// Instructions per run of the library and of the printf baseline (and of
+// the floor, for the snprintf host), for each workload and size of
+// kinds.h, counted by callgrind; and of libsmartcols
 // printing the brief table 100 rows a table, when it is built in (the
 // single-table variant of that workload is timed only: it costs the same,
 // and counting it would double the slowest run), and printing the whole
@@ -12,8 +13,9 @@
 //
 // The program prints one line per dump to stdout, "NAME ATTRIBUTES", and
 // "WORKLOAD refused" for a workload whose view the library refuses (it is
-// not counted); the runs themselves print to /dev/null.  Outside valgrind the requests do
-// nothing, so a plain run is a quick check that every variant runs.
+// not counted); the runs themselves print to /dev/null.  Outside valgrind
+// the requests do nothing, so a plain run is a quick check that every
+// variant runs.
 //
 // Usage: cliprn_bench_instructions [--kind=NAME] [--sizes=N,N,...]
 // (default: every workload at every size).  A count depends a little on
