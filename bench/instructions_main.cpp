@@ -1,6 +1,6 @@
 // Instructions per run of the library and of the printf baseline (and of
-// the floor, for the snprintf host), for each workload and size of
-// kinds.h, counted by callgrind; and of libsmartcols
+// the floor and of its host callbacks alone, for the snprintf host), for
+// each workload and size of kinds.h, counted by callgrind; and of libsmartcols
 // printing the brief table 100 rows a table, when it is built in (the
 // single-table variant of that workload is timed only: it costs the same,
 // and counting it would double the slowest run), and printing the whole
@@ -73,8 +73,10 @@ void run_variants(const Kind &kind, long size, bool counted)
     run("library", [&] { bench::show(kind, *w); });
     if (w->has_baseline())
         run("printf", [&] { w->print_by_hand(); });
-    if (w->has_floor())
+    if (w->has_floor()) {
         run("floor", [&] { w->write_floor(); });
+        run("host", [&] { w->serve_all(); });
+    }
 #ifdef CLIPRN_BENCH_SMARTCOLS
     if (std::strcmp(kind.name, bench::kSmartcolsKind) == 0) {
         const bench::TableCells cells = w->table_cells();

@@ -543,6 +543,11 @@ public:
         else if (view_ == CLI_VIEW_JSON)
             json_by_printf(store_);
     }
+    void serve_all() const override
+    {
+        for (size_t i = 0; i < store_.size(); i++)
+            (void)serve(store_, i);
+    }
     void write_floor() const override
     {
         if (view_ == CLI_VIEW_LISTING)

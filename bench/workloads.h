@@ -46,6 +46,9 @@ public:
     // for every attribute and the same bytes composed with memcpy.
     virtual bool has_floor() const { return false; }
     virtual void write_floor() const {}
+    // The floor's host callbacks alone, for every attribute: what the
+    // library's cost includes of its host's.
+    virtual void serve_all() const {}
     // Whether the library refused the view in the last show (EINVAL): a
     // view this library does not print.
     virtual bool refused() const { return false; }
