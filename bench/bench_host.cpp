@@ -10,6 +10,7 @@
 #include "cli_print.h"
 #include "cli_printer.h"
 #include "host.h"
+#include "snprintf_host.h"
 
 namespace benchhost {
 namespace {
@@ -65,6 +66,8 @@ public:
 const Response *g_rsp = nullptr;
 size_t g_next = 0;
 Serving g_serving;
+// The store being read by the original interface instead (kFormatted).
+const bench::NeighborStore *g_store = nullptr;
 
 template <class Texts>
 int show_with_printer(cli_printer *p, int view, const Response &rsp)
@@ -75,6 +78,18 @@ int show_with_printer(cli_printer *p, int view, const Response &rsp)
     return cli_printer_show(p, view, &host, &reading, &reading);
 }
 
+// A printer with the serving's settings, writing to the stream stdout
+// names now.
+cli_printer *new_printer()
+{
+    cli_printer *p = cli_printer_new();
+    if (!p || cli_printer_set_width(p, g_serving.width) != 0 ||
+        cli_printer_set_text(p, g_serving.text) != 0 ||
+        cli_printer_set_table(p, g_serving.table) != 0 || cli_printer_set_output(p, stdout) != 0)
+        std::abort();
+    return p;
+}
+
 void run(const Response &rsp, void (*driver)(void *), int view)
 {
     g_rsp = &rsp;
@@ -82,12 +97,7 @@ void run(const Response &rsp, void (*driver)(void *), int view)
     if (!g_serving.printer) {
         driver(const_cast<Response *>(&rsp));
     } else {
-        cli_printer *p = cli_printer_new();
-        if (!p || cli_printer_set_width(p, g_serving.width) != 0 ||
-            cli_printer_set_text(p, g_serving.text) != 0 ||
-            cli_printer_set_table(p, g_serving.table) != 0 ||
-            cli_printer_set_output(p, stdout) != 0)
-            std::abort();
+        cli_printer *p = new_printer();
         if (g_serving.texts == Texts::kReused)
             show_with_printer<ReusedTexts>(p, view, rsp);
         else
@@ -97,16 +107,41 @@ void run(const Response &rsp, void (*driver)(void *), int view)
     g_rsp = nullptr;
 }
 
-int next_attribute(int *handle)
+// The store's attributes for the original interface.  Out of line, so
+// that the functions serving a Response stay as they are (no frame).
+[[gnu::noinline]] int next_stored(int *handle)
 {
-    if (!g_rsp || g_next >= g_rsp->size())
+    if (!g_store || g_next >= g_store->size())
         return CLI_ATTR_END;
     *handle = static_cast<int>(g_next);
     return static_cast<int>(g_next++);
 }
 
+int next_attribute(int *handle)
+{
+    if (!g_rsp)
+        return next_stored(handle);
+    if (g_next >= g_rsp->size())
+        return CLI_ATTR_END;
+    *handle = static_cast<int>(g_next);
+    return static_cast<int>(g_next++);
+}
+
+[[gnu::noinline]] const char *stored_path(int id, int *is_key)
+{
+    *is_key = g_store->is_key(static_cast<size_t>(id));
+    return g_store->path(static_cast<size_t>(id));
+}
+
+[[gnu::noinline]] const char *stored_value(int id)
+{
+    return g_store->value(static_cast<size_t>(id));
+}
+
 const char *path_of(int id, int *is_key)
 {
+    if (g_serving.texts == Texts::kFormatted)
+        return stored_path(id, is_key);
     const Attribute &a = g_rsp->at(static_cast<size_t>(id));
     *is_key = a.is_key;
     if (g_serving.texts == Texts::kReused)
@@ -116,6 +151,8 @@ const char *path_of(int id, int *is_key)
 
 const char *value_of(int id)
 {
+    if (g_serving.texts == Texts::kFormatted)
+        return stored_value(id);
     const Attribute &a = g_rsp->at(static_cast<size_t>(id));
     if (g_serving.texts == Texts::kReused)
         return copy_to_buffer(a.value, a.value_len, kValueAt);
@@ -129,6 +166,29 @@ void set_serving(const Serving &serving) { g_serving = serving; }
 void show_plain(const Response &rsp) { run(rsp, cli_generic_show_plain, CLI_VIEW_LISTING); }
 void show_table(const Response &rsp) { run(rsp, cli_generic_show_table, CLI_VIEW_TABLE); }
 void show_json(const Response &rsp) { run(rsp, cli_generic_show_json, CLI_VIEW_JSON); }
+
+int show_store(const bench::NeighborStore &store, int view)
+{
+    if (g_serving.printer) {
+        cli_printer *p = new_printer();
+        hostkit::Reading<const bench::NeighborStore> reading(store);
+        const cli_host &host = hostkit::Host<const bench::NeighborStore>::functions(false, false);
+        int err = cli_printer_show(p, view, &host, &reading, &reading);
+        cli_printer_free(p);
+        return err;
+    }
+    void (*driver)(void *) = view == CLI_VIEW_LISTING ? cli_generic_show_plain
+                             : view == CLI_VIEW_TABLE ? cli_generic_show_table
+                             : view == CLI_VIEW_JSON  ? cli_generic_show_json
+                                                      : nullptr;
+    if (!driver)  // the original interface has no driver of the view
+        std::abort();
+    g_store = &store;
+    g_next = 0;
+    driver(const_cast<bench::NeighborStore *>(&store));  // a response the host ignores
+    g_store = nullptr;
+    return 0;
+}
 
 std::string capture_stdout(const std::function<void()> &body)
 {

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace bench {
+class NeighborStore;
+}
+
 namespace benchhost {
 
 // One attribute as the host serves it.  The texts belong to whoever built
@@ -46,11 +50,13 @@ private:
 //             for every attribute of one path (the original benchmarks);
 //   kReused   each path and value written into one buffer the host reuses
 //             for every attribute, as a host formatting from a data store
-//             does: no pointer is ever seen twice for the same text.
+//             does: no pointer is ever seen twice for the same text;
+//   kFormatted  a data store's records, each value formatted as it is
+//             asked for (snprintf_host.h; show_store).
 // `printer`: through cli_printer_show (a printer made for the call with
 // the thread's settings of the workload, writing to the stream stdout
 // names), instead of the three exported host functions.
-enum class Texts { kStable, kReused };
+enum class Texts { kStable, kReused, kFormatted };
 struct Serving {
     Texts texts = Texts::kStable;
     bool printer = false;
@@ -66,6 +72,10 @@ void set_serving(const Serving &serving);
 void show_plain(const Response &rsp);
 void show_table(const Response &rsp);
 void show_json(const Response &rsp);
+// Serves the store's attributes in `view` (a CLI_VIEW_*) through the
+// printer, or through the original interface's driver of the view;
+// returns what cli_printer_show returned (0 from a driver).
+int show_store(const bench::NeighborStore &store, int view);
 
 // Runs `body` with stdout going to memory and returns the bytes written.
 std::string capture_stdout(const std::function<void()> &body);

@@ -3,7 +3,11 @@
 // variants:
 //   library  the response printed by cli_generic_show_plain/_table/_json;
 //   printf   the same bytes from hand-written printf calls;
-//   fwrite   the finished text written line by line (the floor).
+//   fwrite   the finished text written line by line (the floor);
+//   floor    for the snprintf host: its callbacks for every attribute and
+//            the same bytes composed with memcpy, written 4 KiB at a time.
+// A workload without a hand-written baseline has the library's variant
+// alone, and one whose view the library refuses reports the error.
 // The brief table is also printed by libsmartcols when it is built in:
 //   smartcols             the same cells, a libsmartcols table of 100 rows
 //                         at a time (the tables libcliprn prints);
@@ -98,6 +102,21 @@ void run_fwrite(benchmark::State &state, const Kind *kind)
                             static_cast<int64_t>(c.workload->attributes()));
 }
 
+void run_floor(benchmark::State &state, const Kind *kind)
+{
+    const bench::Workload &w = workload_for(*kind, state.range(0));
+    for (auto _ : state)
+        w.write_floor();
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(w.attributes()));
+}
+
+void run_refused(benchmark::State &state, const Kind *)
+{
+    for (auto _ : state)
+        break;
+    state.SkipWithError("the library refuses this view (EINVAL)");
+}
+
 #ifdef CLIPRN_BENCH_SMARTCOLS
 void run_smartcols(benchmark::State &state, const Kind *kind, bool one_table)
 {
@@ -159,13 +178,24 @@ int main(int argc, char **argv)
 
     for (const Kind &kind : kKinds) {
         const std::string name = kind.name;
+        if (bench::refused(kind)) {
+            benchmark::RegisterBenchmark((name + "/library").c_str(), run_refused, &kind)
+                ->Arg(kind.sizes.front());
+            continue;
+        }
+        const std::unique_ptr<bench::Workload> probe = kind.make(1);
         for (long size : kind.sizes) {
             benchmark::RegisterBenchmark((name + "/library").c_str(), run_library, &kind)
                 ->Arg(size);
-            benchmark::RegisterBenchmark((name + "/printf").c_str(), run_printf, &kind)
-                ->Arg(size);
-            benchmark::RegisterBenchmark((name + "/fwrite").c_str(), run_fwrite, &kind)
-                ->Arg(size);
+            if (probe->has_baseline()) {
+                benchmark::RegisterBenchmark((name + "/printf").c_str(), run_printf, &kind)
+                    ->Arg(size);
+                benchmark::RegisterBenchmark((name + "/fwrite").c_str(), run_fwrite, &kind)
+                    ->Arg(size);
+            }
+            if (probe->has_floor())
+                benchmark::RegisterBenchmark((name + "/floor").c_str(), run_floor, &kind)
+                    ->Arg(size);
             register_smartcols(kind, size);
         }
     }

@@ -1,5 +1,6 @@
-// Instructions per run of the library and of the printf baseline, for each
-// workload and size of kinds.h, counted by callgrind; and of libsmartcols
+// Instructions per run of the library and of the printf baseline (and of
+// the floor and of its host callbacks alone, for the snprintf host), for
+// each workload and size of kinds.h, counted by callgrind; and of libsmartcols
 // printing the brief table 100 rows a table, when it is built in (the
 // single-table variant of that workload is timed only: it costs the same,
 // and counting it would double the slowest run), and printing the whole
@@ -10,9 +11,11 @@
 // "workload/variant/size" whose total is the run's instructions.  Counts
 // repeat exactly from run to run, where times vary by 10% and more.
 //
-// The program prints one line per dump to stdout, "NAME ATTRIBUTES"; the
-// runs themselves print to /dev/null.  Outside valgrind the requests do
-// nothing, so a plain run is a quick check that every variant runs.
+// The program prints one line per dump to stdout, "NAME ATTRIBUTES", and
+// "WORKLOAD refused" for a workload whose view the library refuses (it is
+// not counted); the runs themselves print to /dev/null.  Outside valgrind
+// the requests do nothing, so a plain run is a quick check that every
+// variant runs.
 //
 // Usage: cliprn_bench_instructions [--kind=NAME] [--sizes=N,N,...]
 // (default: every workload at every size).  A count depends a little on
@@ -68,7 +71,12 @@ void run_variants(const Kind &kind, long size, bool counted)
             body();
     };
     run("library", [&] { bench::show(kind, *w); });
-    run("printf", [&] { w->print_by_hand(); });
+    if (w->has_baseline())
+        run("printf", [&] { w->print_by_hand(); });
+    if (w->has_floor()) {
+        run("floor", [&] { w->write_floor(); });
+        run("host", [&] { w->serve_all(); });
+    }
 #ifdef CLIPRN_BENCH_SMARTCOLS
     if (std::strcmp(kind.name, bench::kSmartcolsKind) == 0) {
         const bench::TableCells cells = w->table_cells();
@@ -160,14 +168,20 @@ int main(int argc, char **argv)
         return 1;
 
     g_report = stdout;
+    std::set<const Kind *> refused;
+    for (const Kind &kind : kKinds)
+        if (selection.measures(kind) && bench::refused(kind)) {
+            refused.insert(&kind);
+            std::fprintf(g_report, "%s refused\n", kind.name);
+        }
     benchhost::send_stdout_to_null();
     // One uncounted run first: the first calls bind the dynamic symbols and
     // give stdout its buffer, which no later run pays.
     for (const Kind &kind : kKinds)
-        if (selection.measures(kind))
+        if (selection.measures(kind) && !refused.count(&kind))
             run_variants(kind, kind.sizes.front(), false);
     for (const Kind &kind : kKinds)
-        if (selection.measures(kind))
+        if (selection.measures(kind) && !refused.count(&kind))
             for (long size : kind.sizes)
                 if (selection.measures(size))
                     run_variants(kind, size, true);

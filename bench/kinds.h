@@ -11,6 +11,7 @@
 
 #include "cli_print.h"
 #include "bench_host.h"
+#include "snprintf_host.h"
 #include "workloads.h"
 
 namespace bench {
@@ -45,6 +46,15 @@ inline Kind reused(const char *name, std::unique_ptr<Workload> (*make)(size_t),
 {
     return Kind{name, make, std::move(sizes), CLI_TEXT_BYTES, 0, false, 0,
                 benchhost::Texts::kReused, printer};
+}
+
+// A workload of the snprintf host (snprintf_host.h) in one view; through
+// cli_printer_show, or the original interface's driver.
+inline Kind formatted(const char *name, std::unique_ptr<Workload> (*make)(size_t),
+                      bool printer)
+{
+    return Kind{name, make, {1000, 10000, 100000}, CLI_TEXT_BYTES, 0, false, 0,
+                benchhost::Texts::kFormatted, printer};
 }
 
 inline const Kind kKinds[] = {
@@ -98,15 +108,31 @@ inline const Kind kKinds[] = {
     filtered("listing_filter", make_listing, "mtu > 0"),
     filtered("table_brief_filter", make_brief_table, "speed > 0"),
     filtered("json_filter", make_json, "mtu > 0"),
+    // The host formatting each value with snprintf, as a real shell does,
+    // in every view: through the original interface where it has the view,
+    // and through the printer.  A view the library refuses is skipped.
+    formatted("snprintf_listing", make_formatted_view<CLI_VIEW_LISTING>, false),
+    formatted("snprintf_table", make_formatted_view<CLI_VIEW_TABLE>, false),
+    formatted("snprintf_json", make_formatted_view<CLI_VIEW_JSON>, false),
+    formatted("snprintf_listing_printer", make_formatted_view<CLI_VIEW_LISTING>, true),
+    formatted("snprintf_table_printer", make_formatted_view<CLI_VIEW_TABLE>, true),
+    formatted("snprintf_json_printer", make_formatted_view<CLI_VIEW_JSON>, true),
+    formatted("snprintf_xml_printer", make_formatted_view<CLI_VIEW_XML>, true),
+    formatted("snprintf_csv_printer", make_formatted_view<CLI_VIEW_CSV>, true),
+    formatted("snprintf_json_lines_printer", make_formatted_view<CLI_VIEW_JSON_LINES>, true),
 };
 
 // Prints the workload through the library with the kind's settings, then
 // restores the defaults.
 void show(const Kind &kind, const Workload &w);
 
-// Whether the library and the printf baseline print the same bytes for the
-// workload at `size`; reports the first difference on stderr.
+// Whether the library and the printf baseline (and the floor, where there
+// is one) print the same bytes for the workload at `size`; reports the
+// first difference on stderr.  True for a workload without a baseline.
 bool same_output(const Kind &kind, long size);
+
+// Whether the library refuses the kind's view (a view it does not print).
+bool refused(const Kind &kind);
 
 }  // namespace bench
 

@@ -13,6 +13,7 @@
 
 #include "bench_host.h"
 #include "cli_print.h"
+#include "snprintf_host.h"
 #include "workloads.h"
 
 extern "C" {
@@ -89,12 +90,14 @@ struct Kind {
     std::unique_ptr<bench::Workload> (*make)(size_t);
     int table = 0;  // the table flags the workload runs with
     benchhost::Texts texts = benchhost::Texts::kStable;
+    bool printer = false;  // through cli_printer_show
 };
 
 }  // namespace
 
 int main()
 {
+    constexpr benchhost::Texts kFormatted = benchhost::Texts::kFormatted;
     const Kind kinds[] = {
         {"listing", bench::make_listing},
         {"table_brief", bench::make_brief_table},
@@ -104,6 +107,16 @@ int main()
         {"shell_listing", bench::make_shell_listing, 0, benchhost::Texts::kReused},
         {"shell_table", bench::make_shell_table, 0, benchhost::Texts::kReused},
         {"shell_json", bench::make_shell_json, 0, benchhost::Texts::kReused},
+        // The snprintf host in every view, through the printer.
+        {"snprintf_listing_printer", bench::make_formatted_view<CLI_VIEW_LISTING>, 0, kFormatted,
+         true},
+        {"snprintf_table_printer", bench::make_formatted_view<CLI_VIEW_TABLE>, 0, kFormatted,
+         true},
+        {"snprintf_json_printer", bench::make_formatted_view<CLI_VIEW_JSON>, 0, kFormatted, true},
+        {"snprintf_xml_printer", bench::make_formatted_view<CLI_VIEW_XML>, 0, kFormatted, true},
+        {"snprintf_csv_printer", bench::make_formatted_view<CLI_VIEW_CSV>, 0, kFormatted, true},
+        {"snprintf_json_lines_printer", bench::make_formatted_view<CLI_VIEW_JSON_LINES>, 0,
+         kFormatted, true},
     };
     const size_t sizes[] = {1000, 10000, 100000, 1000000};
     FILE *report = stdout;
@@ -114,8 +127,14 @@ int main()
         for (size_t size : sizes) {
             std::unique_ptr<bench::Workload> w = kind.make(size);
             cli_print_set_table(kind.table);
-            benchhost::set_serving(benchhost::Serving{kind.texts});
+            benchhost::set_serving(benchhost::Serving{kind.texts, kind.printer});
             w->show();  // once uncounted: stdout's buffer is made on first use
+            if (w->refused()) {
+                std::fprintf(report, "%-14s refused (EINVAL): not measured\n", kind.name);
+                benchhost::set_serving(benchhost::Serving{});
+                cli_print_set_table(0);
+                break;
+            }
             g_allocations = g_live = g_peak = 0;
             g_counting = true;
             w->show();

@@ -39,6 +39,19 @@ public:
     // The cells of a table workload; no rows for a listing.  Point into
     // the workload.
     virtual TableCells table_cells() const { return {}; }
+    // Whether print_by_hand writes the library's bytes: a view without a
+    // hand-written baseline is measured on its own.
+    virtual bool has_baseline() const { return true; }
+    // The floor, for a workload whose host has one: its host's callbacks
+    // for every attribute and the same bytes composed with memcpy.
+    virtual bool has_floor() const { return false; }
+    virtual void write_floor() const {}
+    // The floor's host callbacks alone, for every attribute: what the
+    // library's cost includes of its host's.
+    virtual void serve_all() const {}
+    // Whether the library refused the view in the last show (EINVAL): a
+    // view this library does not print.
+    virtual bool refused() const { return false; }
 
     // Attributes in the response, the brief keyword not counted.
     size_t attributes() const { return attributes_; }

@@ -341,6 +341,22 @@ TEST_F(Json, StringsAndNames)
         EXPECT_EQ(json(Response().item("/show/" + c.bytes, "v")),
                   "{\n  " + c.written + ": \"v\"\n}\n");
     }
+    // Long values around the room a plain string is composed in with its
+    // quotes (1088 bytes), and past the held output's 4 KiB.
+    const std::vector<StringCase> long_values = {
+        {"fills the room with its quotes", std::string(1086, 'x'),
+         "\"" + std::string(1086, 'x') + "\""},
+        {"one byte past the room", std::string(1087, 'y'), "\"" + std::string(1087, 'y') + "\""},
+        {"an escape in its last word", std::string(1085, 'z') + "\"",
+         "\"" + std::string(1085, 'z') + "\\\"\""},
+        {"longer than the held output", std::string(5000, 'w'),
+         "\"" + std::string(5000, 'w') + "\""},
+    };
+    for (const StringCase &c : long_values) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(json(Response().item("/show/a", "1").item("/show/v", c.bytes)),
+                  "{\n  \"a\": \"1\",\n  \"v\": " + c.written + "\n}\n");
+    }
 }
 
 // Names are compared as they are written: two paths whose bytes differ

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace libcliprn {
 namespace json_text_detail {
@@ -60,6 +61,40 @@ void write_escape(Sink *out, unsigned char c)
     }
 }
 
+// Whether a sink composes text in place (the held output's reserve and
+// commit, up to its kMaxReserve bytes).
+template <class Sink, class = void>
+struct ComposesInPlace : std::false_type {};
+template <class Sink>
+struct ComposesInPlace<Sink, std::void_t<decltype(Sink::kMaxReserve)>> : std::true_type {};
+
+// Writes `text` as a JSON string when nothing in it needs an escape, and
+// says whether it did.  A sink that composes in place gets the quotes and
+// the text in one piece, the text copied and tested a word at a time in
+// one pass; another sink, or a text too long for the room, has the text
+// tested first and then added whole.
+template <class Sink>
+[[gnu::always_inline]] inline bool write_plain_string(Sink *out, std::string_view text)
+{
+    if constexpr (ComposesInPlace<Sink>::value) {
+        if (text.size() + 2 <= Sink::kMaxReserve) {
+            char *to = out->reserve(text.size() + 2);
+            to[0] = '"';
+            if (copy_and_fold(to + 1, text.data(), text.size(), json_special_fold) & kHighBits)
+                return false;  // nothing committed: the room is free again
+            to[text.size() + 1] = '"';
+            out->commit(text.size() + 2);
+            return true;
+        }
+    }
+    if (fold_words(text.data(), text.size(), json_special_fold) & kHighBits)
+        return false;
+    out->add_char('"');
+    out->add(text.data(), text.size());
+    out->add_char('"');
+    return true;
+}
+
 }  // namespace json_text_detail
 
 // A JSON string of exactly the bytes of `text`: escapes for the quote, the
@@ -70,13 +105,10 @@ template <class Sink>
 void write_string(Sink *out, std::string_view text)
 {
     using json_text_detail::kPlain;
-    out->add_char('"');
-    // Most texts are plain: tested a few words at a time, and written whole.
-    if ((fold_words(text.data(), text.size(), json_special_fold) & kHighBits) == 0) {
-        out->add(text.data(), text.size());
-        out->add_char('"');
+    // Most texts are plain, and written whole.
+    if (json_text_detail::write_plain_string(out, text))
         return;
-    }
+    out->add_char('"');
     size_t run = 0;  // start of the bytes not yet written
     // The plain bytes come in runs, and so do the characters written as
     // they are; every other piece is written escaped or replaced.
