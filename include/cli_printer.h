@@ -17,7 +17,12 @@
  * CLI_VIEW_LISTING as cli_generic_show_plain (a response
  * that opens with a "brief" or "summary" keyword is handed to the
  * tables), CLI_VIEW_TABLE as cli_generic_show_table, CLI_VIEW_JSON as
- * cli_generic_show_json.  A host needs no exported function, no
+ * cli_generic_show_json.  Two views are the printer's only, on the JSON
+ * view's document (docs/formats.md): CLI_VIEW_XML prints its tree as one
+ * XML document (its texts' control characters, with CLI_TEXT_SAFE, as
+ * character references), CLI_VIEW_JSON_LINES one compact JSON object a
+ * line for each entry of each outermost list, as the entry ends, and the
+ * attributes outside every list as a last line.  A host needs no exported function, no
  * -rdynamic, and includes this header alone: it defines or includes every
  * name the printer's host uses (the ids, the modes and flags, the width's
  * limits, from cli_common.h).
@@ -28,7 +33,7 @@
  *   id    = host->next(ctx, rsp, &handle);
  *   path  = host->path(ctx, id, &is_key);
  *   value = host->value(ctx, id, handle);
- *   type  = host->type(ctx, id, handle);   JSON view only, when given
+ *   type  = host->type(ctx, id, handle);   JSON, XML, JSON Lines, when given
  *
  * `ctx` and `rsp` are the host's, passed through unchanged.  `handle` is
  * the host's to set with each id (it starts at 0) and is handed back to
@@ -197,16 +202,16 @@ CLI_PRINT_API int cli_printer_set_messages(cli_printer *p, FILE *stream);
  * with the printer's settings, to its output.  The markers toggle the
  * printer's own mode flags (CLI_ATTR_TOGGLE_LAYOUT its auto layout,
  * CLI_ATTR_TOGGLE_CONTEXT its path context), which last for its later
- * calls.  The JSON view skips the markers; to the tables, as to
+ * calls.  The JSON, XML and JSON Lines views skip the markers; to the tables, as to
  * cli_generic_show_table, a marker id is an attribute id (only
  * CLI_ATTR_END and CLI_ATTR_CANCEL are not).
  * Returns 0 when everything meant to be written was written; ECANCELED
  * when the host cancelled; otherwise the errno of the call's first
  * failure: the writer's or the stream's error (the call stops at once),
- * or ENOMEM (a copy was lost and shown as "-"; the JSON view then prints
- * nothing more of its document, see cli_generic_show_json), or EOVERFLOW
- * (the JSON view: a change to a part of a long document already
- * written).  EINVAL, with nothing read or written, for a NULL printer or
+ * or ENOMEM (a copy was lost and shown as "-"; the JSON and XML views
+ * then print nothing more of their document, see cli_generic_show_json,
+ * and the JSON Lines view no line more), or EOVERFLOW (the JSON and XML
+ * views: a change to a part of a long document already written).  EINVAL, with nothing read or written, for a NULL printer or
  * host, a host without `next`, `path` or `value`, an unknown view, or a
  * printer freed from inside one of its calls that still runs.
  * Limit messages are part of the output, as with the drivers of

@@ -292,7 +292,7 @@ TEST_F(PrinterTest, RefusesBadArguments)
     no_value.value = nullptr;
     EXPECT_EQ(cli_printer_show(nullptr, CLI_VIEW_LISTING, &kHost, &h, nullptr), EINVAL);
     EXPECT_EQ(cli_printer_show(pr.p, CLI_VIEW_LISTING, nullptr, &h, nullptr), EINVAL);
-    EXPECT_EQ(cli_printer_show(pr.p, 3, &kHost, &h, nullptr), EINVAL);
+    EXPECT_EQ(cli_printer_show(pr.p, CLI_VIEW_JSON_LINES + 1, &kHost, &h, nullptr), EINVAL);
     EXPECT_EQ(cli_printer_show(pr.p, -1, &kHost, &h, nullptr), EINVAL);
     for (const cli_host *bad : {&no_path, &no_next, &no_value})
         EXPECT_EQ(cli_printer_show(pr.p, CLI_VIEW_JSON, bad, &h, nullptr), EINVAL);

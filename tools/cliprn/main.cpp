@@ -6,6 +6,9 @@
 //          [-o NAMES] [-x NAME [--desc]] [--wrap | --no-wrap]
 //          [--whole-tables | --no-whole-tables] [--trim | --no-trim]
 //          [--whole-lines | --no-whole-lines] [FILE...]
+//   cliprn (-X | --json-lines)
+//          [--from-json [--list NAME] [--key NAME[,NAME...]]]
+//          [--safe | --no-safe] [FILE...]
 //
 // Every FILE ("-", or no FILE at all, is standard input) is read and
 // checked whole before anything is printed, so a bad file leaves standard
@@ -14,8 +17,9 @@
 // the library as one response, one call of one printer per file, in the
 // order given: a mode toggled in one file stays in force for the next, as
 // in a shell.  --width, --utf8, --safe, --output, --sort, --wrap,
-// --whole-tables and --trim are the printer's settings (the JSON view
-// takes none of them); on a terminal they default to what a shell there
+// --whole-tables and --trim are the printer's settings (the JSON, XML and
+// JSON Lines views take none of them but --safe, which the XML view
+// takes); on a terminal they default to what a shell there
 // would use: the terminal's width, safe text, trimmed and wrapped table
 // lines.  Texts are measured as UTF-8 when the locale's character set is,
 // on a terminal or not.  With --from-json a table is whole and the
@@ -67,18 +71,26 @@ constexpr const char *kUsage =
     "              [-w N|auto] [--utf8 | --bytes] [--safe | --no-safe]\n"
     "              [-o NAMES] [-x NAME [--desc]] [--wrap | --no-wrap]\n"
     "              [--whole-tables | --no-whole-tables] [--trim | --no-trim]\n"
-    "              [--whole-lines | --no-whole-lines] [FILE...]\n";
+    "              [--whole-lines | --no-whole-lines] [FILE...]\n"
+    "       cliprn (-X | --json-lines)\n"
+    "              [--from-json [--list NAME] [--key NAME[,NAME...]]]\n"
+    "              [--safe | --no-safe] [FILE...]\n";
 
 constexpr const char *kHelp =
     "Prints each response FILE as libcliprn prints a shell's show response:\n"
     "as an indented listing (responses that open with a brief or summary\n"
     "keyword become tables), as tables with --table, or with --json as JSON,\n"
     "one document a file.  No FILE, or \"-\", reads standard input.  Every file\n"
-    "is checked before anything is printed.\n"
+    "is checked before anything is printed.  With --xml each response is one\n"
+    "XML document, with --json-lines a JSON object a list entry and line.\n"
     "\n"
     "  -t, --table         print with the table driver (a response with no key\n"
     "                      attribute is printed as a listing)\n"
     "  -j, --json          print each response as one JSON document\n"
+    "  -X, --xml           print each response as one XML document\n"
+    "      --json-lines    print each entry of each outermost list as one JSON\n"
+    "                      object a line, and the attributes outside the lists\n"
+    "                      as one more line\n"
     "      --from-json     read each FILE as a JSON document (an object or an array)\n"
     "      --list NAME     with --from-json, the list a root array is read as\n"
     "                      (default \"entry\")\n"
@@ -90,7 +102,7 @@ constexpr const char *kHelp =
     "      --utf8          measure texts as UTF-8 in terminal columns (the default\n"
     "                      when the locale's character set is UTF-8)\n"
     "      --bytes         measure texts in bytes\n"
-    "      --safe          write control characters as \\xHH\n"
+    "      --safe          write control characters as \\xHH (in XML as &#xHH;)\n"
     "      --no-safe       write control characters as they are\n"
     "  -o, --output NAMES  the columns a table prints, by heading, comma-separated,\n"
     "                      after the key column (compared without case)\n"
@@ -160,9 +172,10 @@ enum class Action { Run, Help, Version, Exit };
 // getopt_long gives "--opt=VALUE" and "--opt VALUE", a unique abbreviation
 // of a name, and "--" to end the options, as util-linux tools do.  The
 // common options have a letter; the others a code above any character.
-constexpr const char *kShortOptions = ":tjw:o:x:hV";  // ':' first: missing values apart
+constexpr const char *kShortOptions = ":tjXw:o:x:hV";  // ':' first: missing values apart
 enum OptionCode {
     kOptFromJson = 256,
+    kOptJsonLines,
     kOptList,
     kOptKey,
     kOptUtf8,
@@ -183,6 +196,8 @@ enum OptionCode {
 constexpr struct option kLongOptions[] = {
     {"table", no_argument, nullptr, 't'},
     {"json", no_argument, nullptr, 'j'},
+    {"xml", no_argument, nullptr, 'X'},
+    {"json-lines", no_argument, nullptr, kOptJsonLines},
     {"from-json", no_argument, nullptr, kOptFromJson},
     {"list", required_argument, nullptr, kOptList},
     {"key", required_argument, nullptr, kOptKey},
@@ -236,13 +251,31 @@ std::string offending_option(char **argv)
     return argv[optind - 1];
 }
 
-// Sets the view an option asks for; false when another was asked for.
-bool choose_view(cliprn::View view, Options *opts)
+// The option that asks for `view`.
+const char *view_option(cliprn::View view)
 {
-    if (opts->view != cliprn::View::Listing && opts->view != view)
-        return false;
+    switch (view) {
+    case cliprn::View::Table: return "--table";
+    case cliprn::View::Json: return "--json";
+    case cliprn::View::Xml: return "--xml";
+    case cliprn::View::JsonLines: return "--json-lines";
+    case cliprn::View::Listing: break;
+    }
+    return "";
+}
+
+// Sets the view an option asks for; when another was asked for, says that
+// the two options do not go together.
+Action choose_view(cliprn::View view, Options *opts, int *status)
+{
+    if (opts->view != cliprn::View::Listing && opts->view != view) {
+        auto [first, second] = std::minmax(opts->view, view);
+        return usage_error(std::string(view_option(first)) + " and " + view_option(second) +
+                               " do not go together",
+                           status);
+    }
     opts->view = view;
-    return true;
+    return Action::Run;
 }
 
 // A width written in decimal digits and within the library's range, or 0.
@@ -290,10 +323,13 @@ Action take_option(int code, char **argv, Options *opts, int *status)
 {
     switch (code) {
     case 't':
+        return choose_view(cliprn::View::Table, opts, status);
     case 'j':
-        if (!choose_view(code == 't' ? cliprn::View::Table : cliprn::View::Json, opts))
-            return usage_error("--table and --json do not go together", status);
-        return Action::Run;
+        return choose_view(cliprn::View::Json, opts, status);
+    case 'X':
+        return choose_view(cliprn::View::Xml, opts, status);
+    case kOptJsonLines:
+        return choose_view(cliprn::View::JsonLines, opts, status);
     case kOptFromJson:
         opts->from_json = true;
         return Action::Run;

@@ -62,6 +62,10 @@ int view_id(View view)
         return CLI_VIEW_TABLE;
     case View::Json:
         return CLI_VIEW_JSON;
+    case View::Xml:
+        return CLI_VIEW_XML;
+    case View::JsonLines:
+        return CLI_VIEW_JSON_LINES;
     case View::Listing:
         break;
     }

@@ -11,7 +11,7 @@
 namespace cliprn {
 
 // The view a response is printed in.
-enum class View { Listing, Table, Json };
+enum class View { Listing, Table, Json, Xml, JsonLines };
 
 // One printer for the whole run: its mode flags are left as a response
 // leaves them, so a toggle carries over to the next response, as in a

@@ -98,7 +98,8 @@ private:
 
 bool is_view(int view)
 {
-    return view == CLI_VIEW_LISTING || view == CLI_VIEW_TABLE || view == CLI_VIEW_JSON;
+    return view == CLI_VIEW_LISTING || view == CLI_VIEW_TABLE || view == CLI_VIEW_JSON ||
+           view == CLI_VIEW_XML || view == CLI_VIEW_JSON_LINES;
 }
 
 bool is_whole_host(const cli_host *host)
@@ -117,6 +118,12 @@ void show_view(cli_printer *p, int view, const Response &r) noexcept
             break;
         case CLI_VIEW_TABLE:
             show_table(r);
+            break;
+        case CLI_VIEW_XML:
+            show_xml(r);
+            break;
+        case CLI_VIEW_JSON_LINES:
+            show_json_lines(r);
             break;
         default:
             show_json(r);
