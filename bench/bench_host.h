@@ -66,6 +66,10 @@ void set_serving(const Serving &serving);
 void show_plain(const Response &rsp);
 void show_table(const Response &rsp);
 void show_json(const Response &rsp);
+// The views the printer alone has: CLI_VIEW_XML, CLI_VIEW_JSON_LINES (a
+// workload that runs them is served through the printer).
+void show_xml(const Response &rsp);
+void show_json_lines(const Response &rsp);
 
 // Runs `body` with stdout going to memory and returns the bytes written.
 std::string capture_stdout(const std::function<void()> &body);

@@ -83,6 +83,12 @@ inline const Kind kKinds[] = {
      benchhost::Texts::kStable, true},
     {"json_printer", make_json, {1000, 10000, 100000}, CLI_TEXT_BYTES, 0, false, 0,
      benchhost::Texts::kStable, true},
+    // The views on the JSON view's document, on its workload (the printer's
+    // only): against json_printer.
+    {"xml_printer", make_xml, {1000, 10000, 100000, 1000000}, CLI_TEXT_BYTES, 0, false, 0,
+     benchhost::Texts::kStable, true},
+    {"json_lines_printer", make_json_lines, {1000, 10000, 100000, 1000000}, CLI_TEXT_BYTES, 0,
+     false, 0, benchhost::Texts::kStable, true},
 };
 
 // Prints the workload through the library with the kind's settings, then

@@ -212,17 +212,11 @@ public:
     // yet), and whether any of its items was written.  A next item that
     // was not there yet is looked for again from the current one, so items
     // added after a part was written are written too.
-    // `name` is the container's name (kNone for the root): an object's
-    // own, an array's that of its elements; `tagged`, whether the text
-    // form gave the container markup of its own (the XML form writes no
-    // element for an array whose elements stand in its place).
     struct Frame {
         Index container;
         Index current;
         Index next;
         bool first;
-        bool tagged = true;
-        Index name = kNone;
     };
     Index next_item(const Frame &frame) const
     {
@@ -234,25 +228,22 @@ public:
         return c.kind == Kind::Object ? members_[frame.current].next : values_[frame.current].next;
     }
     // What a text form is told of a container it opens: whether it is an
-    // object, has no item, is an element of an array, and, for the forms
-    // that ask (Form::kShaped), whether its first item makes it read as a
-    // list: an object whose first member has the container's own name (a
-    // list entry, the key first), an array of several elements or whose
-    // first element is such an object.
+    // object and whether it has no item; for the forms that ask
+    // (Form::kShaped), the name of its first object's first member (an
+    // object's own, an array's first element's when that is an object;
+    // kNone when there is none), by which a form tells a list entry (the
+    // key first), and whether an array has several elements.
     struct Opening {
-        Index name;
         bool object;
         bool empty;
-        bool in_array;
-        bool keyed;
+        Index first_name;
         bool several;
     };
     // The writer's steps (json_writer.cpp), in a text form `Form`: a value
-    // named `name` (a container's opening pushes a frame), and the next
-    // item of the innermost open container, or its end.
+    // (a container's opening pushes a frame), and the next item of the
+    // innermost open container, or its end.
     template <class Form>
-    void write_value(Index v, Index name, bool in_array, Form *form,
-                     std::vector<Frame> *open) const;
+    void write_value(Index v, Form *form, std::vector<Frame> *open) const;
     template <class Form>
     void write_next_item(Form *form, std::vector<Frame> *open) const;
 

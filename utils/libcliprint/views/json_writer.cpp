@@ -38,36 +38,33 @@ namespace {
 // ---- The walk ----
 
 template <class Form>
-void JsonDocument::write_value(Index v, Index name, bool in_array, Form *form,
-                               std::vector<Frame> *open) const
+void JsonDocument::write_value(Index v, Form *form, std::vector<Frame> *open) const
 {
     const Value &value = values_[v];
     switch (value.kind) {
     case Kind::String:
-        form->string(name, std::string_view(value.text, value.len));
+        form->string(std::string_view(value.text, value.len));
         return;
     case Kind::Literal:
-        form->literal(name, std::string_view(value.text, value.len));
+        form->literal(std::string_view(value.text, value.len));
         return;
     case Kind::Written:  // a mark of text written before: never walked
         return;
     case Kind::Object:
     case Kind::Array: {
         bool object = value.kind == Kind::Object;
-        Opening o{name, object, value.first == kNone, in_array, false, false};
+        Opening o{object, value.first == kNone, kNone, false};
         if constexpr (Form::kShaped) {
             if (!o.empty) {
-                // An object's first member, or an array's first element's.
-                Index first_object = object ? v : value.first;
-                const Value &fo = values_[first_object];
-                o.keyed = fo.kind == Kind::Object && fo.first != kNone &&
-                          members_[fo.first].name == name;
+                const Value &first = object ? value : values_[value.first];
+                if (first.kind == Kind::Object && first.first != kNone)
+                    o.first_name = members_[first.first].name;
                 o.several = !object && value.first != value.last;
             }
         }
-        bool tagged = form->open(o);
+        form->open(o);
         if (!o.empty)  // arrays never are empty; objects may be
-            open->push_back(Frame{v, kNone, value.first, true, tagged, name});
+            open->push_back(Frame{v, kNone, value.first, true});
         return;
     }
     }
@@ -82,16 +79,15 @@ template <class Form>
     bool object = values_[top.container].kind == Kind::Object;
     Index next = next_item(top);
     if (next == kNone) {
-        Frame done = top;
         open->pop_back();
-        form->close(done, object, open->size());
+        form->close(object, open->size());
         return;
     }
     bool first = top.first;
     top.first = false;
     top.current = next;
     Index v = next;
-    Index name = top.name;  // an array's elements have its name
+    Index name = kNone;
     if (object) {
         const Member &member = members_[next];
         name = member.name;
@@ -101,7 +97,7 @@ template <class Form>
         top.next = values_[next].next;
     }
     form->item(first, object, name, open->size());
-    write_value(v, name, !object, form, open);  // may push a frame: `top` is not used after it
+    write_value(v, form, open);  // may push a frame: `top` is not used after it
 }
 
 // ---- The JSON view's form ----
@@ -117,21 +113,20 @@ inline void JsonForm::item(bool first, bool member, JsonDocument::Index name, si
     }
 }
 
-inline void JsonForm::string(JsonDocument::Index, std::string_view text)
+inline void JsonForm::string(std::string_view text)
 {
     write_string(&out_, text);
 }
 
-inline bool JsonForm::open(const JsonDocument::Opening &o)
+inline void JsonForm::open(const JsonDocument::Opening &o)
 {
     if (o.empty)
         out_.add(o.object ? "{}" : "[]", 2);
     else
         out_.add_char(o.object ? '{' : '[');
-    return true;
 }
 
-inline void JsonForm::close(const JsonDocument::Frame &, bool object, size_t depth)
+inline void JsonForm::close(bool object, size_t depth)
 {
     new_line(&out_, depth);
     out_.add_char(object ? '}' : ']');
@@ -149,18 +144,17 @@ inline void LineForm::item(bool first, bool member, JsonDocument::Index name, si
     }
 }
 
-inline void LineForm::string(JsonDocument::Index, std::string_view text)
+inline void LineForm::string(std::string_view text)
 {
     write_string(&out_, text);
 }
 
-inline bool LineForm::open(const JsonDocument::Opening &o)
+inline void LineForm::open(const JsonDocument::Opening &o)
 {
     if (o.empty)
         out_.add(o.object ? "{}" : "[]", 2);
     else
         out_.add_char(o.object ? '{' : '[');
-    return true;
 }
 
 // ---- XML ----
@@ -183,9 +177,20 @@ std::string_view literal_type(std::string_view text)
 
 }  // namespace
 
+XmlForm::XmlForm(const JsonNames *names, bool safe) : names_(*names), safe_(safe)
+{
+    open_.reserve(kMostOpenContainers);  // so that writing allocates nothing it needs
+}
+
 void XmlForm::start()
 {
     out_.add_text("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+}
+
+// A member is named by its own name; an array's element by the array's.
+void XmlForm::item(bool, bool member, JsonDocument::Index name, size_t)
+{
+    name_ = member ? name : open_.back().name;
 }
 
 // Found once a name and kept; without memory for the note, found again
@@ -250,26 +255,26 @@ void XmlForm::end_tag(JsonDocument::Index name)
     out_.add_char('>');
 }
 
-void XmlForm::string(JsonDocument::Index name, std::string_view text)
+void XmlForm::string(std::string_view text)
 {
-    bool escaped = xml_cannot_hold(text) || name_way(name) == kEscapedName;
-    start_tag(name, {}, escaped);
+    bool escaped = xml_cannot_hold(text) || name_way(name_) == kEscapedName;
+    start_tag(name_, {}, escaped);
     out_.add_char('>');
     write_xml_text(&out_, text, XmlTextWay{false, escaped, safe_});
-    end_tag(name);
+    end_tag(name_);
 }
 
-void XmlForm::literal(JsonDocument::Index name, std::string_view text)
+void XmlForm::literal(std::string_view text)
 {
     std::string_view type = literal_type(text);
-    start_tag(name, type, false);
+    start_tag(name_, type, false);
     if (type == "null") {
         out_.add("/>", 2);
         return;
     }
     out_.add_char('>');
     out_.add(text.data(), text.size());  // a number, true or false
-    end_tag(name);
+    end_tag(name_);
 }
 
 // An array whose elements stand for it (read back as an array: several of
@@ -277,33 +282,37 @@ void XmlForm::literal(JsonDocument::Index name, std::string_view text)
 // element of type array holding its elements.  An object that a reader
 // would take for something else (empty: a string; a member whose first
 // member has its name: a list entry) says its type.
-bool XmlForm::open(const JsonDocument::Opening &o)
+void XmlForm::open(const JsonDocument::Opening &o)
 {
-    if (!o.object && !o.in_array && !o.empty && (o.several || o.keyed))
-        return false;
-    bool root = o.name == JsonDocument::kNone;
-    std::string_view type;
-    if (!o.object)
-        type = "array";
-    else if (!root && (o.empty || (o.keyed && !o.in_array)))
-        type = "object";
-    start_tag(o.name, type, false);
-    if (o.empty) {
-        out_.add("/>", 2);
-        return true;
+    bool root = name_ == JsonDocument::kNone;
+    bool in_array = !open_.empty() && open_.back().array;
+    bool keyed = !root && o.first_name == name_;
+    bool tagged = o.object || in_array || o.empty || !(o.several || keyed);
+    if (tagged) {
+        std::string_view type;
+        if (!o.object)
+            type = "array";
+        else if (!root && (o.empty || (keyed && !in_array)))
+            type = "object";
+        start_tag(name_, type, false);
+        out_.add(o.empty ? "/>" : ">", o.empty ? 2 : 1);
     }
-    out_.add_char('>');
-    depth_++;
-    return true;
+    if (o.empty)
+        return;
+    if (tagged)
+        depth_++;
+    open_.push_back(Open{name_, !o.object, tagged});
 }
 
-void XmlForm::close(const JsonDocument::Frame &frame, bool, size_t)
+void XmlForm::close(bool, size_t)
 {
-    if (!frame.tagged)
+    Open done = open_.back();
+    open_.pop_back();
+    if (!done.tagged)
         return;
     depth_--;
     new_line(&out_, depth_);
-    end_tag(frame.name);
+    end_tag(done.name);
 }
 
 // ---- The stream ----
@@ -315,7 +324,7 @@ void DocumentStream<Form>::write_until(const JsonDocument &doc, JsonDocument::Re
     if (!started_) {
         started_ = true;
         form_.start();
-        doc.write_value(JsonDocument::kRoot, JsonDocument::kNone, false, &form_, &open_);
+        doc.write_value(JsonDocument::kRoot, &form_, &open_);
     }
     while (!open_.empty() && !output_failed() &&
            !(open_.back().container == list && doc.next_item(open_.back()) == element))

@@ -6,8 +6,14 @@
  * the JSON Lines view's).  Private to the library.
  *
  * One walk over the document (JsonDocument::write_value and
- * write_next_item) serves the three: it hands a form each item, scalar,
- * container opening and end, and the form writes its markup.
+ * write_next_item) serves the three: it hands a form each item (with its
+ * name when it is a member), scalar, container opening and end, and the
+ * form writes its markup.  A form's calls:
+ *   start(), end()                 the text's start and end
+ *   item(first, member, name, depth)  before each member or element
+ *   string(text), literal(text)    a scalar
+ *   open(opening)                  a container (with no frame when empty)
+ *   close(object, depth)           a container's end
  */
 #ifndef LIBCLIPRN_JSON_WRITER_H
 #define LIBCLIPRN_JSON_WRITER_H
@@ -21,6 +27,10 @@
 
 namespace libcliprn {
 
+// The containers open at most in a document's text: the root, and two
+// containers a name.
+constexpr size_t kMostOpenContainers = 1 + 2 * kMaxPathNames;
+
 // The JSON view's text: two spaces of indentation a level, one member or
 // element a line.
 class JsonForm {
@@ -31,10 +41,10 @@ public:
 
     void start() {}
     inline void item(bool first, bool member, JsonDocument::Index name, size_t depth);
-    inline void string(JsonDocument::Index, std::string_view text);
-    void literal(JsonDocument::Index, std::string_view text) { out_.add(text.data(), text.size()); }
-    inline bool open(const JsonDocument::Opening &o);
-    inline void close(const JsonDocument::Frame &frame, bool object, size_t depth);
+    inline void string(std::string_view text);
+    void literal(std::string_view text) { out_.add(text.data(), text.size()); }
+    inline void open(const JsonDocument::Opening &o);
+    inline void close(bool object, size_t depth);
     void end() { out_.add_line_break(); }
 
 private:
@@ -52,13 +62,10 @@ public:
 
     void start() {}
     inline void item(bool first, bool member, JsonDocument::Index name, size_t depth);
-    inline void string(JsonDocument::Index, std::string_view text);
-    void literal(JsonDocument::Index, std::string_view text) { out_.add(text.data(), text.size()); }
-    inline bool open(const JsonDocument::Opening &o);
-    void close(const JsonDocument::Frame &, bool object, size_t)
-    {
-        out_.add_char(object ? '}' : ']');
-    }
+    inline void string(std::string_view text);
+    void literal(std::string_view text) { out_.add(text.data(), text.size()); }
+    inline void open(const JsonDocument::Opening &o);
+    void close(bool object, size_t) { out_.add_char(object ? '}' : ']'); }
     void end() { out_.add_line_break(); }
 
 private:
@@ -74,14 +81,14 @@ class XmlForm {
 public:
     static constexpr bool kShaped = true;
 
-    XmlForm(const JsonNames *names, bool safe) : names_(*names), safe_(safe) {}
+    XmlForm(const JsonNames *names, bool safe);
 
     void start();
-    void item(bool, bool, JsonDocument::Index, size_t) {}
-    void string(JsonDocument::Index name, std::string_view text);
-    void literal(JsonDocument::Index name, std::string_view text);
-    bool open(const JsonDocument::Opening &o);
-    void close(const JsonDocument::Frame &frame, bool object, size_t depth);
+    void item(bool first, bool member, JsonDocument::Index name, size_t depth);
+    void string(std::string_view text);
+    void literal(std::string_view text);
+    void open(const JsonDocument::Opening &o);
+    void close(bool object, size_t depth);
     void end() { out_.add_line_break(); }
 
 private:
@@ -94,10 +101,20 @@ private:
     void start_tag(JsonDocument::Index name, std::string_view type, bool escaped);
     void end_tag(JsonDocument::Index name);
 
+    // A container open in the text: its name (kNone: the root), whether
+    // it is an array and whether it has an element of its own.
+    struct Open {
+        JsonDocument::Index name;
+        bool array;
+        bool tagged;
+    };
+
     HeldOutput out_;
     const JsonNames &names_;
     bool safe_;
-    size_t depth_ = 0;  // elements open
+    JsonDocument::Index name_ = JsonDocument::kNone;  // of the value to write
+    size_t depth_ = 0;        // elements open
+    std::vector<Open> open_;  // containers open (room made once)
     std::vector<NameWay> name_ways_;  // by name number
 };
 
@@ -118,9 +135,7 @@ public:
     template <class... FormArgs>
     explicit DocumentStream(FormArgs... args) : form_(args...)
     {
-        // The deepest document: the root, and two containers a name.
-        constexpr size_t kMostFrames = 1 + 2 * kMaxPathNames;
-        open_.reserve(kMostFrames);
+        open_.reserve(kMostOpenContainers);
     }
     DocumentStream(const DocumentStream &) = delete;
     DocumentStream &operator=(const DocumentStream &) = delete;
