@@ -83,34 +83,35 @@ template <class Form>
         form->close(object, open->size());
         return;
     }
-    bool first = top.first;
+    form->item(top.first, open->size());
     top.first = false;
     top.current = next;
     Index v = next;
-    Index name = kNone;
     if (object) {
         const Member &member = members_[next];
-        name = member.name;
+        form->member(member.name);
         v = member.value;
         top.next = member.next;
     } else {
+        form->element();
         top.next = values_[next].next;
     }
-    form->item(first, object, name, open->size());
     write_value(v, form, open);  // may push a frame: `top` is not used after it
 }
 
 // ---- The JSON view's form ----
 
-inline void JsonForm::item(bool first, bool member, JsonDocument::Index name, size_t depth)
+inline void JsonForm::item(bool first, size_t depth)
 {
     if (!first)
         out_.add_char(',');
     new_line(&out_, depth);
-    if (member) {
-        const JsonNames::Name &written = names_[name];
-        out_.add(written.written, written.written_len);
-    }
+}
+
+inline void JsonForm::member(JsonDocument::Index name)
+{
+    const JsonNames::Name &written = names_[name];
+    out_.add(written.written, written.written_len);
 }
 
 inline void JsonForm::string(std::string_view text)
@@ -134,14 +135,16 @@ inline void JsonForm::close(bool object, size_t depth)
 
 // ---- One line of compact JSON ----
 
-inline void LineForm::item(bool first, bool member, JsonDocument::Index name, size_t)
+inline void LineForm::item(bool first, size_t)
 {
     if (!first)
         out_.add_char(',');
-    if (member) {  // `"NAME": ` without its space
-        const JsonNames::Name &written = names_[name];
-        out_.add(written.written, written.written_len - 1);
-    }
+}
+
+inline void LineForm::member(JsonDocument::Index name)
+{
+    const JsonNames::Name &written = names_[name];  // `"NAME": ` without its space
+    out_.add(written.written, written.written_len - 1);
 }
 
 inline void LineForm::string(std::string_view text)
@@ -187,20 +190,13 @@ void XmlForm::start()
     out_.add_text("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 }
 
-// A member is named by its own name; an array's element by the array's.
-void XmlForm::item(bool, bool member, JsonDocument::Index name, size_t)
-{
-    name_ = member ? name : open_.back().name;
-}
 
 // Found once a name and kept; without memory for the note, found again
 // next time: writing allocates nothing it cannot do without.
-XmlForm::NameWay XmlForm::name_way(JsonDocument::Index name)
+XmlForm::NameWay XmlForm::find_name_way(JsonDocument::Index name)
 {
     if (name == JsonDocument::kNone)
         return kPlainName;  // the root
-    if (name < name_ways_.size() && name_ways_[name] != kUnknown)
-        return name_ways_[name];
     const JsonNames::Name &n = names_[name];
     std::string_view text(n.text, n.len);
     NameWay way = is_xml_name(text)         ? kPlainName
@@ -255,9 +251,48 @@ void XmlForm::end_tag(JsonDocument::Index name)
     out_.add_char('>');
 }
 
+void XmlForm::plain_element(const JsonNames::Name &name, std::string_view attributes,
+                            std::string_view text)
+{
+    new_line(&out_, depth_);
+    size_t size = 2 * name.len + attributes.size() + text.size() + 5;
+    if (size > HeldOutput::kMaxReserve) {
+        out_.add_char('<');
+        out_.add(name.text, name.len);
+        out_.add(attributes.data(), attributes.size());
+        out_.add_char('>');
+        out_.add(text.data(), text.size());
+        out_.add("</", 2);
+        out_.add(name.text, name.len);
+        out_.add_char('>');
+        return;
+    }
+    char *at = out_.reserve(size);
+    *at++ = '<';
+    copy_bytes(at, name.text, name.len);
+    at += name.len;
+    copy_bytes(at, attributes.data(), attributes.size());
+    at += attributes.size();
+    *at++ = '>';
+    copy_bytes(at, text.data(), text.size());
+    at += text.size();
+    *at++ = '<';
+    *at++ = '/';
+    copy_bytes(at, name.text, name.len);
+    at[name.len] = '>';
+    out_.commit(size);
+}
+
+// Most strings are plain under a plain name: the element is composed in
+// one piece.
 void XmlForm::string(std::string_view text)
 {
-    bool escaped = xml_cannot_hold(text) || name_way(name_) == kEscapedName;
+    NameWay way = name_way(name_);
+    if (way == kPlainName && xml_text_detail::is_plain_xml(text)) {
+        plain_element(names_[name_], {}, text);
+        return;
+    }
+    bool escaped = way == kEscapedName || xml_cannot_hold(text);
     start_tag(name_, {}, escaped);
     out_.add_char('>');
     write_xml_text(&out_, text, XmlTextWay{false, escaped, safe_});
@@ -267,13 +302,19 @@ void XmlForm::string(std::string_view text)
 void XmlForm::literal(std::string_view text)
 {
     std::string_view type = literal_type(text);
-    start_tag(name_, type, false);
     if (type == "null") {
+        start_tag(name_, type, false);
         out_.add("/>", 2);
         return;
     }
+    if (name_way(name_) == kPlainName) {  // a number, true or false: plain
+        plain_element(names_[name_], type == "number" ? " type=\"number\"" : " type=\"boolean\"",
+                      text);
+        return;
+    }
+    start_tag(name_, type, false);
     out_.add_char('>');
-    out_.add(text.data(), text.size());  // a number, true or false
+    out_.add(text.data(), text.size());
     end_tag(name_);
 }
 

@@ -10,7 +10,8 @@
  * name when it is a member), scalar, container opening and end, and the
  * form writes its markup.  A form's calls:
  *   start(), end()                 the text's start and end
- *   item(first, member, name, depth)  before each member or element
+ *   item(first, depth)             before each member or element
+ *   member(name), element()        which of the two it is
  *   string(text), literal(text)    a scalar
  *   open(opening)                  a container (with no frame when empty)
  *   close(object, depth)           a container's end
@@ -40,7 +41,9 @@ public:
     explicit JsonForm(const JsonNames *names) : names_(*names) {}
 
     void start() {}
-    inline void item(bool first, bool member, JsonDocument::Index name, size_t depth);
+    inline void item(bool first, size_t depth);
+    inline void member(JsonDocument::Index name);
+    void element() {}
     inline void string(std::string_view text);
     void literal(std::string_view text) { out_.add(text.data(), text.size()); }
     inline void open(const JsonDocument::Opening &o);
@@ -61,7 +64,9 @@ public:
     explicit LineForm(const JsonNames *names) : names_(*names) {}
 
     void start() {}
-    inline void item(bool first, bool member, JsonDocument::Index name, size_t depth);
+    inline void item(bool first, size_t depth);
+    inline void member(JsonDocument::Index name);
+    void element() {}
     inline void string(std::string_view text);
     void literal(std::string_view text) { out_.add(text.data(), text.size()); }
     inline void open(const JsonDocument::Opening &o);
@@ -84,7 +89,10 @@ public:
     XmlForm(const JsonNames *names, bool safe);
 
     void start();
-    void item(bool first, bool member, JsonDocument::Index name, size_t depth);
+    void item(bool, size_t) {}
+    // A member is named by its own name; an array's element by the array's.
+    void member(JsonDocument::Index name) { name_ = name; }
+    void element() { name_ = open_.back().name; }
     void string(std::string_view text);
     void literal(std::string_view text);
     void open(const JsonDocument::Opening &o);
@@ -95,7 +103,17 @@ private:
     // What a name needs, found once: whether it is an element's name as
     // it is, and whether its text must be escaped (xml_text.h).
     enum NameWay : uint8_t { kUnknown, kPlainName, kNamedElement, kEscapedName };
-    NameWay name_way(JsonDocument::Index name);
+    NameWay name_way(JsonDocument::Index name)
+    {
+        if (name < name_ways_.size() && name_ways_[name] != kUnknown)
+            return name_ways_[name];
+        return find_name_way(name);
+    }
+    NameWay find_name_way(JsonDocument::Index name);
+    // <NAME ATTRIBUTES>TEXT</NAME> for a name that is the element's as it
+    // is and a text written as it is, composed in place.
+    void plain_element(const JsonNames::Name &name, std::string_view attributes,
+                       std::string_view text);
     // "<NAME" or "<_ name=\"NAME\"" with the attributes, on a new line.
     // `escaped`: the element's text is escaped too.
     void start_tag(JsonDocument::Index name, std::string_view type, bool escaped);
