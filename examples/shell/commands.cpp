@@ -3,7 +3,7 @@
 //
 // The show commands are one table of subjects (`show interfaces`, `show ip
 // route`, `show ipv6 route`), each followed by the words of a query: the
-// object (an interface, a prefix), `brief` or `json`, and for a brief
+// object (an interface, a prefix), `brief`, `json` or `xml`, and for a brief
 // table the columns and the sort.  `debug response COMMAND` reads the
 // same words, so it writes exactly the response the command prints.
 #include "machine.h"
@@ -86,6 +86,7 @@ const struct {
 } kViewWords[] = {
     {"brief", "One line each, as a table"},
     {"json", "As a JSON document"},
+    {"xml", "As an XML document"},
 };
 
 // Help of the words that only lead to commands.
@@ -157,7 +158,7 @@ bool parse_query(const std::vector<std::string> &words, size_t next, Query &quer
                  std::string &error)
 {
     auto is_keyword = [&](const std::string &word) {
-        for (const char *keyword : {"brief", "json", "columns", "sort"})
+        for (const char *keyword : {"brief", "json", "xml", "columns", "sort"})
             if (abbreviates(word, keyword))
                 return true;
         return false;
@@ -166,6 +167,9 @@ bool parse_query(const std::vector<std::string> &words, size_t next, Query &quer
         query.object = words[next++];
     if (next < words.size() && abbreviates(words[next], "json")) {
         query.view = CLI_VIEW_JSON;
+        ++next;
+    } else if (next < words.size() && abbreviates(words[next], "xml")) {
+        query.view = CLI_VIEW_XML;
         ++next;
     } else if (next < words.size() && abbreviates(words[next], "brief")) {
         query.brief = true;

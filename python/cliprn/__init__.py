@@ -27,6 +27,8 @@ from ._printer import (NEWLINE, TOGGLE_CONTEXT, TOGGLE_LAYOUT, DocumentWarning, 
 LISTING = View.LISTING
 TABLE = View.TABLE
 JSON = View.JSON
+XML = View.XML
+JSON_LINES = View.JSON_LINES
 
-__all__ = ["Printer", "View", "LISTING", "TABLE", "JSON", "Marker", "NEWLINE",
+__all__ = ["Printer", "View", "LISTING", "TABLE", "JSON", "XML", "JSON_LINES", "Marker", "NEWLINE",
            "TOGGLE_CONTEXT", "TOGGLE_LAYOUT", "DocumentWarning", "version"]

@@ -14,7 +14,8 @@ import cliprn
 from conftest import CASES, EXAMPLES, environment
 
 DOCUMENTS = sorted((EXAMPLES / "json").glob("*.json"))
-VIEWS = [(cliprn.LISTING, []), (cliprn.TABLE, ["--table"]), (cliprn.JSON, ["--json"])]
+VIEWS = [(cliprn.LISTING, []), (cliprn.TABLE, ["--table"]), (cliprn.JSON, ["--json"]),
+         (cliprn.XML, ["--xml"]), (cliprn.JSON_LINES, ["--json-lines"])]
 
 
 def cliprn_run(*args):

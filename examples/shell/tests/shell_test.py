@@ -176,6 +176,8 @@ class CommandsOnStdin(unittest.TestCase):
         ([], "show ipv6 route", []),
         ([], "show ipv6 route brief", []),
         ([], "show ipv6 route json", ["--json"]),
+        ([], "show interfaces xml", ["--xml"]),
+        ([], "show ip route default xml", ["--xml"]),
         ([], "show ipv6 route 2001:db8:0:10::5", []),
         (["terminal width 40"], "show interfaces", ["--width", "40"]),
         (["terminal width 40"], "show ip route brief", ["--width", "40"]),
@@ -617,7 +619,7 @@ class TelnetSessions(unittest.TestCase):
         client.sock.sendall(b"show interfaces ?")
         client.read_until(lambda data: data.endswith(client.prompt + b"show interfaces "))
         listed = [line.split()[0] for line in client.take().split(b"\r\n")[1:] if line.startswith(b"  ")]
-        self.assertEqual(listed, [b"brief", b"json", b"NAME", b"eth0", b"eth1", b"lo"])
+        self.assertEqual(listed, [b"brief", b"json", b"xml", b"NAME", b"eth0", b"eth1", b"lo"])
         client.sock.sendall(b"l\t")  # Tab completes a name
         client.read_until(lambda data: data.endswith(b"lo "))
         client.sock.sendall(b"brief\r\n")
