@@ -82,6 +82,8 @@ public:
         LineParts &p = *parts_;
         if (p.view.in_entry())
             p.text.finish(p.entry);
+        // The root's first member (first_element reads any container's
+        // first item): none, no line.
         if (!output_failed() && p.outside.first_element(JsonDocument::kRoot) != JsonDocument::kNone)
             p.text.finish(p.outside);
     }
