@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """The XML and JSON Lines views agree with the JSON view.
 
-Usage: document_views.py CLIPRN SOURCE_ROOT (--rsp FILE | --json FILE | --command CMD...)
+Usage: document_views.py CLIPRN SOURCE_ROOT (--rsp FILE | --json FILE | --command CMD... | --long)
                          [-- CLIPRN_OPTION...]
 
 Prints one response through cliprn in the JSON, XML and JSON Lines views
-(a response file, a JSON document read with --from-json, or the JSON a
+(a response file, a JSON document read with --from-json, the JSON a
 command prints, skipped with status 77 when the command is absent or
-fails) and checks that:
+fails, or, with --long, a response long enough that the JSON and XML
+views write their documents in parts) and checks that:
   - xmllint and Python's parser read the XML, and the XML turned back into
     a document by the rules of docs/formats.md is the JSON view's
     document, members in the same order;
@@ -88,6 +89,24 @@ def merge_command(source_root):
     sys.exit("docs/formats.md gives no jq merge")
 
 
+def long_response():
+    """Nested lists past the views' budget of held document: instances of
+    neighbors with a name given twice in each entry and a member after the
+    inner list, then one instance far longer than the rest."""
+    base = "/show/routing/instances/instance"
+    lines = ["attr /show/routing/version 1"]
+    for k, count in [(k, 500) for k in range(40)] + [(40, 40000)]:
+        lines.append(f"key {base} vrf-{k}")
+        for i in range(count):
+            lines += [f"key {base}/neighbors/neighbor 10.{k}.{i}",
+                      f"attr {base}/neighbors/neighbor/state {'established' if i % 3 else 'idle'}",
+                      f"attr {base}/neighbors/neighbor/flags a",
+                      f"attr {base}/neighbors/neighbor/flags b"]
+        lines.append(f"attr {base}/count {count}")
+    lines.append("attr /show/routing/total 60000")
+    return ("\n".join(lines) + "\n").encode()
+
+
 def main():
     args = sys.argv[1:]
     cliprn, root, how = args[0], args[1], args[2]
@@ -98,6 +117,9 @@ def main():
         inputs = what
     elif how == "--json":
         inputs = ["--from-json"] + what
+    elif how == "--long":
+        stdin = long_response()
+        inputs = ["-"]
     else:  # --command: its JSON on standard input
         if shutil.which(what[0]) is None:
             print(f"{what[0]}: not found")
