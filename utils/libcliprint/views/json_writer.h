@@ -6,9 +6,9 @@
  * the JSON Lines view's).  Private to the library.
  *
  * One walk over the document (JsonDocument::write_value and
- * write_next_item) serves the three: it hands a form each item (with its
- * name when it is a member), scalar, container opening and end, and the
- * form writes its markup.  A form's calls:
+ * write_next_item) serves the three: it hands a form each item, scalar,
+ * container opening and end, and the form writes its markup.  A form's
+ * calls:
  *   start(), end()                 the text's start and end
  *   item(first, depth)             before each member or element
  *   member(name), element()        which of the two it is
@@ -36,7 +36,7 @@ constexpr size_t kMostOpenContainers = 1 + 2 * kMaxPathNames;
 // element a line.
 class JsonForm {
 public:
-    static constexpr bool kShaped = false;  // no Opening::keyed or several
+    static constexpr bool kShaped = false;  // no Opening::first_name or several
 
     explicit JsonForm(const JsonNames *names) : names_(*names) {}
 
