@@ -1,6 +1,6 @@
 /*
- * cli_printer.h - libcliprn's printer object: the library's three views of
- * a show response, read through functions the host hands in, with
+ * cli_printer.h - libcliprn's printer object: the library's views of a show
+ * response, read through functions the host hands in, with
  * settings and an output of the printer's own.
  *
  * A host fills a struct cli_host with its functions, makes a printer and
