@@ -95,6 +95,8 @@ void run(const Response &rsp, void (*driver)(void *), int view)
     g_rsp = &rsp;
     g_next = 0;
     if (!g_serving.printer) {
+        if (!driver)  // a view of the printer's only
+            std::abort();
         driver(const_cast<Response *>(&rsp));
     } else {
         cli_printer *p = new_printer();
@@ -166,6 +168,8 @@ void set_serving(const Serving &serving) { g_serving = serving; }
 void show_plain(const Response &rsp) { run(rsp, cli_generic_show_plain, CLI_VIEW_LISTING); }
 void show_table(const Response &rsp) { run(rsp, cli_generic_show_table, CLI_VIEW_TABLE); }
 void show_json(const Response &rsp) { run(rsp, cli_generic_show_json, CLI_VIEW_JSON); }
+void show_xml(const Response &rsp) { run(rsp, nullptr, CLI_VIEW_XML); }
+void show_json_lines(const Response &rsp) { run(rsp, nullptr, CLI_VIEW_JSON_LINES); }
 
 int show_store(const bench::NeighborStore &store, int view)
 {

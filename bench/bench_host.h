@@ -76,6 +76,10 @@ void show_json(const Response &rsp);
 // printer, or through the original interface's driver of the view;
 // returns what cli_printer_show returned (0 from a driver).
 int show_store(const bench::NeighborStore &store, int view);
+// The views the printer alone has: CLI_VIEW_XML, CLI_VIEW_JSON_LINES (a
+// workload that runs them is served through the printer).
+void show_xml(const Response &rsp);
+void show_json_lines(const Response &rsp);
 
 // Runs `body` with stdout going to memory and returns the bytes written.
 std::string capture_stdout(const std::function<void()> &body);

@@ -120,6 +120,12 @@ inline const Kind kKinds[] = {
     formatted("snprintf_xml_printer", make_formatted_view<CLI_VIEW_XML>, true),
     formatted("snprintf_csv_printer", make_formatted_view<CLI_VIEW_CSV>, true),
     formatted("snprintf_json_lines_printer", make_formatted_view<CLI_VIEW_JSON_LINES>, true),
+    // The views on the JSON view's document, on its workload (the printer's
+    // only): against json_printer.
+    {"xml_printer", make_xml, {1000, 10000, 100000, 1000000}, CLI_TEXT_BYTES, 0, false, 0,
+     benchhost::Texts::kStable, true},
+    {"json_lines_printer", make_json_lines, {1000, 10000, 100000, 1000000}, CLI_TEXT_BYTES, 0,
+     false, 0, benchhost::Texts::kStable, true},
 };
 
 // Prints the workload through the library with the kind's settings, then

@@ -107,6 +107,9 @@ int main()
         {"shell_listing", bench::make_shell_listing, 0, benchhost::Texts::kReused},
         {"shell_table", bench::make_shell_table, 0, benchhost::Texts::kReused},
         {"shell_json", bench::make_shell_json, 0, benchhost::Texts::kReused},
+        {"json_printer", bench::make_json, 0, benchhost::Texts::kStable, true},
+        {"xml_printer", bench::make_xml, 0, benchhost::Texts::kStable, true},
+        {"json_lines_printer", bench::make_json_lines, 0, benchhost::Texts::kStable, true},
         // The snprintf host in every view, through the printer.
         {"snprintf_listing_printer", bench::make_formatted_view<CLI_VIEW_LISTING>, 0, kFormatted,
          true},
@@ -121,7 +124,7 @@ int main()
     const size_t sizes[] = {1000, 10000, 100000, 1000000};
     FILE *report = stdout;
     benchhost::send_stdout_to_null();
-    std::fprintf(report, "%-14s %10s %14s %16s %15s\n", "workload", "attributes", "allocs/attr",
+    std::fprintf(report, "%-18s %10s %14s %16s %15s\n", "workload", "attributes", "allocs/attr",
                 "peak heap bytes", "peak bytes/attr");
     for (const Kind &kind : kinds) {
         for (size_t size : sizes) {
@@ -141,7 +144,7 @@ int main()
             g_counting = false;
             benchhost::set_serving(benchhost::Serving{});
             cli_print_set_table(0);
-            std::fprintf(report, "%-14s %10zu %14.2f %16zu %15.1f\n", kind.name, w->attributes(),
+            std::fprintf(report, "%-18s %10zu %14.2f %16zu %15.1f\n", kind.name, w->attributes(),
                          double(g_allocations) / double(w->attributes()), g_peak,
                          double(g_peak) / double(w->attributes()));
         }

@@ -342,6 +342,94 @@ public:
     }
 };
 
+// The same response as an XML document, the same baseline's way.
+class XmlListing : public Listing {
+public:
+    using Listing::Listing;
+
+    void show() const override { benchhost::show_xml(rsp_); }
+
+    void print_by_hand() const override
+    {
+        static const char *const kNames[] = {
+            "interface", "description", "admin-status", "oper-status", "speed", "mtu",
+            "mac-address", "duplex", "link-mode", "in-octets", "out-octets", "in-packets",
+            "out-packets", "in-errors", "out-errors", "in-drops", "out-drops",
+            "carrier-transitions", "flags", "unit", "address", "vlan-id", "family", "mtu",
+            "state"};
+        std::printf("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response>\n  <interfaces>");
+        for (size_t e = 0; e < entries_; e++) {
+            const std::string *v = &values_[e * kInterfaceFieldCount];
+            auto element = [&](size_t f, const char *indent) {
+                if (v[f] == kUnknown)
+                    std::printf("\n%s<%s type=\"null\"/>", indent, kNames[f]);
+                else
+                    std::printf("\n%s<%s>%s</%s>", indent, kNames[f], v[f].c_str(), kNames[f]);
+            };
+            std::printf("\n    <interface>");
+            for (size_t f = 0; f <= 8; f++)
+                element(f, "      ");
+            std::printf("\n      <statistics>");
+            for (size_t f = 9; f <= 17; f++)
+                element(f, "        ");
+            std::printf("\n      </statistics>");
+            element(18, "      ");
+            std::printf("\n      <unit>");
+            for (size_t f = 19; f <= 24; f++)
+                element(f, "        ");
+            std::printf("\n      </unit>\n    </interface>");
+        }
+        std::printf("\n  </interfaces>\n</response>\n");  // the sizes measured have entries
+    }
+};
+
+// The same response as JSON Lines: one line an interface.
+class JsonLinesListing : public Listing {
+public:
+    using Listing::Listing;
+
+    void show() const override { benchhost::show_json_lines(rsp_); }
+
+    void print_by_hand() const override
+    {
+        for (size_t e = 0; e < entries_; e++) {
+            const std::string *v = &values_[e * kInterfaceFieldCount];
+            auto member = [&](const char *name, size_t f, const char *after) {
+                if (v[f] == kUnknown)
+                    std::printf("\"%s\":null%s", name, after);
+                else
+                    std::printf("\"%s\":\"%s\"%s", name, v[f].c_str(), after);
+            };
+            std::printf("{\"interfaces\":{\"interface\":[{");
+            member("interface", 0, ",");
+            member("description", 1, ",");
+            member("admin-status", 2, ",");
+            member("oper-status", 3, ",");
+            member("speed", 4, ",");
+            member("mtu", 5, ",");
+            member("mac-address", 6, ",");
+            member("duplex", 7, ",");
+            member("link-mode", 8, ",\"statistics\":{");
+            member("in-octets", 9, ",");
+            member("out-octets", 10, ",");
+            member("in-packets", 11, ",");
+            member("out-packets", 12, ",");
+            member("in-errors", 13, ",");
+            member("out-errors", 14, ",");
+            member("in-drops", 15, ",");
+            member("out-drops", 16, ",");
+            member("carrier-transitions", 17, "},");
+            member("flags", 18, ",\"unit\":[{");
+            member("unit", 19, ",");
+            member("address", 20, ",");
+            member("vlan-id", 21, ",");
+            member("family", 22, ",");
+            member("mtu", 23, ",");
+            member("state", 24, "}]}]}}\n");
+        }
+    }
+};
+
 /* ---- tables -------------------------------------------------------------- */
 
 constexpr size_t kTableRows = 100;   // rows of one table, then a new one starts
@@ -849,6 +937,16 @@ std::unique_ptr<Workload> make_listing(size_t attributes)
 std::unique_ptr<Workload> make_json(size_t attributes)
 {
     return std::make_unique<JsonListing>(attributes);
+}
+
+std::unique_ptr<Workload> make_xml(size_t attributes)
+{
+    return std::make_unique<XmlListing>(attributes);
+}
+
+std::unique_ptr<Workload> make_json_lines(size_t attributes)
+{
+    return std::make_unique<JsonLinesListing>(attributes);
 }
 
 std::unique_ptr<Workload> make_brief_table(size_t attributes)

@@ -73,6 +73,10 @@ std::unique_ptr<Workload> make_listing(size_t attributes);
 std::unique_ptr<Workload> make_wide_listing(size_t attributes);
 // The "show interfaces" response as a JSON document.
 std::unique_ptr<Workload> make_json(size_t attributes);
+// The same response as an XML document and as JSON Lines (through the
+// printer: the original interface has neither view).
+std::unique_ptr<Workload> make_xml(size_t attributes);
+std::unique_ptr<Workload> make_json_lines(size_t attributes);
 // "show interfaces brief": 5 attributes a row, one segment a table.
 std::unique_ptr<Workload> make_brief_table(size_t attributes);
 // The brief table as one table of every row (CLI_TABLE_WHOLE), and with

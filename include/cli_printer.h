@@ -17,7 +17,8 @@
  * CLI_VIEW_LISTING as cli_generic_show_plain (a response
  * that opens with a "brief" or "summary" keyword is handed to the
  * tables), CLI_VIEW_TABLE as cli_generic_show_table, CLI_VIEW_JSON as
- * cli_generic_show_json.  CLI_VIEW_CSV, the printer's own, prints the
+ * cli_generic_show_json.  Three views are the printer's only.
+ * CLI_VIEW_CSV prints the
  * tables CLI_VIEW_TABLE prints, each whole (no row or column limit, no
  * segments, no padding), as RFC 4180 CSV: a record of the headings, one
  * record a row, each ended by "\n", an empty line between two tables; a
@@ -26,7 +27,12 @@
  * table's escapes, and a field that starts with = + - @, a tab or CR
  * quoted after a ' so that a spreadsheet takes it as text.  Its limit
  * messages go to the message stream, else stderr, never into the CSV
- * (docs/csv-view.md).  A host needs no exported function, no
+ * (docs/csv-view.md).  Two are on the JSON
+ * view's document (docs/formats.md): CLI_VIEW_XML prints its tree as one
+ * XML document (its texts' control characters, with CLI_TEXT_SAFE, as
+ * character references), CLI_VIEW_JSON_LINES one compact JSON object a
+ * line for each entry of each outermost list, as the entry ends, and the
+ * attributes outside every list as a last line.  A host needs no exported function, no
  * -rdynamic, and includes this header alone: it defines or includes every
  * name the printer's host uses (the ids, the modes and flags, the width's
  * limits, from cli_common.h).
@@ -37,7 +43,7 @@
  *   id    = host->next(ctx, rsp, &handle);
  *   path  = host->path(ctx, id, &is_key);
  *   value = host->value(ctx, id, handle);
- *   type  = host->type(ctx, id, handle);   JSON view and listing, when given
+ *   type  = host->type(ctx, id, handle);   JSON, XML, JSON Lines, listing, when given
  *
  * `type` returns the value's JSON type (CLI_VALUE_STRING to
  * CLI_VALUE_EMPTY_OBJECT, cli_common.h), with CLI_VALUE_ARRAY or-ed in for
@@ -244,16 +250,16 @@ CLI_PRINT_API int cli_printer_set_messages(cli_printer *p, FILE *stream);
  * with the printer's settings, to its output.  The markers toggle the
  * printer's own mode flags (CLI_ATTR_TOGGLE_LAYOUT its auto layout,
  * CLI_ATTR_TOGGLE_CONTEXT its path context), which last for its later
- * calls.  The JSON view skips the markers; to the tables, as to
+ * calls.  The JSON, XML and JSON Lines views skip the markers; to the tables, as to
  * cli_generic_show_table, a marker id is an attribute id (only
  * CLI_ATTR_END and CLI_ATTR_CANCEL are not).
  * Returns 0 when everything meant to be written was written; ECANCELED
  * when the host cancelled; otherwise the errno of the call's first
  * failure: the writer's or the stream's error (the call stops at once),
- * or ENOMEM (a copy was lost and shown as "-"; the JSON view then prints
- * nothing more of its document, see cli_generic_show_json), or EOVERFLOW
- * (the JSON view: a change to a part of a long document already
- * written).  EINVAL, with nothing read or written, for a NULL printer or
+ * or ENOMEM (a copy was lost and shown as "-"; the JSON and XML views
+ * then print nothing more of their document, see cli_generic_show_json,
+ * and the JSON Lines view no line more), or EOVERFLOW (the JSON and XML
+ * views: a change to a part of a long document already written).  EINVAL, with nothing read or written, for a NULL printer or
  * host, a host without `next`, `path` or `value`, an unknown view, or a
  * printer freed from inside one of its calls that still runs.
  * Limit messages are part of the output, as with the drivers of

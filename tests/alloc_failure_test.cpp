@@ -29,6 +29,7 @@
 #include "cli_host.h"
 #include "cli_print.h"
 #include "cli_printer.h"
+#include "host.h"
 #include "sink_stream.h"
 #include "test_host.h"
 
@@ -591,6 +592,81 @@ TEST_F(AllocationFailure, FilteredViewsDegrade)
         sweep(testhost::show_table_discarded, interfaces_listing(), Promise::degrades);
     }
     ASSERT_EQ(cli_print_set_filter(nullptr), 0);
+}
+
+// ---- The printer's views on the document ------------------------------------
+
+// A printer's writer that keeps the text in a std::string (its ctx); the
+// host's, so not counted.
+int keep_text_uncounted(void *ctx, const char *text, size_t len)
+{
+    allochook::Uncounted host;
+    static_cast<std::string *>(ctx)->append(text, len);
+    return 0;
+}
+
+// What one printer call in `view` did, with allocation `fail_at` failing.
+struct PrinterCall {
+    std::string out;
+    int result;
+    Measured measured;
+};
+
+PrinterCall run_printer(int view, const Response &rsp, long fail_at)
+{
+    cli_printer *p = cli_printer_new();
+    PrinterCall call{"", -1, {}};
+    call.out.reserve(size_t{1} << 16);  // so that the text's block is live before the call
+    EXPECT_EQ(cli_printer_set_writer(p, keep_text_uncounted, &call.out), 0);
+    hostkit::Reading<const Response> reading(rsp);
+    const cli_host &host = hostkit::Host<const Response>::functions(false, false);
+    long live_before = allochook::live_blocks();
+    allochook::arm(fail_at);
+    call.result = cli_printer_show(p, view, &host, &reading, &reading);
+    allochook::disarm();
+    call.measured = {allochook::allocations(), allochook::failed(),
+                     allochook::live_blocks() - live_before};
+    EXPECT_EQ(reading.next, rsp.size()) << "the response was not read to its end";
+    cli_printer_free(p);
+    return call;
+}
+
+// Out of memory while the response is read, the XML view, like the JSON
+// view, prints nothing of a document held whole, and the JSON Lines view
+// keeps the lines of the entries that ended before, each whole, and
+// prints nothing more: ENOMEM.  A note the XML form could not keep while
+// it writes (a name's way) costs nothing: the document is whole.  No call
+// leaks, and the next prints the clean text.
+TEST_F(AllocationFailure, DocumentViewsPrintNothingOrWholeLines)
+{
+    for (int view : {CLI_VIEW_XML, CLI_VIEW_JSON_LINES}) {
+        SCOPED_TRACE(view);
+        Response rsp = json_with_lists();
+        run_printer(view, rsp, 0);
+        PrinterCall clean = run_printer(view, rsp, 0);
+        ASSERT_EQ(clean.result, 0);
+        ASSERT_EQ(clean.measured.leaked, 0);
+        long lost_calls = 0;
+        for (long k = 1; k <= clean.measured.allocations; k++) {
+            SCOPED_TRACE(k);
+            PrinterCall lost = run_printer(view, rsp, k);
+            EXPECT_TRUE(lost.measured.failed);
+            EXPECT_EQ(lost.measured.leaked, 0);
+            if (view == CLI_VIEW_XML && lost.result == 0) {
+                EXPECT_EQ(lost.out, clean.out);
+            } else if (view == CLI_VIEW_XML) {
+                EXPECT_EQ(lost.result, ENOMEM);
+                EXPECT_EQ(lost.out, "");
+            } else {
+                EXPECT_EQ(lost.result, ENOMEM);
+                EXPECT_EQ(clean.out.compare(0, lost.out.size(), lost.out), 0);
+                EXPECT_TRUE(lost.out.empty() || lost.out.back() == '\n');
+            }
+            lost_calls += lost.result == ENOMEM;
+            EXPECT_EQ(run_printer(view, rsp, 0).out, clean.out);
+        }
+        EXPECT_GT(lost_calls, 0);
+    }
 }
 
 // ---- Calls nested in a host function ----------------------------------------

@@ -244,7 +244,7 @@ int main(void)
         struct reader r = {0};
         typed.type = host_type;
         printf("typed: %d\n", cli_printer_show(g_second, CLI_VIEW_JSON, &typed, NULL, &r));
-        printf("invalid: %d\n", cli_printer_show(g_second, 3, &typed, NULL, &r));
+        printf("invalid: %d\n", cli_printer_show(g_second, CLI_VIEW_JSON_LINES + 1, &typed, NULL, &r));
     }
     /* This process defines none of the original host's functions. */
     cli_generic_show_plain(NULL);

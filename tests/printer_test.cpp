@@ -215,7 +215,8 @@ TEST_F(PrinterTest, CancelEndsTheCall)
     Response rsp;
     for (int i = 0; i < 50; i++)
         rsp.key("/show/x/entry", std::to_string(i)).item("/show/x/entry/v", "value");
-    for (int view : {CLI_VIEW_LISTING, CLI_VIEW_TABLE, CLI_VIEW_JSON}) {
+    for (int view : {CLI_VIEW_LISTING, CLI_VIEW_TABLE, CLI_VIEW_JSON, CLI_VIEW_XML,
+                     CLI_VIEW_JSON_LINES}) {
         SCOPED_TRACE(view);
         Printer pr;
         ScriptHost h;
@@ -230,8 +231,17 @@ TEST_F(PrinterTest, CancelEndsTheCall)
         std::string full = pr.show(view, rsp);
         EXPECT_EQ(full.compare(0, out.size(), out), 0);
         EXPECT_LT(out.size(), full.size());
-        if (view == CLI_VIEW_JSON) {
+        if (view == CLI_VIEW_JSON || view == CLI_VIEW_XML) {
             EXPECT_EQ(out, "");
+        }
+        // JSON Lines writes each outermost entry as it ends: the four that
+        // the nine attributes read closed.
+        if (view == CLI_VIEW_JSON_LINES) {
+            std::string lines;
+            for (int i = 0; i < 4; i++)
+                lines += "{\"x\":{\"entry\":[{\"entry\":\"" + std::to_string(i) +
+                         "\",\"v\":\"value\"}]}}\n";
+            EXPECT_EQ(out, lines);
         }
     }
     // The original interface reads the same id as an attribute, as always.
@@ -501,7 +511,7 @@ TEST_F(PrinterTest, RefusesBadArguments)
     no_value.value = nullptr;
     EXPECT_EQ(cli_printer_show(nullptr, CLI_VIEW_LISTING, &kHost, &h, nullptr), EINVAL);
     EXPECT_EQ(cli_printer_show(pr.p, CLI_VIEW_LISTING, nullptr, &h, nullptr), EINVAL);
-    EXPECT_EQ(cli_printer_show(pr.p, 3, &kHost, &h, nullptr), EINVAL);
+    EXPECT_EQ(cli_printer_show(pr.p, CLI_VIEW_JSON_LINES + 1, &kHost, &h, nullptr), EINVAL);
     EXPECT_EQ(cli_printer_show(pr.p, -1, &kHost, &h, nullptr), EINVAL);
     for (const cli_host *bad : {&no_path, &no_next, &no_value})
         EXPECT_EQ(cli_printer_show(pr.p, CLI_VIEW_JSON, bad, &h, nullptr), EINVAL);

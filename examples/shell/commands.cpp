@@ -3,9 +3,10 @@
 //
 // The show commands are one table of subjects (`show interfaces`, `show ip
 // route`, `show ipv6 route`), each followed by the words of a query: the
-// object (an interface, a prefix), `brief`, `json` or `csv`, and for a
-// brief table the columns and the sort.  `| display VIEW` after a show
-// command prints its response in that view instead (filters.h).  `debug response COMMAND` reads the
+// object (an interface, a prefix), `brief`, `json`, `xml` or `csv`, and
+// for a brief table the columns and the sort.  `| display VIEW` after a
+// show command prints its response in that view instead (filters.h).
+// `debug response COMMAND` reads the
 // same words, so it writes exactly the response the command prints.
 #include "machine.h"
 #include "cli_print.h"
@@ -88,6 +89,7 @@ const struct {
 } kViewWords[] = {
     {"brief", "One line each, as a table"},
     {"json", "As a JSON document"},
+    {"xml", "As an XML document"},
     {"csv", "Its tables as CSV, whole"},
 };
 
@@ -160,7 +162,7 @@ bool parse_query(const std::vector<std::string> &words, size_t next, Query &quer
                  std::string &error)
 {
     auto is_keyword = [&](const std::string &word) {
-        for (const char *keyword : {"brief", "json", "csv", "columns", "sort"})
+        for (const char *keyword : {"brief", "json", "xml", "csv", "columns", "sort"})
             if (abbreviates(word, keyword))
                 return true;
         return false;
@@ -169,6 +171,9 @@ bool parse_query(const std::vector<std::string> &words, size_t next, Query &quer
         query.object = words[next++];
     if (next < words.size() && abbreviates(words[next], "json")) {
         query.view = CLI_VIEW_JSON;
+        ++next;
+    } else if (next < words.size() && abbreviates(words[next], "xml")) {
+        query.view = CLI_VIEW_XML;
         ++next;
     } else if (next < words.size() && abbreviates(words[next], "csv")) {
         query.view = CLI_VIEW_CSV;

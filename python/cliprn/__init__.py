@@ -27,7 +27,9 @@ from ._printer import (NEWLINE, TOGGLE_CONTEXT, TOGGLE_LAYOUT, DocumentWarning, 
 LISTING = View.LISTING
 TABLE = View.TABLE
 JSON = View.JSON
+XML = View.XML
+JSON_LINES = View.JSON_LINES
 CSV = View.CSV
 
-__all__ = ["Printer", "View", "LISTING", "TABLE", "JSON", "CSV", "Marker", "NEWLINE",
-           "TOGGLE_CONTEXT", "TOGGLE_LAYOUT", "DocumentWarning", "version"]
+__all__ = ["Printer", "View", "LISTING", "TABLE", "JSON", "XML", "CSV", "JSON_LINES", "Marker",
+           "NEWLINE", "TOGGLE_CONTEXT", "TOGGLE_LAYOUT", "DocumentWarning", "version"]

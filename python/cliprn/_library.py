@@ -59,7 +59,9 @@ VALUE_ARRAY = 0x100
 VIEW_LISTING = 0
 VIEW_TABLE = 1
 VIEW_JSON = 2
+VIEW_XML = 3
 VIEW_CSV = 4
+VIEW_JSON_LINES = 5
 
 # ---- cliprn_python.h (the companion) -----------------------------------------
 PYTHON_ABI = 1

@@ -67,7 +67,9 @@ class View(enum.IntEnum):
     LISTING = C.VIEW_LISTING
     TABLE = C.VIEW_TABLE
     JSON = C.VIEW_JSON
+    XML = C.VIEW_XML
     CSV = C.VIEW_CSV
+    JSON_LINES = C.VIEW_JSON_LINES
 
 
 class Marker:
@@ -728,6 +730,16 @@ class Printer:
         """The JSON document of `items`, as a str."""
         return self._text_of(View.JSON, items)
 
+    def xml(self, items):
+        """The XML document of `items` (the JSON view's tree), as a str."""
+        return self._text_of(View.XML, items)
+
+    def json_lines(self, items):
+        """The JSON Lines of `items`: a JSON object a line for each entry of
+        each outermost list, and one for the items outside the lists, as a
+        str."""
+        return self._text_of(View.JSON_LINES, items)
+
     def csv(self, items):
         """The tables of `items`, whole, as CSV (a heading record, one
         record a row, "\n" after each, an empty line between tables), as a
@@ -735,7 +747,7 @@ class Printer:
         return self._text_of(View.CSV, items)
 
     def write(self, view, items, file):
-        """Writes `items` in `view` (LISTING, TABLE, JSON or CSV) to `file`, a
+        """Writes `items` in `view` (LISTING, TABLE, JSON, XML, CSV or JSON_LINES) to `file`, a
         text or a binary file, as the library hands the text over.  A text
         file gets the text decoded as UTF-8 (undecodable bytes as
         surrogate escapes); a binary file gets the exact bytes."""

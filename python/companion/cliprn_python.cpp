@@ -212,9 +212,11 @@ cliprn_python_document *cliprn_python_read_json(const char *text, size_t size, c
             reading.list_name = list_name;
         reading.key_names.assign(key_names, key_names + key_count);
         bool tables = view == CLI_VIEW_TABLE || view == CLI_VIEW_CSV;  // CSV prints the tables
-        reading.layout = tables                  ? cliprn::JsonLayout::Tables
-                         : view == CLI_VIEW_JSON ? cliprn::JsonLayout::Document
-                                                 : cliprn::JsonLayout::Listing;
+        bool whole_document = view == CLI_VIEW_JSON || view == CLI_VIEW_XML ||
+                              view == CLI_VIEW_JSON_LINES;  // the document's own shape
+        reading.layout = tables           ? cliprn::JsonLayout::Tables
+                         : whole_document ? cliprn::JsonLayout::Document
+                                          : cliprn::JsonLayout::Listing;
         reading.entry_headings = view == CLI_VIEW_LISTING;
         if (tables)
             reading.column_names.assign(column_names, column_names + column_count);

@@ -15,7 +15,7 @@ from conftest import CASES, EXAMPLES, environment
 
 DOCUMENTS = sorted((EXAMPLES / "json").glob("*.json"))
 VIEWS = [(cliprn.LISTING, []), (cliprn.TABLE, ["--table"]), (cliprn.JSON, ["--json"]),
-         (cliprn.CSV, ["--csv"])]
+         (cliprn.XML, ["--xml"]), (cliprn.CSV, ["--csv"]), (cliprn.JSON_LINES, ["--json-lines"])]
 
 
 def cliprn_run(*args):

@@ -16,7 +16,8 @@ README_ITEMS = [
     ("/show/interfaces/interface/speed", "10", False),
 ]
 
-VIEWS = [("listing", ()), ("table", ("--table",)), ("json", ("--json",)), ("csv", ("--csv",))]
+VIEWS = [("listing", ()), ("table", ("--table",)), ("json", ("--json",)), ("xml", ("--xml",)),
+         ("csv", ("--csv",)), ("json_lines", ("--json-lines",))]
 RESPONSES = [HERE / "readme.rsp", *sorted(EXAMPLES.glob("*.rsp"))]
 
 
@@ -74,7 +75,8 @@ def test_write_to_text_binary_and_raw_files():
     items = read_response(EXAMPLES / "show-system.rsp")
     p = cliprn.Printer()
     for view, method in ((cliprn.LISTING, p.listing), (cliprn.TABLE, p.table),
-                         (cliprn.JSON, p.json)):
+                         (cliprn.JSON, p.json), (cliprn.XML, p.xml),
+                         (cliprn.JSON_LINES, p.json_lines)):
         expected = method(items)
         text, binary, raw = io.StringIO(), io.BytesIO(), RawSink()
         p.write(view, items, text)
@@ -161,4 +163,4 @@ def test_text_file_gets_characters_whole():
 
 def test_unknown_view_is_refused():
     with pytest.raises(ValueError):
-        cliprn.Printer().write(3, README_ITEMS, io.StringIO())
+        cliprn.Printer().write(cliprn.JSON_LINES + 1, README_ITEMS, io.StringIO())

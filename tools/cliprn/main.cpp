@@ -7,6 +7,9 @@
 //          [-o NAMES] [-x NAME [--desc]] [--wrap | --no-wrap]
 //          [--whole-tables | --no-whole-tables] [--trim | --no-trim]
 //          [--whole-lines | --no-whole-lines] [FILE...]
+//   cliprn (-X | --json-lines)
+//          [--from-json [--list NAME] [--key NAME[,NAME...]]]
+//          [--safe | --no-safe] [-f EXPR] [FILE...]
 //
 // Every FILE ("-", or no FILE at all, is standard input) is printed as a
 // response, one call of one printer per file, in the order given: a mode
@@ -18,8 +21,9 @@
 // into a response as json_input.h describes, and all of them are read and
 // checked whole before anything is printed, so a bad document leaves
 // standard output empty.  --width, --utf8, --safe, --output, --sort, --wrap,
-// --whole-tables and --trim are the printer's settings (the JSON view
-// takes none of them); on a terminal they default to what a shell there
+// --whole-tables and --trim are the printer's settings (the JSON, XML and
+// JSON Lines views take none of them but --safe, which the XML view
+// takes); on a terminal they default to what a shell there
 // would use: the terminal's width, safe text, trimmed and wrapped table
 // lines.  Texts are measured as UTF-8 when the locale's character set is,
 // on a terminal or not.  With --from-json a table is whole and the
@@ -76,20 +80,28 @@ constexpr const char *kUsage =
     "              [-w N|auto] [--utf8 | --bytes] [--safe | --no-safe]\n"
     "              [-o NAMES] [-x NAME [--desc]] [-f EXPR] [--wrap | --no-wrap]\n"
     "              [--whole-tables | --no-whole-tables] [--trim | --no-trim]\n"
-    "              [--whole-lines | --no-whole-lines] [FILE...]\n";
+    "              [--whole-lines | --no-whole-lines] [FILE...]\n"
+    "       cliprn (-X | --json-lines)\n"
+    "              [--from-json [--list NAME] [--key NAME[,NAME...]]]\n"
+    "              [--safe | --no-safe] [-f EXPR] [FILE...]\n";
 
 constexpr const char *kHelp =
     "Prints each response FILE as libcliprn prints a shell's show response:\n"
     "as an indented listing (responses that open with a brief or summary\n"
     "keyword become tables), as tables with --table, with --json as JSON,\n"
-    "one document a file, or with --csv as the tables' CSV.  No FILE, or \"-\",\n"
-    "reads standard input.  A response file is printed while it is read, up\n"
-    "to its first bad line if it has one; a JSON document is checked before\n"
-    "anything is printed.\n"
+    "one document a file, or with --csv as the tables' CSV; with --xml each\n"
+    "response is one XML document, with --json-lines a JSON object a list\n"
+    "entry and line.  No FILE, or \"-\", reads standard input.  A response file\n"
+    "is printed while it is read, up to its first bad line if it has one; a\n"
+    "JSON document is checked before anything is printed.\n"
     "\n"
     "  -t, --table         print with the table driver (a response with no key\n"
     "                      attribute is printed as a listing)\n"
     "  -j, --json          print each response as one JSON document\n"
+    "  -X, --xml           print each response as one XML document\n"
+    "      --json-lines    print each entry of each outermost list as one JSON\n"
+    "                      object a line, and the attributes outside the lists\n"
+    "                      as one more line\n"
     "      --csv           print the tables --table prints, whole, as CSV (a\n"
     "                      heading record, one record a row, an empty line\n"
     "                      between tables)\n"
@@ -104,7 +116,7 @@ constexpr const char *kHelp =
     "      --utf8          measure texts as UTF-8 in terminal columns (the default\n"
     "                      when the locale's character set is UTF-8)\n"
     "      --bytes         measure texts in bytes\n"
-    "      --safe          write control characters as \\xHH\n"
+    "      --safe          write control characters as \\xHH (in XML as &#xHH;)\n"
     "      --no-safe       write control characters as they are\n"
     "  -o, --output NAMES  the columns a table prints, by heading, comma-separated,\n"
     "                      after the key column (compared without case)\n"
@@ -183,9 +195,10 @@ enum class Action { Run, Help, Version, Exit };
 // getopt_long gives "--opt=VALUE" and "--opt VALUE", a unique abbreviation
 // of a name, and "--" to end the options, as util-linux tools do.  The
 // common options have a letter; the others a code above any character.
-constexpr const char *kShortOptions = ":tjw:o:x:f:hV";  // ':' first: missing values apart
+constexpr const char *kShortOptions = ":tjXw:o:x:f:hV";  // ':' first: missing values apart
 enum OptionCode {
     kOptFromJson = 256,
+    kOptJsonLines,
     kOptList,
     kOptKey,
     kOptUtf8,
@@ -207,6 +220,8 @@ enum OptionCode {
 constexpr struct option kLongOptions[] = {
     {"table", no_argument, nullptr, 't'},
     {"json", no_argument, nullptr, 'j'},
+    {"xml", no_argument, nullptr, 'X'},
+    {"json-lines", no_argument, nullptr, kOptJsonLines},
     {"csv", no_argument, nullptr, kOptCsv},
     {"from-json", no_argument, nullptr, kOptFromJson},
     {"list", required_argument, nullptr, kOptList},
@@ -270,8 +285,12 @@ const char *view_option(cliprn::View view)
         return "--table";
     case cliprn::View::Json:
         return "--json";
+    case cliprn::View::Xml:
+        return "--xml";
     case cliprn::View::Csv:
         return "--csv";
+    case cliprn::View::JsonLines:
+        return "--json-lines";
     case cliprn::View::Listing:
         break;
     }
@@ -283,8 +302,7 @@ const char *view_option(cliprn::View view)
 Action choose_view(cliprn::View view, Options *opts, int *status)
 {
     if (opts->view != cliprn::View::Listing && opts->view != view) {
-        cliprn::View first = std::min(opts->view, view);
-        cliprn::View second = std::max(opts->view, view);
+        auto [first, second] = std::minmax(opts->view, view);
         return usage_error(std::string(view_option(first)) + " and " + view_option(second) +
                                " do not go together",
                            status);
@@ -341,8 +359,12 @@ Action take_option(int code, char **argv, Options *opts, int *status)
         return choose_view(cliprn::View::Table, opts, status);
     case 'j':
         return choose_view(cliprn::View::Json, opts, status);
+    case 'X':
+        return choose_view(cliprn::View::Xml, opts, status);
     case kOptCsv:
         return choose_view(cliprn::View::Csv, opts, status);
+    case kOptJsonLines:
+        return choose_view(cliprn::View::JsonLines, opts, status);
     case kOptFromJson:
         opts->from_json = true;
         return Action::Run;
@@ -586,9 +608,12 @@ Load load_json_document(const std::string &name, const Options &opts, Loaded *lo
         reading.list_name = opts.list_name;
     reading.key_names = opts.key_names;
     bool tables = opts.view == cliprn::View::Table || opts.view == cliprn::View::Csv;
-    reading.layout = tables                            ? cliprn::JsonLayout::Tables
-                     : opts.view == cliprn::View::Json ? cliprn::JsonLayout::Document
-                                                       : cliprn::JsonLayout::Listing;
+    // The document views print the document's own shape.
+    bool document = opts.view == cliprn::View::Json || opts.view == cliprn::View::Xml ||
+                    opts.view == cliprn::View::JsonLines;
+    reading.layout = tables     ? cliprn::JsonLayout::Tables
+                     : document ? cliprn::JsonLayout::Document
+                                : cliprn::JsonLayout::Listing;
     reading.entry_headings = opts.view == cliprn::View::Listing;
     if (tables)
         reading.column_names = column_names(opts);

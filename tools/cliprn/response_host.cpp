@@ -118,6 +118,10 @@ int view_id(View view)
         return CLI_VIEW_JSON;
     case View::Csv:
         return CLI_VIEW_CSV;
+    case View::Xml:
+        return CLI_VIEW_XML;
+    case View::JsonLines:
+        return CLI_VIEW_JSON_LINES;
     case View::Listing:
         break;
     }

@@ -13,7 +13,7 @@ namespace cliprn {
 class StreamedResponse;
 
 // The view a response is printed in.
-enum class View { Listing, Table, Json, Csv };
+enum class View { Listing, Table, Json, Xml, Csv, JsonLines };
 
 // One printer for the whole run: its mode flags are left as a response
 // leaves them, so a toggle carries over to the next response, as in a

@@ -179,6 +179,8 @@ class CommandsOnStdin(unittest.TestCase):
         ([], "show ipv6 route brief", []),
         ([], "show ipv6 route json", ["--json"]),
         ([], "show ip route csv", ["--csv"]),
+        ([], "show interfaces xml", ["--xml"]),
+        ([], "show ip route default xml", ["--xml"]),
         ([], "show ipv6 route 2001:db8:0:10::5", []),
         (["terminal width 40"], "show interfaces", ["--width", "40"]),
         (["terminal width 40"], "show ip route brief", ["--width", "40"]),
@@ -213,7 +215,9 @@ class CommandsOnStdin(unittest.TestCase):
                                        ("show ip route brief columns metric sort metric desc", "csv",
                                         ["--csv", "-o", "metric", "-x", "metric", "--desc"]),
                                        ("show interfaces eth0", "json", ["--json"]),
-                                       ("show ipv6 route brief", "json", ["--json"])]:
+                                       ("show ipv6 route brief", "json", ["--json"]),
+                                       ("show interfaces eth0", "xml", ["--xml"]),
+                                       ("show ip route", "json-lines", ["--json-lines"])]:
             with self.subTest(command=command, view=view):
                 self.assertEqual(run_shell([command + " | display " + view], root=ROOT),
                                  expected_output(command, *options))
@@ -221,18 +225,13 @@ class CommandsOnStdin(unittest.TestCase):
             run_shell(["show interfaces brief | display csv | include eth"], root=ROOT).decode())))
         self.assertEqual([r[0] for r in records], ["eth0", "eth1"])
         # Each refusal is one message, and the next command runs as usual.
-        done = run_shell_process(["show interfaces | display xml", "show interfaces | display json-lines",
-                                  "show interfaces | display js", "show interfaces | display csv | display json",
+        done = run_shell_process(["show interfaces | display js", "show interfaces | display csv | display json",
                                   "show version | display json", "show interfaces lo brief"], ROOT)
         self.assertEqual((done.returncode, done.stdout), (1, expected_output("show interfaces lo brief")))
         self.assertEqual(done.stderr.decode(),
-                         "cliprn-shell: line 1: show interfaces | display xml: the library has no such "
-                         "view (Invalid argument)\n"
-                         "cliprn-shell: line 2: show interfaces | display json-lines: the library has no "
-                         "such view (Invalid argument)\n"
-                         "cliprn-shell: line 3: display takes json, xml, csv or json-lines, not 'js'\n"
-                         "cliprn-shell: line 4: display goes once on a command line\n"
-                         "cliprn-shell: line 5: | display goes after a show command of a response\n")
+                         "cliprn-shell: line 1: display takes json, xml, csv or json-lines, not 'js'\n"
+                         "cliprn-shell: line 2: display goes once on a command line\n"
+                         "cliprn-shell: line 3: | display goes after a show command of a response\n")
 
     def test_columns_and_sort_are_the_commands_only(self):
         self.assertEqual(run_shell(["sh int br col Mtu so Mtu desc", "show interfaces brief"], root=ROOT),
@@ -685,7 +684,7 @@ class TelnetSessions(unittest.TestCase):
         client.sock.sendall(b"show interfaces ?")
         client.read_until(lambda data: data.endswith(client.prompt + b"show interfaces "))
         listed = [line.split()[0] for line in client.take().split(b"\r\n")[1:] if line.startswith(b"  ")]
-        self.assertEqual(listed, [b"brief", b"json", b"csv", b"NAME", b"eth0", b"eth1", b"lo"])
+        self.assertEqual(listed, [b"brief", b"json", b"xml", b"csv", b"NAME", b"eth0", b"eth1", b"lo"])
         client.sock.sendall(b"l\t")  # Tab completes a name
         client.read_until(lambda data: data.endswith(b"lo "))
         client.sock.sendall(b"brief\r\n")

@@ -102,7 +102,7 @@ private:
 bool is_view(int view)
 {
     return view == CLI_VIEW_LISTING || view == CLI_VIEW_TABLE || view == CLI_VIEW_JSON ||
-           view == CLI_VIEW_CSV;
+           view == CLI_VIEW_XML || view == CLI_VIEW_CSV || view == CLI_VIEW_JSON_LINES;
 }
 
 bool is_whole_host(const cli_host *host)
@@ -122,8 +122,14 @@ void show_view(cli_printer *p, int view, const Response &r) noexcept
         case CLI_VIEW_TABLE:
             show_table(r);
             break;
+        case CLI_VIEW_XML:
+            show_xml(r);
+            break;
         case CLI_VIEW_CSV:
             show_csv(r);
+            break;
+        case CLI_VIEW_JSON_LINES:
+            show_json_lines(r);
             break;
         default:
             show_json(r);

@@ -76,6 +76,17 @@ JsonDocument::JsonDocument(const JsonNames *names) : names_(*names)
     new_object();  // the root, kRoot
 }
 
+void JsonDocument::clear()
+{
+    values_.clear();
+    members_.clear();
+    slots_.clear();  // made again by the next large object
+    indexed_ = 0;
+    texts_.reset();
+    text_bytes_ = 0;
+    new_object();  // the root, kRoot
+}
+
 JsonDocument::Index JsonDocument::new_value(Kind kind, std::string_view text)
 {
     if (values_.size() >= kNone || text.size() > UINT32_MAX)

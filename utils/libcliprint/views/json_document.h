@@ -69,6 +69,9 @@ public:
     T &operator[](size_t i) { return blocks_[i >> kShift][i & kMask]; }
     const T &operator[](size_t i) const { return blocks_[i >> kShift][i & kMask]; }
 
+    // Drops every record; the blocks stay for what follows.
+    void clear() { size_ = 0; }
+
     void push_back(const T &item)
     {
         if (size_ == room_)
@@ -234,10 +237,29 @@ public:
             return c.first;
         return c.kind == Kind::Object ? members_[frame.current].next : values_[frame.current].next;
     }
-    // The writer's steps: a value (a container's opening pushes a frame),
-    // and the next item of the innermost open container, or its end.
-    void write_value(Index v, HeldOutput *out, std::vector<Frame> *open) const;
-    void write_next_item(HeldOutput *out, std::vector<Frame> *open) const;
+    // What a text form is told of a container it opens: whether it is an
+    // object and whether it has no item; for the forms that ask
+    // (Form::kShaped), the name of its first object's first member (an
+    // object's own, an array's first element's when that is an object;
+    // kNone when there is none), by which a form tells a list entry (the
+    // key first), and whether an array has several elements.
+    struct Opening {
+        bool object;
+        bool empty;
+        Index first_name;
+        bool several;
+    };
+    // The writer's steps (json_writer.cpp), in a text form `Form`: a value
+    // (a container's opening pushes a frame), and the next item of the
+    // innermost open container, or its end.
+    template <class Form>
+    void write_value(Index v, Form *form, std::vector<Frame> *open) const;
+    template <class Form>
+    void write_next_item(Form *form, std::vector<Frame> *open) const;
+
+    // Makes this document empty again, keeping its blocks: the next
+    // document of the same size allocates nothing.
+    void clear();
 
     // Makes this new, empty document the part of `old` that is not written
     // yet, as `open` gives it: the containers open in the text keep the

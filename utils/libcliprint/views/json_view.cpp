@@ -1,19 +1,27 @@
 /*
- * json_view.cpp - the JSON view of a response.
+ * json_view.cpp - the views of a response's document: the JSON view, and
+ * the same document as XML and as JSON Lines.
  *
  * Map:
  *   - NamedTokens: a path's tokens as the document's names.
- *   - JsonView: where each attribute goes; the open list entries.
+ *   - JsonValue, typed_value: a value as the document takes it.
+ *   - JsonView: where each attribute goes; the open list entries; the
+ *     documents it goes into (Places: OneDocument, or the JSON Lines
+ *     view's ListsApart).
  *   - repair_utf8, NamedPath: a path as the view keeps it in its
  *     PathCache: split once, every token kept, its names numbered in the
  *     document.
+ *   - DocumentAttempt: the document's steps run until one fails.
  *   - DocumentUnderway: the document as the response is read: held
  *     whole while it is small, else written up to its last closed list
  *     entry whenever it grows past a budget, the rest carried into a new
- *     document; let go at once when memory runs out.
- *   - show_json: the driver's loop over the response (intake.h), then the
- *     rest of the document written (json_writer.cpp), or nothing more when
- *     it was lost.
+ *     document; let go at once when memory runs out.  Written in the JSON
+ *     form (show_json) or the XML form (show_xml).
+ *   - ListsApart, LineParts, LinesUnderway: the JSON Lines view's two
+ *     documents, the outermost entry's written as one line when it ends.
+ *   - document_response: the views' loop over the response (intake.h),
+ *     then the rest of the document written (json_writer.cpp), or nothing
+ *     more when it was lost.
  */
 #include "views/json_view.h"
 
@@ -24,6 +32,7 @@
 #include "output/output.h"
 #include "intake/path_cache.h"
 #include "intake/path_split.h"
+#include "core/settings.h"
 #include "core/utf8.h"
 
 #include <cerrno>
@@ -100,11 +109,22 @@ inline JsonValue typed_value(const HostTexts &host, int type)
     return v;
 }
 
+// Where the JSON and XML views put every attribute: one document.
+struct OneDocument {
+    static constexpr bool kApart = false;
+    JsonDocument *doc;
+
+    JsonDocument *document(bool /*listed*/) const { return doc; }
+    void outermost_entry_ends() {}
+};
+
+template <class Places>
 class JsonView {
 public:
-    explicit JsonView(JsonDocument *doc) : doc_(doc) {}
+    explicit JsonView(Places places) : places_(places), doc_(places.document(false)) {}
 
-    void set_document(JsonDocument *doc) { doc_ = doc; }
+    void set_document(JsonDocument *doc) { places_.doc = doc_ = doc; }
+    bool in_entry() const { return open_ > 0; }
 
     // The list and its last entry, open, of the outermost open entry whose
     // list holds an entry before it (with `innermost`, of the innermost):
@@ -141,7 +161,9 @@ public:
 
     // One attribute: its tokens, its value (a null text for JSON null) and
     // its key flag.
-    void add(NamedTokens tokens, const JsonValue &v, bool is_key)
+    // Always inline: the JSON and XML views' loops share it, and each has
+    // it inlined as the JSON view's alone had.
+    [[gnu::always_inline]] void add(NamedTokens tokens, const JsonValue &v, bool is_key)
     {
         // Only a text is the keyword (a list member's too): an empty object
         // is data.
@@ -152,7 +174,19 @@ public:
         if (is_key && !keyword && tokens.size >= 2 &&
             tokens[tokens.size - 1].id == tokens[tokens.size - 2].id)
             tokens.size--;  // /vlans/vlan/vlan is the list vlan
-        close_entries_outside(tokens);
+        // A key opens an entry, and so does a list member that is an empty
+        // object, without a key member.
+        bool opens_entry = (is_key && !keyword) ||
+                           (v.in_list && v.shape == JsonValue::Shape::EmptyObject);
+        if constexpr (Places::kApart) {
+            bool in_entry = open_ > 0;
+            close_entries_outside(tokens);
+            if (in_entry && open_ == 0)
+                places_.outermost_entry_ends();
+            doc_ = places_.document(open_ > 0 || opens_entry);
+        } else {
+            close_entries_outside(tokens);
+        }
 
         JsonDocument::Ref object = open_ == 0 ? JsonDocument::kRoot : entries_[open_ - 1].object;
         size_t first = open_ == 0 ? 0 : entries_[open_ - 1].tokens;
@@ -162,9 +196,7 @@ public:
         if (keyword)
             return;
         const JsonName &last = tokens.back();
-        // A list member that is an empty object opens an entry as a key
-        // does, without a key member.
-        if (!is_key && !(v.in_list && v.shape == JsonValue::Shape::EmptyObject)) {
+        if (!opens_entry) {
             place(object, last, v);
             return;
         }
@@ -231,7 +263,8 @@ private:
         open_++;
     }
 
-    JsonDocument *doc_;
+    Places places_;
+    JsonDocument *doc_;  // the document the attribute goes into
     std::vector<OpenEntry> entries_;  // the first open_ are open
     size_t open_ = 0;
     std::vector<uint32_t> open_path_;  // the innermost open entry's path
@@ -265,6 +298,10 @@ bool repair_utf8(std::string_view text, std::string *repaired)
 // single name "".  A path that is not UTF-8 is read as it is written,
 // so that names that print the same are the same member: a document never
 // holds a name twice in one object (readers would keep only one).
+// Each view has a class of its own (`View`, its text form, is not used
+// otherwise): its loop is then the only caller of its path cache's
+// lookup, which the compiler inlines into it.
+template <class View>
 class NamedPath {
 public:
     bool holds(const char *path, size_t len) const
@@ -319,14 +356,51 @@ private:
     std::vector<JsonName> tokens_;
 };
 
+// Runs the steps of a document until one fails, then none: out of memory
+// (or past the document's 2^32 records, or a change to a part already
+// written) the document goes at once, nothing more of it is written, and
+// the rest of the response is read and let go.
+class DocumentAttempt {
+public:
+    // Runs `step` unless a step failed before; on failure, `lose()`.
+    template <class Step, class Lose>
+    void attempt(Step step, Lose lose)
+    {
+        if (lost_errno_ != 0)
+            return;
+        try {
+            step();
+            return;
+        } catch (const std::bad_alloc &) {
+            lost_errno_ = ENOMEM;
+        } catch (const std::length_error &) {  // past the document's 2^32 records
+            lost_errno_ = EOVERFLOW;
+        } catch (const WrittenPart &) {
+            lost_errno_ = EOVERFLOW;
+        }
+        lose();
+    }
+    int lost_errno() const { return lost_errno_; }
+
+private:
+    int lost_errno_ = 0;
+};
+
 // What a response makes: its names, its document (the part not written
-// yet), where the attributes go, the paths split so far, and the text.
+// yet), where the attributes go, the paths split so far, and the text in
+// the form `Form`.
+template <class Form>
 struct DocumentParts {
+    template <class... FormArgs>
+    explicit DocumentParts(FormArgs... args) : text(&names, args...)
+    {
+    }
+
     JsonNames names;
     std::unique_ptr<JsonDocument> doc = std::make_unique<JsonDocument>(&names);
-    JsonView view{doc.get()};
-    PathCache<NamedPath, true> paths;
-    JsonStream text;
+    JsonView<OneDocument> view{OneDocument{doc.get()}};
+    PathCache<NamedPath<Form>, true> paths;
+    DocumentStream<Form> text;
 };
 
 // The document of one response as it is read.  It is held whole while it
@@ -339,22 +413,26 @@ struct DocumentParts {
 // One open entry that grows past kInnerBudget has the closed entries of
 // its innermost list written, so that it too stays bounded.
 // Running out of memory, or a change to a part already written (a name
-// written before the entries, given again), lets the document go at once:
-// nothing more of it is written, and the rest of the response is read and
-// let go.
+// written before the entries, given again), lets the document go at once
+// (DocumentAttempt).
+template <class Form>
 class DocumentUnderway {
 public:
     static constexpr size_t kHeldBudget = size_t{1} << 20;
     static constexpr size_t kInnerBudget = 4 * kHeldBudget;
 
-    DocumentUnderway() { attempt([&] { parts_.emplace(); }); }
+    template <class... FormArgs>
+    explicit DocumentUnderway(FormArgs... args)
+    {
+        run([&] { parts_.emplace(args...); });
+    }
 
     // Always inline: the driver's loop is made once for each kind of host,
     // and the inliner would otherwise call it.
     [[gnu::always_inline]] void add(const HostTexts &host, int type)
     {
-        attempt([&] {
-            const NamedPath *path = parts_->paths.lookup(host.path, &parts_->names);
+        run([&] {
+            const NamedPath<Form> *path = parts_->paths.lookup(host.path, &parts_->names);
             if (!path)
                 throw std::bad_alloc();
             parts_->view.add(path->tokens(), typed_value(host, type), host.is_key != 0);
@@ -368,7 +446,7 @@ public:
     void write()
     {
         if (!parts_) {
-            record_failure(lost_errno_);
+            record_failure(steps_.lost_errno());
             return;
         }
         // The text is held and written in pieces: a line at a time where
@@ -381,7 +459,7 @@ private:
     // that has one, and keeps the rest in a new document.
     void write_closed_entries()
     {
-        DocumentParts &p = *parts_;
+        DocumentParts<Form> &p = *parts_;
         JsonDocument::Ref list;
         JsonDocument::Index entry;
         // The closed entries of the outermost list that has some; inside
@@ -402,57 +480,136 @@ private:
         budget_ = std::max(kHeldBudget, 2 * p.doc->held_bytes());
     }
 
-    // Runs `step` on the document while there is one; the document goes
-    // when a step fails.
     template <class Step>
-    void attempt(Step step)
+    void run(Step step)
     {
-        if (lost_errno_ != 0)
-            return;
-        try {
-            step();
-        } catch (const std::bad_alloc &) {
-            lose(ENOMEM);
-        } catch (const std::length_error &) {  // past the document's 2^32 records
-            lose(EOVERFLOW);
-        } catch (const WrittenPart &) {
-            lose(EOVERFLOW);
-        }
+        steps_.attempt(step, [this] { parts_.reset(); });
     }
 
-    void lose(int errnum)
-    {
-        parts_.reset();
-        lost_errno_ = errnum;
-    }
-
-    std::optional<DocumentParts> parts_;
-    int lost_errno_ = 0;
+    std::optional<DocumentParts<Form>> parts_;
+    DocumentAttempt steps_;
     size_t budget_ = kHeldBudget;
 };
 
-template <class Host>
-void document_response(const Host &r)
+// Where the JSON Lines view puts an attribute: into the document of the
+// outermost list entry it belongs to (the entry under its path from the
+// root, so that its line names its list), or into the one of the
+// attributes outside every list.  An entry's document is written as one
+// line when the entry ends, and made empty for the next.
+struct ListsApart {
+    static constexpr bool kApart = true;
+    JsonDocument *entry;
+    JsonDocument *outside;
+    LineStream *text;
+
+    JsonDocument *document(bool listed) const { return listed ? entry : outside; }
+    void outermost_entry_ends()
+    {
+        text->finish(*entry);
+        entry->clear();
+    }
+};
+
+// What a response makes in the JSON Lines view: its names, the document
+// of the outermost entry open, the attributes outside every list, where
+// each attribute goes, the paths split so far, and the lines.
+struct LineParts {
+    JsonNames names;
+    JsonDocument entry{&names};
+    JsonDocument outside{&names};
+    LineStream text{&names};
+    JsonView<ListsApart> view{ListsApart{&entry, &outside, &text}};
+    PathCache<NamedPath<LineForm>, true> paths;
+};
+
+// The JSON Lines view of one response as it is read: a line for each
+// outermost list entry as it ends, and the attributes outside every list
+// on one line at the end.  Memory is bounded by the largest entry (and
+// the attributes outside the lists); running out of it lets the rest go
+// (DocumentAttempt): the lines written stay, each whole.
+class LinesUnderway {
+public:
+    LinesUnderway() { run([&] { parts_.emplace(); }); }
+
+    [[gnu::always_inline]] void add(const HostTexts &host, int type)
+    {
+        run([&] {
+            const NamedPath<LineForm> *path = parts_->paths.lookup(host.path, &parts_->names);
+            if (!path)
+                throw std::bad_alloc();
+            parts_->view.add(path->tokens(), typed_value(host, type), host.is_key != 0);
+        });
+    }
+
+    // Writes the last entry and the attributes outside the lists, or
+    // nothing more when the lines were lost (and says why).
+    void write()
+    {
+        if (!parts_) {
+            record_failure(steps_.lost_errno());
+            return;
+        }
+        LineParts &p = *parts_;
+        if (p.view.in_entry())
+            p.text.finish(p.entry);
+        // The root's first member (first_element reads any container's
+        // first item): none, no line.
+        if (!output_failed() && p.outside.first_element(JsonDocument::kRoot) != JsonDocument::kNone)
+            p.text.finish(p.outside);
+    }
+
+private:
+    template <class Step>
+    void run(Step step)
+    {
+        steps_.attempt(step, [this] { parts_.reset(); });
+    }
+
+    std::optional<LineParts> parts_;
+    DocumentAttempt steps_;
+};
+
+template <class Host, class Document>
+void document_response(const Host &r, Document *document)
 {
-    DocumentUnderway document;
     int id, handle;
     while (next_attribute(r, &id, &handle)) {
-        if (is_marker(id))  // the JSON view has no layout to change
+        if (is_marker(id))  // the document views have no layout to change
             continue;
         HostTexts texts = read_host_texts(r, id, handle);
-        document.add(texts, r.type(id, handle));
+        document->add(texts, r.type(id, handle));
     }
     if (!output_failed())  // else the document could not be whole
-        document.write();
+        document->write();
 }
 
 }  // namespace
 
+// One loop for both kinds of host in each view: the document's work per
+// attribute dwarfs the test of which host it is (intake/host.h).
+
 void show_json(const Response &r)
 {
-    // One loop for both kinds of host: the document's work per attribute
-    // dwarfs the test of which host it is (intake/host.h).
-    with_either_host(r, [](const auto &host) { document_response(host); });
+    with_either_host(r, [](const auto &host) {
+        DocumentUnderway<JsonForm> document;
+        document_response(host, &document);
+    });
+}
+
+void show_xml(const Response &r)
+{
+    with_either_host(r, [](const auto &host) {
+        DocumentUnderway<XmlForm> document(safe_text());
+        document_response(host, &document);
+    });
+}
+
+void show_json_lines(const Response &r)
+{
+    with_either_host(r, [](const auto &host) {
+        LinesUnderway document;
+        document_response(host, &document);
+    });
 }
 
 }  // namespace libcliprn
