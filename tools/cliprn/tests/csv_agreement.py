@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The CSV view agrees with the table view: for every example response,
 every JSON document of examples/json and the real documents of this
-machine (`lsblk -J -O`, `ip -j addr`, skipped when absent), the records
+machine (`lsblk -J -O`, `ip -j`, `lscpu -J`, `findmnt -J`, `lsns -J` and the
+JSON files under /usr/share, each skipped when absent), the records
 that Python's csv module reads from `cliprn --csv` are, table by table,
 the rows of `cliprn --table --whole-tables`, cell by cell.
 
@@ -20,6 +21,7 @@ Usage: csv_agreement.py CLIPRN SOURCE_DIR
 """
 import csv
 import io
+import json
 import pathlib
 import shutil
 import subprocess
@@ -56,7 +58,10 @@ def segment_columns(lines):
     rule = lines[1]
     starts = [i for i, c in enumerate(rule) if c == "-" and (i == 0 or rule[i - 1] == " ")]
     bounds = starts[1:] + [None]
-    cut = lambda line: [line[a:b].rstrip(" ") for a, b in zip(starts, bounds)]
+    # The table is laid out in bytes (--bytes): its lines are cut as bytes
+    # (read one char a byte), each cell then read as UTF-8.
+    cut = lambda line: [line[a:b].rstrip(" ").encode("latin-1").decode("utf-8", "surrogateescape")
+                        for a, b in zip(starts, bounds)]
     return [cut(lines[0])] + [cut(line) for line in lines[2:]]
 
 
@@ -65,7 +70,7 @@ def table_view_tables(text):
     rows (the headings first)."""
     tables, segments, block = [], [], []
     empty_run = 0
-    for line in text.decode("utf-8", "surrogateescape").split("\n"):
+    for line in text.decode("latin-1").split("\n"):
         if line:
             if empty_run >= 2 and segments:
                 tables.append(segments)
@@ -135,16 +140,31 @@ class Agreement(unittest.TestCase):
                            run("--from-json", "--table", str(document)))
 
     def test_real_documents(self):
-        for command in (["lsblk", "-J", "-O"], ["ip", "-j", "addr"]):
-            with self.subTest(command=" ".join(command)):
-                if shutil.which(command[0]) is None:
-                    self.skipTest(f"no {command[0]}")
-                done = subprocess.run(command, capture_output=True, timeout=60)
-                if done.returncode != 0 or not done.stdout.strip():
-                    self.skipTest(f"{' '.join(command)} gives no document here")
-                self.check(run("--from-json", "--csv", "-", stdin=done.stdout),
-                           run("--from-json", "--table", "-", stdin=done.stdout))
-
+        documents = []
+        for command in (["lsblk", "-J", "-O"], ["ip", "-j", "addr"], ["ip", "-j", "route"],
+                        ["ip", "-j", "-s", "link"], ["lscpu", "-J"], ["findmnt", "-J"],
+                        ["lsns", "-J"]):
+            if shutil.which(command[0]) is None:
+                continue
+            done = subprocess.run(command, capture_output=True, timeout=60)
+            if done.returncode == 0 and done.stdout.strip():
+                documents.append((" ".join(command), done.stdout))
+        for path in sorted(pathlib.Path("/usr/share").rglob("*.json")):
+            try:
+                text = path.read_bytes()
+                # A text with a line break breaks the table view's lines,
+                # which this test reads back by their layout.
+                if isinstance(json.loads(text), (dict, list)) and b"\\n" not in text and \
+                        b"\\r" not in text:
+                    documents.append((str(path), text))
+            except (OSError, ValueError):
+                continue
+        if not documents:
+            self.skipTest("no command or file gives a document here")
+        for name, text in documents:
+            with self.subTest(document=name):
+                self.check(run("--from-json", "--csv", "-", stdin=text),
+                           run("--from-json", "--table", "-", stdin=text))
 
 if __name__ == "__main__":
     CLIPRN = sys.argv[1]

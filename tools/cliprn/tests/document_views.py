@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """The XML and JSON Lines views agree with the JSON view.
 
-Usage: document_views.py CLIPRN SOURCE_ROOT (--rsp FILE | --json FILE | --command CMD... | --long)
+Usage: document_views.py CLIPRN SOURCE_ROOT
+           (--rsp FILE | --json FILE | --command CMD... | --share | --long)
                          [-- CLIPRN_OPTION...]
 
 Prints one response through cliprn in the JSON, XML and JSON Lines views
 (a response file, a JSON document read with --from-json, the JSON a
 command prints, skipped with status 77 when the command is absent or
-fails, or, with --long, a response long enough that the JSON and XML
+fails, every JSON object or array under /usr/share with --share, or,
+with --long, a response long enough that the JSON and XML
 views write their documents in parts) and checks that:
   - xmllint and Python's parser read the XML, and the XML turned back into
     a document by the rules of docs/formats.md is the JSON view's
@@ -18,6 +20,7 @@ views write their documents in parts) and checks that:
 Nothing is written to disk: the texts go through pipes.
 """
 import json
+import os
 import re
 import shutil
 import subprocess
@@ -107,30 +110,8 @@ def long_response():
     return ("\n".join(lines) + "\n").encode()
 
 
-def main():
-    args = sys.argv[1:]
-    cliprn, root, how = args[0], args[1], args[2]
-    options = args[args.index("--") + 1:] if "--" in args else []
-    what = args[3:args.index("--")] if "--" in args else args[3:]
-    stdin = None
-    if how == "--rsp":
-        inputs = what
-    elif how == "--json":
-        inputs = ["--from-json"] + what
-    elif how == "--long":
-        stdin = long_response()
-        inputs = ["-"]
-    else:  # --command: its JSON on standard input
-        if shutil.which(what[0]) is None:
-            print(f"{what[0]}: not found")
-            return SKIP
-        done = subprocess.run(what, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        if done.returncode != 0 or not done.stdout.strip():
-            print(f"{' '.join(what)}: no document")
-            return SKIP
-        stdin = done.stdout
-        inputs = ["--from-json", "-"]
-
+def check_views(cliprn, root, options, inputs, stdin):
+    """Checks the three views of one response; exits with the fault."""
     def view(option):
         return run([cliprn, option] + options + inputs, stdin)
 
@@ -158,6 +139,58 @@ def main():
     if merged != expected:
         sys.exit("the JSON Lines merge into another document:\n" + merged.decode()[:4000])
     return 0
+
+
+def share_documents(cliprn, root, options):
+    """Every *.json file under /usr/share that is a JSON object or array,
+    read with --from-json; skipped when there is none."""
+    checked = 0
+    for dirpath, _, names in sorted(os.walk("/usr/share")):
+        for name in sorted(names):
+            path = os.path.join(dirpath, name)
+            if not name.endswith(".json") or not os.path.isfile(path):
+                continue
+            try:
+                with open(path, "rb") as f:
+                    text = f.read()
+                if not isinstance(json.loads(text), (dict, list)):
+                    continue
+            except (OSError, ValueError):
+                continue
+            print(f"checking {path}", flush=True)
+            check_views(cliprn, root, options, ["--from-json", "-"], text)
+            checked += 1
+    print(f"{checked} documents under /usr/share agree")
+    return 0 if checked else SKIP
+
+
+def main():
+    args = sys.argv[1:]
+    cliprn, root, how = args[0], args[1], args[2]
+    options = args[args.index("--") + 1:] if "--" in args else []
+    what = args[3:args.index("--")] if "--" in args else args[3:]
+    stdin = None
+    if how == "--rsp":
+        inputs = what
+    elif how == "--json":
+        inputs = ["--from-json"] + what
+    elif how == "--share":
+        return share_documents(cliprn, root, options)
+    elif how == "--long":
+        stdin = long_response()
+        inputs = ["-"]
+    else:  # --command: its JSON on standard input
+        if shutil.which(what[0]) is None:
+            print(f"{what[0]}: not found")
+            return SKIP
+        done = subprocess.run(what, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if done.returncode != 0 or not done.stdout.strip():
+            print(f"{' '.join(what)}: no document")
+            return SKIP
+        stdin = done.stdout
+        inputs = ["--from-json", "-"]
+
+    return check_views(cliprn, root, options, inputs, stdin)
 
 
 if __name__ == "__main__":
