@@ -297,26 +297,20 @@ bool ResponseParser::fail(const std::string &what, bool with_line)
 
 bool ResponseParser::feed(char *text, size_t size)
 {
-    IndexedItem entry;
-    for (;;) {
-        switch (next_item(text, size, false, &entry)) {
-        case Step::Item:
-            index_.items.push_back(entry);
-            break;
-        case Step::More:
-        case Step::End:
-            return true;
-        case Step::Bad:
-            return false;
-        }
-    }
+    return index_items(text, size, false);
 }
 
 bool ResponseParser::finish(char *text, size_t size)
 {
+    return index_items(text, size, true);
+}
+
+// Indexes every whole item of `text` (with `at_end`, its last line too).
+bool ResponseParser::index_items(char *text, size_t size, bool at_end)
+{
     IndexedItem entry;
     for (;;) {
-        switch (next_item(text, size, true, &entry)) {
+        switch (next_item(text, size, at_end, &entry)) {
         case Step::Item:
             index_.items.push_back(entry);
             break;

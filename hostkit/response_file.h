@@ -120,6 +120,7 @@ public:
 private:
     enum class Line { Item, Skipped, Bad };
     Line parse_line(char *text, size_t end, IndexedItem *entry);
+    bool index_items(char *text, size_t size, bool at_end);
     bool fail(const std::string &what, bool with_line);
 
     std::string file_name_;

@@ -89,6 +89,18 @@ std::string joined(int first, int argc, char **argv)
     return text;
 }
 
+// Makes `state` the filter libcli runs as `filter`, owned by its session
+// while the command runs.
+int install(cli_filter *filter, std::unique_ptr<FilterState> state)
+{
+    Session &session = *state->session;
+    filter->filter = filter_line;
+    filter->data = state.get();
+    state->stage = filter;
+    session.filters.push_back(std::move(state));
+    return CLI_OK;
+}
+
 // grep and egrep take -i (ignore case) and -v (invert) before the pattern;
 // -e ends the options.
 bool set_pattern(cli_def *cli, FilterState &state, Match match, int argc, char **argv)
@@ -160,11 +172,7 @@ int start_filter(cli_def *cli, int argc, char **argv, cli_filter *filter, Filter
                 return CLI_ERROR;
             }
         }
-        filter->filter = filter_line;
-        filter->data = state.get();
-        state->stage = filter;
-        session.filters.push_back(std::move(state));
-        return CLI_OK;
+        return install(filter, std::move(state));
     } catch (const std::bad_alloc &) {
         cli_error(cli, "%% out of memory");
         return CLI_ERROR;
@@ -219,11 +227,7 @@ int start_display(cli_def *cli, int argc, char **argv, cli_filter *filter)
         state->kind = FilterState::Kind::Display;
         state->view = kDisplayViews[found].view;
         state->view_word = kDisplayViews[found].word;
-        filter->filter = filter_line;
-        filter->data = state.get();
-        state->stage = filter;
-        session.filters.push_back(std::move(state));
-        return CLI_OK;
+        return install(filter, std::move(state));
     } catch (const std::bad_alloc &) {
         cli_error(cli, "%% out of memory");
         return CLI_ERROR;
