@@ -32,23 +32,8 @@
 namespace {
 
 using fuzzcheck::require;
+using fuzzcheck::Written;
 using nlohmann::json;
-
-struct Written {
-    std::string text;
-    bool whole = true;
-
-    static int write(void *ctx, const char *s, size_t n)
-    {
-        auto *w = static_cast<Written *>(ctx);
-        require(n > 0, "the writer was handed an empty piece");
-        if (w->text.size() + n > fuzzcheck::kKeptOutput)
-            w->whole = false;
-        else
-            w->text.append(s, n);
-        return 0;
-    }
-};
 
 // An attribute of an element, or "" when it has none.
 std::string attribute(xmlNode *element, const char *name)

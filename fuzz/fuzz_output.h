@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli_print.h"
+#include "fuzz_check.h"
 #include "sink_stream.h"
 #include "test_host.h"
 
@@ -23,6 +24,25 @@ struct Printed {
 // A call that prints more than this is judged by the host protocol alone;
 // the budget of response_script.h makes that rare.
 constexpr size_t kKeptOutput = size_t{4} << 20;
+
+// A printer's writer that keeps what the sink keeps: the first
+// kKeptOutput bytes of a call, and whether that was all.  Every piece it
+// is handed must hold a byte.
+struct Written {
+    std::string text;
+    bool whole = true;
+
+    static int write(void *ctx, const char *s, size_t n)
+    {
+        auto *w = static_cast<Written *>(ctx);
+        require(n > 0, "the writer was handed an empty piece");
+        if (w->text.size() + n > kKeptOutput)
+            w->whole = false;
+        else
+            w->text.append(s, n);
+        return 0;
+    }
+};
 
 // The one sink of the run (a static in the template below would be one a
 // lambda type).

@@ -37,23 +37,7 @@
 namespace {
 
 using fuzzcheck::require;
-
-// The writer: keeps what the sink of the original interface keeps.
-struct Written {
-    std::string text;
-    bool whole = true;
-
-    static int write(void *ctx, const char *s, size_t n)
-    {
-        auto *w = static_cast<Written *>(ctx);
-        require(n > 0, "the writer was handed an empty piece");
-        if (w->text.size() + n > fuzzcheck::kKeptOutput)
-            w->whole = false;
-        else
-            w->text.append(s, n);
-        return 0;
-    }
-};
+using fuzzcheck::Written;
 
 // The original interface's driver for a view.
 void (*original_driver(int view))(const testhost::Response &)

@@ -36,6 +36,7 @@
 namespace {
 
 using fuzzcheck::require;
+using fuzzcheck::Written;
 
 constexpr int kGap = 3;
 
@@ -128,22 +129,6 @@ const char *csv_fault(std::string_view text)
     }
     return n == 0 || records >= 2 ? nullptr : "a table without a row";
 }
-
-// The CSV view's writer: keeps what the sink of the driver keeps.
-struct Written {
-    std::string text;
-    bool whole = true;
-
-    static int write(void *ctx, const char *s, size_t n)
-    {
-        auto *w = static_cast<Written *>(ctx);
-        if (w->text.size() + n > fuzzcheck::kKeptOutput)
-            w->whole = false;
-        else
-            w->text.append(s, n);
-        return 0;
-    }
-};
 
 // Each response through a printer's CSV view with the input's settings,
 // its limit messages and notes to a stream of their own.
