@@ -1348,6 +1348,11 @@ void list_with_host(const Host &r, ModeFlags flags)
             list_response<kWhole, true>(r, flags);
             return;
         }
+    } else if constexpr (std::is_same_v<Host, FilteredHost>) {
+        if (r.has_types()) {
+            list_response<kWhole, true>(r, flags);
+            return;
+        }
     }
     list_response<kWhole, false>(r, flags);
 }
