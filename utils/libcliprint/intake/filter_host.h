@@ -277,18 +277,28 @@ private:
 
 // Runs `read(host)` with the host of `r`: each view's loop is made for
 // each kind of host, so the original host's calls stay direct calls.  With
-// a filter, the loop runs on a FilteredHost over a FilterReader over `r`
-// (or over the reader `r` is already).  `types`: the view asks the values'
-// types (the JSON view).
-template <class Host, class Read>
+// a filter, the loop runs on a FilterReader over `r` (or on the reader `r`
+// is already): with kOwnLoop, on a FilteredHost, the view's loop made for
+// it once more; else on the reader's printer's host (host()), so that a
+// view whose loop is not made a third time reads with no filter exactly
+// as it did (a third copy changes how the compiler inlines the other
+// two).  `types`: the view asks the values' types (the JSON view).
+template <class Host, bool kOwnLoop, class Read>
 void with_filter(const Response &r, bool types, Read read)
 {
     const Filter *filter = settings().filter;
-    if (FilterReader::reads(r)) {
-        read(FilteredHost(static_cast<FilterReader *>(r.ctx)));
-    } else if (filter) {
+    if constexpr (kOwnLoop) {
+        if (FilterReader::reads(r)) {
+            read(FilteredHost(static_cast<FilterReader *>(r.ctx)));
+            return;
+        }
+    }
+    if (filter && !FilterReader::reads(r)) {
         FilterReader reader(r, filter, types);
-        read(FilteredHost(&reader));
+        if constexpr (kOwnLoop)
+            read(FilteredHost(&reader));
+        else
+            read(Host(reader.host()));
     } else {
         read(Host(r));
     }
@@ -296,12 +306,12 @@ void with_filter(const Response &r, bool types, Read read)
 
 // `types`: the view asks a printer's host for the values' types (the
 // listing, for its lists of scalars), which the filter must then ask the
-// host for, as it holds them.
-template <class Read>
+// host for, as it holds them.  kOwnLoop: as with_filter's (the listing).
+template <bool kOwnLoop = false, class Read>
 void with_host(const Response &r, Read read, bool types = false)
 {
     if (settings().filter || r.host)
-        with_filter<PrinterHost>(r, types && r.host && r.host->type, read);
+        with_filter<PrinterHost, kOwnLoop>(r, types && r.host && r.host->type, read);
     else
         read(ExportedHost(r.rsp));
 }
@@ -310,7 +320,7 @@ void with_host(const Response &r, Read read, bool types = false)
 template <class Read>
 void with_either_host(const Response &r, Read read)
 {
-    with_filter<EitherHost>(r, true, read);
+    with_filter<EitherHost, false>(r, true, read);
 }
 
 }  // namespace libcliprn
