@@ -306,7 +306,8 @@ void with_filter(const Response &r, bool types, Read read)
 
 // `types`: the view asks a printer's host for the values' types (the
 // listing, for its lists of scalars), which the filter must then ask the
-// host for, as it holds them.  kOwnLoop: as with_filter's (the listing).
+// host for, as it holds them.  kOwnLoop: as with_filter's (the listing
+// and the tables).
 template <bool kOwnLoop = false, class Read>
 void with_host(const Response &r, Read read, bool types = false)
 {
@@ -316,7 +317,9 @@ void with_host(const Response &r, Read read, bool types = false)
         read(ExportedHost(r.rsp));
 }
 
-// The same with one loop for both kinds of host (EitherHost).
+// The same with one loop for both kinds of host (EitherHost); the JSON
+// view's loop is not made for the filter's host class, as a third copy
+// would cost its no-filter loop an inlined step.
 template <class Read>
 void with_either_host(const Response &r, Read read)
 {
