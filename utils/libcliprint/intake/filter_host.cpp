@@ -62,18 +62,6 @@ const cli_host FilterReader::kFunctions = {
     [](void *ctx, int, int) { return static_cast<FilterReader *>(ctx)->current_.type; },
 };
 
-int FilterReader::next(int *handle)
-{
-    if (served_ < held_.size()) {
-        current_ = held_[served_++];
-        *handle = current_.handle;
-        return current_.id;
-    }
-    if (streaming_ && !has_pending_)
-        return next_streamed(handle);
-    return next_kept(handle);
-}
-
 // The next item of an outermost entry kept before its end, read into
 // current_ and passed on as it is; the first one outside the entry is
 // taken up as the next_kept loop takes up any other (with its path, so

@@ -134,7 +134,20 @@ private:
     friend class FilteredHost;
     static const cli_host kFunctions;
 
-    int next(int *handle);
+    // The next id the view gets: a held item being served, the next
+    // attribute of a kept entry (next_streamed), or what follows.  Inline
+    // in the view's loop (FilteredHost), as every attribute runs it.
+    int next(int *handle)
+    {
+        if (served_ < held_.size()) {
+            current_ = held_[served_++];
+            *handle = current_.handle;
+            return current_.id;
+        }
+        if (streaming_ && !has_pending_)
+            return next_streamed(handle);
+        return next_kept(handle);
+    }
 
     // One id of the response as the filter reads it: a marker, the end,
     // a cancel, or an attribute with its texts (the host's, or copies).
