@@ -34,7 +34,7 @@ struct Kind {
 inline Kind filtered(const char *name, std::unique_ptr<Workload> (*make)(size_t),
                      const char *filter)
 {
-    Kind k{name, make, {1000, 10000, 100000}};
+    Kind k{name, make, {1000, 10000, 100000, 1000000}};
     k.filter = filter;
     return k;
 }

@@ -1,8 +1,8 @@
 // The text modes on their own: measuring a text, cutting it at a character
 // boundary and escaping it as safe text; the listing's reading and copying
-// of short texts; the UTF-8 decoder and the text arena.  Built with the
-// library's settings and text measure units compiled in, since these
-// functions are not exported.
+// of short texts; the UTF-8 decoder and the text arena; the reading of
+// numbers.  Built with the library's settings, text measure and text
+// compare units compiled in, since these functions are not exported.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 
 #include "core/arena.h"
 #include "core/settings.h"
+#include "core/text_compare.h"
 #include "core/text_measure.h"
 #include "core/texts.h"
 #include "core/utf8.h"
@@ -308,6 +309,45 @@ TEST(TextArena, CopiesStayIntactAcrossBlocksAndResets)
         for (const auto &[copy, text] : copies)
             EXPECT_EQ(std::string(copy), text) << "round " << round;
         arena.reset();
+    }
+}
+
+// Numbers with units, as the table sort and the filter read them: the
+// digits read exactly on both sides of the first 15 (kept in an integer),
+// the parts after them, and the texts that are not numbers.
+TEST(ReadNumber, ValuesAcrossTheExactDigitsAndRefusals)
+{
+    const struct {
+        const char *text;
+        long double value;
+    } numbers[] = {
+        {"0", 0.0L},
+        {"-0012", -12.0L},
+        {"+7", 7.0L},
+        {"999999999999999", 999999999999999.0L},
+        {"1000000000000000", 1000000000000000.0L},
+        {"100000000000000000", 100000000000000000.0L},
+        {"123456789012345.25", 123456789012345.25L},
+        {"0.25", 0.25L},
+        {"1.5K", 1500.0L},
+        {"4KiB", 4096.0L},
+        {"10G", 10000000000.0L},
+        {"2b", 2.0L},
+    };
+    for (const auto &n : numbers) {
+        long double value = -1.0L;
+        EXPECT_TRUE(read_number(n.text, &value)) << n.text;
+        EXPECT_EQ(value, n.value) << n.text;
+    }
+    // Past the exact digits the digits still count (the two differ by far
+    // more than a rounding, even in a double).
+    long double smaller = 0.0L, larger = 0.0L;
+    ASSERT_TRUE(read_number("98765432109876543210", &smaller));
+    ASSERT_TRUE(read_number("98765432109876643210", &larger));
+    EXPECT_LT(smaller, larger);
+    for (const char *text : {"", "-", ".", "1.2.3", "12X", "1 2", "K"}) {
+        long double value = 0.0L;
+        EXPECT_FALSE(read_number(text, &value)) << text;
     }
 }
 

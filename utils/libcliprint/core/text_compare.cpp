@@ -4,6 +4,8 @@
  */
 #include "core/text_compare.h"
 
+#include <cstdint>
+
 #include <cstddef>
 
 namespace libcliprn {
@@ -54,8 +56,16 @@ bool read_number(std::string_view text, long double *value)
         negative = text[i] == '-';
         i++;
     }
-    long double number = 0.0L;
+    // The first 15 digits in an integer, which holds them exactly as a
+    // long double does (even one of a double's 53 bits), so that the
+    // value is the one the steps in long double give, at less cost: the
+    // filter reads a number in every entry it decides.
+    constexpr size_t kExactDigits = 15;
+    uint64_t whole = 0;
     size_t digits = 0;
+    for (; i < text.size() && is_digit(text[i]) && digits < kExactDigits; i++, digits++)
+        whole = whole * 10 + static_cast<uint64_t>(text[i] - '0');
+    long double number = static_cast<long double>(whole);
     for (; i < text.size() && is_digit(text[i]); i++, digits++)
         number = number * 10.0L + (text[i] - '0');
     if (i < text.size() && text[i] == '.') {

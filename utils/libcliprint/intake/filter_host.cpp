@@ -62,13 +62,30 @@ const cli_host FilterReader::kFunctions = {
     [](void *ctx, int, int) { return static_cast<FilterReader *>(ctx)->current_.type; },
 };
 
-int FilterReader::next(int *handle)
+// The next item of an outermost entry kept before its end, read into
+// current_ and passed on as it is; the first one outside the entry is
+// taken up as the next_kept loop takes up any other (with its path, so
+// that it is not looked up twice).  The common attribute of a kept entry
+// costs the host's calls, its path's lookup and one comparison of serials.
+int FilterReader::next_streamed(int *handle)
 {
-    if (served_ < held_.size()) {
-        current_ = held_[served_++];
-        *handle = current_.handle;
-        return current_.id;
+    if (served_ > 0)
+        release_held();
+    Item &item = current_;
+    if (!read_item(&item)) {
+        streaming_ = item.id != CLI_ATTR_END && item.id != CLI_ATTR_CANCEL;
+        *handle = item.handle;
+        return item.id;
     }
+    const FilterPath *path = path_of(item);
+    if (!leaves_open_entries(item, path)) {
+        *handle = item.handle;
+        return item.id;
+    }
+    streaming_ = false;
+    pending_ = item;
+    pending_path_ = path;
+    has_pending_ = true;
     return next_kept(handle);
 }
 
@@ -79,7 +96,17 @@ int FilterReader::next_kept(int *handle)
     if (served_ > 0)
         release_held();
     for (;;) {
-        Item item = has_pending_ ? pending_ : read_item();
+        Item item;
+        const FilterPath *path = nullptr;
+        bool attribute;
+        if (has_pending_) {
+            item = pending_;
+            path = pending_path_;
+            pending_path_ = nullptr;
+            attribute = is_attribute(item);
+        } else {
+            attribute = read_item(&item);
+        }
         has_pending_ = false;
         if (pass_pending_) {  // a key that could not be held
             pass_pending_ = false;
@@ -87,9 +114,6 @@ int FilterReader::next_kept(int *handle)
             *handle = item.handle;
             return item.id;
         }
-        const FilterPath *path = nullptr;
-        bool attribute = item.id != CLI_ATTR_END && !is_marker(item.id) &&
-                         !(item.id == CLI_ATTR_CANCEL && inner_.can_cancel());
         // The rest of an outermost entry kept before its end goes to the
         // view as it is read, until the entry ends.
         if (streaming_ && attribute) {
@@ -122,33 +146,40 @@ int FilterReader::next_kept(int *handle)
     }
 }
 
-FilterReader::Item FilterReader::read_item()
+inline bool FilterReader::is_attribute(const Item &item) const
 {
-    Item item;
-    item.id = inner_.next(&item.handle);
-    if (item.id == CLI_ATTR_END || is_marker(item.id) ||
-        (item.id == CLI_ATTR_CANCEL && inner_.can_cancel()))
-        return item;
-    // To the original host the cancel marker is an attribute id; the view
-    // reads this one through a printer's host, which would cancel.
-    if (item.id == CLI_ATTR_CANCEL)
-        item.id = 0;
-    item.path = inner_.path(item.id, &item.is_key);
-    item.value = inner_.value(item.id, item.handle);
-    if (types_)
-        item.type = inner_.type(item.id, item.handle);
-    return item;
+    return item.id != CLI_ATTR_END && !is_marker(item.id) &&
+           !(item.id == CLI_ATTR_CANCEL && inner_.can_cancel());
 }
 
-// The path of `item` split, or null when out of memory (recorded).
-const FilterPath *FilterReader::path_of(const Item &item)
+// Reads the next id into *item, with its texts when it is an attribute;
+// whether it is one.
+bool FilterReader::read_item(Item *item)
 {
-    try {
-        return paths_.lookup(item.path ? item.path : "", filter_);
-    } catch (const std::bad_alloc &) {
-        record_failure(ENOMEM);
-        return nullptr;
-    }
+    item->id = inner_.next(&item->handle);
+    item->is_key = 0;
+    item->path = nullptr;
+    item->value = nullptr;
+    item->type = CLI_VALUE_STRING;
+    item->entry = -1;
+    if (!is_attribute(*item))
+        return false;
+    // To the original host the cancel marker is an attribute id; the view
+    // reads this one through a printer's host, which would cancel.
+    if (item->id == CLI_ATTR_CANCEL)
+        item->id = 0;
+    item->path = inner_.path(item->id, &item->is_key);
+    item->value = inner_.value(item->id, item->handle);
+    if (types_)
+        item->type = inner_.type(item->id, item->handle);
+    return true;
+}
+
+// path_of's answer out of memory: none, the failure recorded.
+const FilterPath *FilterReader::lost_path()
+{
+    record_failure(ENOMEM);
+    return nullptr;
 }
 
 void FilterReader::release_held()
@@ -191,7 +222,8 @@ bool FilterReader::hold_entry(Item first, const FilterPath *path)
     if (fact && kept_early())
         return true;
     for (;;) {
-        Item item = read_item();
+        Item item;
+        read_item(&item);
         if (item.id == CLI_ATTR_CANCEL && inner_.can_cancel())
             return false;
         if (item.id == CLI_ATTR_END) {
@@ -246,10 +278,9 @@ bool FilterReader::stream_rest(const Item &item)
     return true;
 }
 
-// Closes the open entries that the attribute `item` of path `p` is not
-// inside; whether that closed them all.  A view word closes none, nor
+// leaves_open_entries past its common case.  A view word closes none, nor
 // does an attribute whose path could not be read (out of memory).
-bool FilterReader::leaves_open_entries(const Item &item, const FilterPath *p)
+bool FilterReader::closes_open_entries(const Item &item, const FilterPath *p)
 {
     bool view_word = p && p->is_view_word() && item.value &&
                      std::strcmp(item.value, CLI_KEYWORD_VALUE) == 0;

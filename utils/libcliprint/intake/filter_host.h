@@ -7,8 +7,12 @@
  * Map:
  *   - FilterPath: a path's tokens, list and name as the filter reads them.
  *   - FilterReader: the state of the reading: the entry held, the one
- *     attribute read past it, the decisions.  Its host() is a printer's host (a struct cli_host) over it, so that
- *     every view's loop runs on it unchanged, as on any printer's host.
+ *     attribute read past it, the decisions.  Its host() is a printer's
+ *     host (a struct cli_host) over it, which a view hands on to another
+ *     (the listing to the tables).
+ *   - FilteredHost: a FilterReader as a view's host class, the view's loop
+ *     made for it, so that reading through the filter costs no call
+ *     through a function pointer per text.
  *   - with_host, with_either_host: run a view's loop on the call's host,
  *     or on a FilterReader's over it when the call has a filter.
  *
@@ -29,7 +33,9 @@
  * expression that more values cannot undo (Filter::only_grows), an entry
  * that holds all its names and for which it holds is kept there and then
  * (kept_early): what is held is served and the rest of the entry goes to
- * the view as it is read (streaming_).  A view asks
+ * the view as it is read (streaming_, next_streamed: each attribute's
+ * path looked up and, when it was inside the entry last time, passed on
+ * with no more work).  A view asks
  * path, value and type of the attribute `next` last returned only, as it
  * does of every host.  Memory is bounded by the largest outermost entry.
  * Out of memory, an entry that cannot be held goes on to the view
@@ -59,6 +65,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,9 +131,23 @@ public:
     static bool reads(const Response &r) { return r.host == &kFunctions; }
 
 private:
+    friend class FilteredHost;
     static const cli_host kFunctions;
 
-    int next(int *handle);
+    // The next id the view gets: a held item being served, the next
+    // attribute of a kept entry (next_streamed), or what follows.  Inline
+    // in the view's loop (FilteredHost), as every attribute runs it.
+    int next(int *handle)
+    {
+        if (served_ < held_.size()) {
+            current_ = held_[served_++];
+            *handle = current_.handle;
+            return current_.id;
+        }
+        if (streaming_ && !has_pending_)
+            return next_streamed(handle);
+        return next_kept(handle);
+    }
 
     // One id of the response as the filter reads it: a marker, the end,
     // a cancel, or an attribute with its texts (the host's, or copies).
@@ -159,13 +180,26 @@ private:
         int entry;  // in the hold; -1 while streaming_
     };
 
-    Item read_item();
-    const FilterPath *path_of(const Item &item);
+    bool read_item(Item *item);
+    // Whether `item` is an attribute: not the end, a marker or (to a host
+    // that can cancel) the cancel.
+    bool is_attribute(const Item &item) const;
+    // The path of `item` split, or null when out of memory (recorded).
+    const FilterPath *path_of(const Item &item)
+    {
+        try {
+            return paths_.lookup(item.path ? item.path : "", filter_);
+        } catch (const std::bad_alloc &) {
+            return lost_path();
+        }
+    }
+    const FilterPath *lost_path();
     // An attribute with the key flag that opens an entry.
     static bool opens_entry(const Item &item)
     {
         return item.is_key && !(item.value && std::strcmp(item.value, CLI_KEYWORD_VALUE) == 0);
     }
+    int next_streamed(int *handle);
     int next_kept(int *handle);
     bool encloses(const OpenEntry &e, std::string_view tokens) const;
     char *copy(const char *text, size_t len);
@@ -174,7 +208,18 @@ private:
     bool try_hold(const Item &item, const FilterPath *path, bool *outermost_fact);
     bool stream_rest(const Item &item);
     bool hold_entry(Item first, const FilterPath *path);
-    bool leaves_open_entries(const Item &item, const FilterPath *p);
+    // Closes the open entries that the attribute `item` of path `p` is
+    // not inside; whether that closed them all.  An attribute that is not
+    // a key, of a path found inside the innermost open entry last time,
+    // is inside it again: the common case, decided here inline.
+    bool leaves_open_entries(const Item &item, const FilterPath *p)
+    {
+        if (p && !item.is_key && !open_.empty() && p->inside_serial == innermost_serial_ &&
+            p->inside_len == open_.back().len && !p->inside_as_key)
+            return false;
+        return closes_open_entries(item, p);
+    }
+    bool closes_open_entries(const Item &item, const FilterPath *p);
     void open_entry(std::string_view list, int entry);
     bool kept_early();
     void decide_held();
@@ -190,6 +235,7 @@ private:
     bool types_;
     Item current_;  // what next returned last
     Item pending_;  // read past the hold, taken up next
+    const FilterPath *pending_path_ = nullptr;  // its path, when already looked up
     bool has_pending_ = false;
     bool pass_pending_ = false;  // pending_ goes to the view as it is
     PathCache<FilterPath> paths_;
@@ -210,18 +256,62 @@ private:
     bool streaming_ = false;  // in an outermost entry kept before its end
 };
 
+// A FilterReader as a view's host class: the view's loop made for it
+// calls the reader's next directly and reads the current item's texts
+// inline, where a printer's host over the reader (FilterReader::host)
+// would cost a call through a function pointer for each of them.  Its
+// response is that printer's host, for a view that hands the response on
+// (the listing to the tables).
+class FilteredHost {
+public:
+    explicit FilteredHost(FilterReader *reader) : reader_(reader) {}
+
+    static constexpr bool can_cancel() { return true; }
+
+    int next(int *handle) const
+    {
+        *handle = 0;
+        return reader_->next(handle);
+    }
+    char *path(int, int *is_key) const
+    {
+        *is_key = reader_->current_.is_key;
+        return reader_->current_.path;
+    }
+    char *value(int, int) const { return reader_->current_.value; }
+    int type(int, int) const { return reader_->current_.type; }
+    // Whether the reader asks the host for the values' types.
+    bool has_types() const { return reader_->types_; }
+    const Response response() const { return reader_->host(); }
+
+private:
+    FilterReader *reader_;
+};
+
 // Runs `read(host)` with the host of `r`: each view's loop is made for
 // each kind of host, so the original host's calls stay direct calls.  With
-// a filter, the loop runs on a printer's host whose functions are a
-// FilterReader's over `r` (FilterReader::host): no view is made a third
-// time.  `types`: the view asks the values' types (the JSON view).
-template <class Host, class Read>
+// a filter, the loop runs on a FilterReader over `r` (or on the reader `r`
+// is already): with kOwnLoop, on a FilteredHost, the view's loop made for
+// it once more; else on the reader's printer's host (host()), so that a
+// view whose loop is not made a third time reads with no filter exactly
+// as it did (a third copy changes how the compiler inlines the other
+// two).  `types`: the view asks the values' types (the JSON view).
+template <class Host, bool kOwnLoop, class Read>
 void with_filter(const Response &r, bool types, Read read)
 {
     const Filter *filter = settings().filter;
+    if constexpr (kOwnLoop) {
+        if (FilterReader::reads(r)) {
+            read(FilteredHost(static_cast<FilterReader *>(r.ctx)));
+            return;
+        }
+    }
     if (filter && !FilterReader::reads(r)) {
         FilterReader reader(r, filter, types);
-        read(Host(reader.host()));
+        if constexpr (kOwnLoop)
+            read(FilteredHost(&reader));
+        else
+            read(Host(reader.host()));
     } else {
         read(Host(r));
     }
@@ -229,21 +319,24 @@ void with_filter(const Response &r, bool types, Read read)
 
 // `types`: the view asks a printer's host for the values' types (the
 // listing, for its lists of scalars), which the filter must then ask the
-// host for, as it holds them.
-template <class Read>
+// host for, as it holds them.  kOwnLoop: as with_filter's (the listing
+// and the tables).
+template <bool kOwnLoop = false, class Read>
 void with_host(const Response &r, Read read, bool types = false)
 {
     if (settings().filter || r.host)
-        with_filter<PrinterHost>(r, types && r.host && r.host->type, read);
+        with_filter<PrinterHost, kOwnLoop>(r, types && r.host && r.host->type, read);
     else
         read(ExportedHost(r.rsp));
 }
 
-// The same with one loop for both kinds of host (EitherHost).
+// The same with one loop for both kinds of host (EitherHost); the JSON
+// view's loop is not made for the filter's host class, as a third copy
+// would cost its no-filter loop an inlined step.
 template <class Read>
 void with_either_host(const Response &r, Read read)
 {
-    with_filter<EitherHost>(r, true, read);
+    with_filter<EitherHost, false>(r, true, read);
 }
 
 }  // namespace libcliprn

@@ -201,7 +201,9 @@ bool same_key(KeySources *sources, const DisplayedTokens &tokens, int k, const c
 // The level at which a key prefix ending at token `last_key_token` leaves
 // the stored nesting: the first level holding a token that differs from the prefix or
 // holding the prefix's last token; `levels` when the prefix runs past them.
-int find_diverging_level(const DisplayedTokens &tokens, const ListingState *ps, int last_key_token,
+// Inline in nest_key, its one caller, whatever the number of listing loops
+// made (the compiler stops inlining it when the filter's loop is made too).
+[[gnu::always_inline]] inline int find_diverging_level(const DisplayedTokens &tokens, const ListingState *ps, int last_key_token,
                          StateOwner owner, KeySources *sources)
 {
     if (last_key_token < 0)
@@ -1348,6 +1350,11 @@ void list_with_host(const Host &r, ModeFlags flags)
             list_response<kWhole, true>(r, flags);
             return;
         }
+    } else if constexpr (std::is_same_v<Host, FilteredHost>) {
+        if (r.has_types()) {
+            list_response<kWhole, true>(r, flags);
+            return;
+        }
     }
     list_response<kWhole, false>(r, flags);
 }
@@ -1356,7 +1363,7 @@ void list_with_host(const Host &r, ModeFlags flags)
 
 void show_plain(const Response &r, ModeFlags flags)
 {
-    with_host(
+    with_host<true>(
         r,
         [&](const auto &host) {
             if (whole_lines())

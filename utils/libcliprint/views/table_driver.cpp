@@ -314,8 +314,9 @@ public:
 
     // Out of memory it throws bad_alloc with the table as it was, less the
     // attribute's value.
-    // `serial` is the path's split (CachedTokens::serial).
-    void add(const CellSource &ie, uint64_t serial)
+    // `serial` is the path's split (CachedTokens::serial).  Inline in
+    // each host's loop, however many are made (the filter's is a third).
+    [[gnu::always_inline]] void add(const CellSource &ie, uint64_t serial)
     {
         if (ie.is_key)
             add_key(ie, serial);
@@ -799,7 +800,7 @@ template <TablePrint kPrint, class Host>
 void show_table(const Response &r)
 {
     HeldOutput out;  // each segment is written as it is printed
-    with_host(r, [&out](const auto &host) {
+    with_host<true>(r, [&out](const auto &host) {
         tabulate_response<TablePrint::kSegments>(host, &out);
     });
 }
@@ -817,7 +818,7 @@ void show_csv(const Response &r)
     if (!apart.was && apart.s.checks_apart)
         apart.s.messages = stderr;
     HeldOutput out;  // each table is written as it is printed
-    with_host(r, [&out](const auto &host) {
+    with_host<true>(r, [&out](const auto &host) {
         tabulate_response<TablePrint::kCsv>(host, &out);
     });
 }
