@@ -117,6 +117,10 @@ JsonDocument::Index JsonDocument::find_member(Index object, Index name, uint32_t
         // tells most of them without a scan.
         if ((o.names & name_bit(hash)) == 0)
             return kNone;
+        // A name looked up again is most often the object's last: the one
+        // a run of attributes goes down through (a/x, a/y, ...).
+        if (members_[o.last].name == name)
+            return o.last;
         for (Index m = o.first; m != kNone; m = members_[m].next)
             if (members_[m].name == name)
                 return m;
