@@ -8,9 +8,10 @@
  * entries' paths compare names by number.  A member is found by name
  * along its object's own members while the object has at most 32 (behind
  * a 64-bit set of their hash bits, which answers most lookups of a new
- * name at once), and through one hash table shared by all larger objects
- * (key: object and name), so an object of 100k names costs no more per
- * name than one of ten.  Arrays and member lists are linked through the
+ * name at once; a name met before is tried first as the last member, the
+ * one a run of paths goes down through), and through one hash table
+ * shared by all larger objects (key: object and name), so an object of
+ * 100k names costs no more per name than one of ten.  Arrays and member lists are linked through the
  * nodes: appending never moves or rescans anything.
  */
 #include "views/json_document.h"
