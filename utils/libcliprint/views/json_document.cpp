@@ -88,7 +88,10 @@ void JsonDocument::clear()
     new_object();  // the root, kRoot
 }
 
-JsonDocument::Index JsonDocument::new_value(Kind kind, std::string_view text)
+// Inlined, as are find_member and add_member: each runs once or twice an
+// attribute, and a call costs about as much as its body.
+[[gnu::always_inline]] inline JsonDocument::Index JsonDocument::new_value(Kind kind,
+                                                                          std::string_view text)
 {
     if (values_.size() >= kNone || text.size() > UINT32_MAX)
         throw std::length_error("JSON document too large");
@@ -110,7 +113,9 @@ void JsonDocument::append_element(Index array, Index element)
     append_to_chain(&a.first, &a.last, element, [&](Index i) -> Index & { return values_[i].next; });
 }
 
-JsonDocument::Index JsonDocument::find_member(Index object, Index name, uint32_t hash) const
+[[gnu::always_inline]] inline JsonDocument::Index JsonDocument::find_member(Index object,
+                                                                            Index name,
+                                                                            uint32_t hash) const
 {
     const Value &o = values_[object];
     if (o.count <= kScannedMembers) {
@@ -162,8 +167,10 @@ void JsonDocument::index_member(Index member)
     indexed_++;
 }
 
-JsonDocument::Index JsonDocument::add_member(Index object, Index name, uint32_t hash,
-                                             Index value)
+[[gnu::always_inline]] inline JsonDocument::Index JsonDocument::add_member(Index object,
+                                                                           Index name,
+                                                                           uint32_t hash,
+                                                                           Index value)
 {
     if (members_.size() >= kNone)
         throw std::length_error("JSON document too large");
@@ -190,7 +197,8 @@ JsonDocument::Index JsonDocument::add_member(Index object, Index name, uint32_t 
 
 // Gives `name` in `object` one more value: the member's first, or one more
 // element of the array it becomes.
-void JsonDocument::put(Index object, const JsonName &name, Index value)
+[[gnu::always_inline]] inline void JsonDocument::put(Index object, const JsonName &name,
+                                                     Index value)
 {
     uint32_t hash = member_hash(object, name.hash);
     Index m = find_member(object, name.id, hash);

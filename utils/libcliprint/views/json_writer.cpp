@@ -37,8 +37,11 @@ namespace {
 
 // ---- The walk ----
 
+// Inlined into the walk: a call a value costs about as much as a scalar's
+// dispatch.
 template <class Form>
-void JsonDocument::write_value(Index v, Form *form, std::vector<Frame> *open) const
+[[gnu::always_inline]] inline void JsonDocument::write_value(Index v, Form *form,
+                                                             std::vector<Frame> *open) const
 {
     const Value &value = values_[v];
     switch (value.kind) {
@@ -134,7 +137,7 @@ inline void JsonForm::element()
     out_.add_spaces(indent_);
 }
 
-inline void JsonForm::string(std::string_view text)
+[[gnu::always_inline]] inline void JsonForm::string(std::string_view text)
 {
     write_string(&out_, text);
 }
@@ -167,7 +170,7 @@ inline void LineForm::member(JsonDocument::Index name)
     out_.add(written.written, written.written_len - 1);
 }
 
-inline void LineForm::string(std::string_view text)
+[[gnu::always_inline]] inline void LineForm::string(std::string_view text)
 {
     write_string(&out_, text);
 }
