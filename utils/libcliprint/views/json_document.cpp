@@ -11,8 +11,9 @@
  * name at once; a name met before is tried first as the last member, the
  * one a run of paths goes down through), and through one hash table
  * shared by all larger objects (key: object and name), so an object of
- * 100k names costs no more per name than one of ten.  Arrays and member lists are linked through the
- * nodes: appending never moves or rescans anything.
+ * 100k names costs no more per name than one of ten.  Arrays and member
+ * lists are linked through the nodes: appending never moves or rescans
+ * anything.
  */
 #include "views/json_document.h"
 
