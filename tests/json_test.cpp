@@ -357,6 +357,15 @@ TEST_F(Json, StringsAndNames)
         EXPECT_EQ(json(Response().item("/show/a", "1").item("/show/v", c.bytes)),
                   "{\n  \"a\": \"1\",\n  \"v\": " + c.written + "\n}\n");
     }
+    // A member's indentation and name are composed in one piece of at most
+    // 1072 bytes: names that just fill it, just pass it, and pass the held
+    // output's 4 KiB.
+    for (size_t len : {1066, 1067, 5000}) {
+        SCOPED_TRACE(len);
+        std::string name(len, 'n');
+        EXPECT_EQ(json(Response().item("/show/a", "1").item("/show/" + name, "v")),
+                  "{\n  \"a\": \"1\",\n  \"" + name + "\": \"v\"\n}\n");
+    }
 }
 
 // Names are compared as they are written: two paths whose bytes differ

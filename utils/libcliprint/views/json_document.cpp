@@ -8,10 +8,12 @@
  * entries' paths compare names by number.  A member is found by name
  * along its object's own members while the object has at most 32 (behind
  * a 64-bit set of their hash bits, which answers most lookups of a new
- * name at once), and through one hash table shared by all larger objects
- * (key: object and name), so an object of 100k names costs no more per
- * name than one of ten.  Arrays and member lists are linked through the
- * nodes: appending never moves or rescans anything.
+ * name at once; a name met before is tried first as the last member, the
+ * one a run of paths goes down through), and through one hash table
+ * shared by all larger objects (key: object and name), so an object of
+ * 100k names costs no more per name than one of ten.  Arrays and member
+ * lists are linked through the nodes: appending never moves or rescans
+ * anything.
  */
 #include "views/json_document.h"
 
@@ -87,7 +89,10 @@ void JsonDocument::clear()
     new_object();  // the root, kRoot
 }
 
-JsonDocument::Index JsonDocument::new_value(Kind kind, std::string_view text)
+// Inlined, as are find_member and add_member: each runs once or twice an
+// attribute, and a call costs about as much as its body.
+[[gnu::always_inline]] inline JsonDocument::Index JsonDocument::new_value(Kind kind,
+                                                                          std::string_view text)
 {
     if (values_.size() >= kNone || text.size() > UINT32_MAX)
         throw std::length_error("JSON document too large");
@@ -109,7 +114,9 @@ void JsonDocument::append_element(Index array, Index element)
     append_to_chain(&a.first, &a.last, element, [&](Index i) -> Index & { return values_[i].next; });
 }
 
-JsonDocument::Index JsonDocument::find_member(Index object, Index name, uint32_t hash) const
+[[gnu::always_inline]] inline JsonDocument::Index JsonDocument::find_member(Index object,
+                                                                            Index name,
+                                                                            uint32_t hash) const
 {
     const Value &o = values_[object];
     if (o.count <= kScannedMembers) {
@@ -117,6 +124,10 @@ JsonDocument::Index JsonDocument::find_member(Index object, Index name, uint32_t
         // tells most of them without a scan.
         if ((o.names & name_bit(hash)) == 0)
             return kNone;
+        // A name looked up again is most often the object's last: the one
+        // a run of attributes goes down through (a/x, a/y, ...).
+        if (members_[o.last].name == name)
+            return o.last;
         for (Index m = o.first; m != kNone; m = members_[m].next)
             if (members_[m].name == name)
                 return m;
@@ -157,8 +168,10 @@ void JsonDocument::index_member(Index member)
     indexed_++;
 }
 
-JsonDocument::Index JsonDocument::add_member(Index object, Index name, uint32_t hash,
-                                             Index value)
+[[gnu::always_inline]] inline JsonDocument::Index JsonDocument::add_member(Index object,
+                                                                           Index name,
+                                                                           uint32_t hash,
+                                                                           Index value)
 {
     if (members_.size() >= kNone)
         throw std::length_error("JSON document too large");
@@ -185,7 +198,8 @@ JsonDocument::Index JsonDocument::add_member(Index object, Index name, uint32_t 
 
 // Gives `name` in `object` one more value: the member's first, or one more
 // element of the array it becomes.
-void JsonDocument::put(Index object, const JsonName &name, Index value)
+[[gnu::always_inline]] inline void JsonDocument::put(Index object, const JsonName &name,
+                                                     Index value)
 {
     uint32_t hash = member_hash(object, name.hash);
     Index m = find_member(object, name.id, hash);

@@ -95,19 +95,11 @@ template <class Sink>
     return true;
 }
 
-}  // namespace json_text_detail
-
-// A JSON string of exactly the bytes of `text`: escapes for the quote, the
-// backslash, the bytes below 0x20 and the characters json_escapes names,
-// other valid UTF-8 as it is, and U+FFFD for each maximal invalid subpart
-// of what is not.
+// write_string's way for a text with something to escape or replace.
+// Out of line: the plain texts' way stays small where it is inlined.
 template <class Sink>
-void write_string(Sink *out, std::string_view text)
+[[gnu::noinline]] void write_escaped_string(Sink *out, std::string_view text)
 {
-    using json_text_detail::kPlain;
-    // Most texts are plain, and written whole.
-    if (json_text_detail::write_plain_string(out, text))
-        return;
     out->add_char('"');
     size_t run = 0;  // start of the bytes not yet written
     // The plain bytes come in runs, and so do the characters written as
@@ -132,6 +124,20 @@ void write_string(Sink *out, std::string_view text)
                         [](unsigned char c) { return kPlain.plain[c]; });
     out->add(text.data() + run, text.size() - run);
     out->add_char('"');
+}
+
+}  // namespace json_text_detail
+
+// A JSON string of exactly the bytes of `text`: escapes for the quote, the
+// backslash, the bytes below 0x20 and the characters json_escapes names,
+// other valid UTF-8 as it is, and U+FFFD for each maximal invalid subpart
+// of what is not.  Most texts are plain, and written whole; inlined, as a
+// call costs about as much as a short plain text.
+template <class Sink>
+[[gnu::always_inline]] inline void write_string(Sink *out, std::string_view text)
+{
+    if (!json_text_detail::write_plain_string(out, text))
+        json_text_detail::write_escaped_string(out, text);
 }
 
 inline std::string written_name(std::string_view name)

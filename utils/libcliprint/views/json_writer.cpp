@@ -37,8 +37,11 @@ namespace {
 
 // ---- The walk ----
 
+// Inlined into the walk: a call a value costs about as much as a scalar's
+// dispatch.
 template <class Form>
-void JsonDocument::write_value(Index v, Form *form, std::vector<Frame> *open) const
+[[gnu::always_inline]] inline void JsonDocument::write_value(Index v, Form *form,
+                                                             std::vector<Frame> *open) const
 {
     const Value &value = values_[v];
     switch (value.kind) {
@@ -101,20 +104,40 @@ template <class Form>
 
 // ---- The JSON view's form ----
 
+// An item's line: the comma after the item before, the line break, then
+// the indentation, which member() writes with the name.
 inline void JsonForm::item(bool first, size_t depth)
 {
     if (!first)
         out_.add_char(',');
-    new_line(&out_, depth);
+    out_.add_line_break();
+    indent_ = kIndentStep * depth;
 }
 
+// The indentation and `"NAME": ` composed in one piece: one room check
+// for the two (the spaces are stored in 16-byte stores, which the reserve
+// has room for past them).
 inline void JsonForm::member(JsonDocument::Index name)
 {
     const JsonNames::Name &written = names_[name];
-    out_.add(written.written, written.written_len);
+    size_t n = indent_ + written.written_len;
+    if (indent_ > kSpaceRun || n > HeldOutput::kMaxReserve - 16) {
+        out_.add_spaces(indent_);
+        out_.add(written.written, written.written_len);
+        return;
+    }
+    char *at = out_.reserve(n);
+    store_spaces(at, indent_);
+    copy_bytes(at + indent_, written.written, written.written_len);
+    out_.commit(n);
 }
 
-inline void JsonForm::string(std::string_view text)
+inline void JsonForm::element()
+{
+    out_.add_spaces(indent_);
+}
+
+[[gnu::always_inline]] inline void JsonForm::string(std::string_view text)
 {
     write_string(&out_, text);
 }
@@ -147,7 +170,7 @@ inline void LineForm::member(JsonDocument::Index name)
     out_.add(written.written, written.written_len - 1);
 }
 
-inline void LineForm::string(std::string_view text)
+[[gnu::always_inline]] inline void LineForm::string(std::string_view text)
 {
     write_string(&out_, text);
 }

@@ -43,7 +43,7 @@ public:
     void start() {}
     inline void item(bool first, size_t depth);
     inline void member(JsonDocument::Index name);
-    void element() {}
+    inline void element();
     inline void string(std::string_view text);
     void literal(std::string_view text) { out_.add(text.data(), text.size()); }
     inline void open(const JsonDocument::Opening &o);
@@ -53,6 +53,7 @@ public:
 private:
     HeldOutput out_;
     const JsonNames &names_;
+    size_t indent_ = 0;  // of the item begun by item(): written with its name
 };
 
 // The same tree as one compact JSON object on one line: no spaces, no
