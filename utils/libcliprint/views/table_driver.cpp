@@ -116,6 +116,7 @@ public:
     // Counts the times the runs moved: the columns then need repoint.
     uint64_t moves() const { return moves_; }
 
+    bool has_heap_texts() const { return heap_ != nullptr; }
     bool on_heap(const GrowingColumn *col, int row) const
     {
         return heap_ && heap_[at(col, row)];
@@ -257,10 +258,11 @@ public:
     // Recounted once, before the table is printed.
     static void narrowed(GrowingColumn *col) { col->width_stale = true; }
 
-    // Empties the first `nrows` cells of `col` and drops every heap text.
+    // Drops the heap texts among the first `nrows` cells of `col` and
+    // empties the column; its run is made anew (null) for the next table.
     void clear(GrowingColumn *col, int nrows)
     {
-        if (col->cells) {
+        if (col->cells && store_.has_heap_texts()) {
             for (int row = 0; row < nrows; row++)
                 drop(col, row);
         }
