@@ -2,9 +2,13 @@
  * table_driver.cpp - prints a response as tables.
  *
  * Map:
+ *   - CellStore: the cells of every column and their lengths, a run of the
+ *     table's room for rows a column, in two arrays grown with realloc.
  *   - DriverCells: the cells of the driver's table, copies in a TextArena
  *     and the placeholder shared; a cell joined past its room moves to a
  *     heap text of its own.
+ *   - DroppedPaths: the paths dropped past the columns, each kept once.
+ *   - ColumnIndex: a wide whole table's columns by path.
  *   - TableBuilder: fills a table from the response's attributes (a key
  *     starts a row, a key with another path a new table), then prints it
  *     (table_layout.h).  It keeps the record's capacities (100 rows, 50
@@ -13,10 +17,11 @@
  *   - show_table, show_csv: the driver's loop over the response
  *     (intake.h).
  *
- * The driver's table is a GrowingColumn a column, each with room for as
- * many rows as the table has had: CLI_MAX_ROWS, or for a whole table a
- * room that doubles from one row as the table grows.  The columns and
- * their cells stay for the tables that follow.
+ * The driver's table is a GrowingColumn a column, each with a run of the
+ * CellStore for as many rows as the table has room for: CLI_MAX_ROWS, or
+ * for a whole table a room that doubles from one row as the table grows.
+ * The column records, the store and the texts' blocks stay for the
+ * tables that follow.
  * Out of memory the driver still reads the response to the end: a text
  * it could not copy prints as "-", a value it had no cell for is left
  * out, a table that can take no further row is printed and a fresh one
