@@ -121,7 +121,6 @@ public:
     // Counts the times the runs moved: the columns then need repoint.
     uint64_t moves() const { return moves_; }
 
-    bool has_heap_texts() const { return heap_ != nullptr; }
     bool on_heap(const GrowingColumn *col, int row) const
     {
         return heap_ && heap_[at(col, row)];
@@ -253,8 +252,10 @@ public:
                 std::free(grown);
                 grown = nullptr;
             }
-            if (grown)
+            if (grown) {
                 std::memcpy(grown, cell, len);
+                col->heap_texts = true;
+            }
         }
         if (!grown)
             record_failure(ENOMEM);
@@ -267,7 +268,7 @@ public:
     // empties the column; its run is made anew (null) for the next table.
     void clear(GrowingColumn *col, int nrows)
     {
-        if (col->cells && store_.has_heap_texts()) {
+        if (col->heap_texts) {
             for (int row = 0; row < nrows; row++)
                 drop(col, row);
         }

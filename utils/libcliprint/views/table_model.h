@@ -61,6 +61,7 @@ struct GrowingColumn {
     int width = 0;
     bool is_key = false;
     bool width_stale = false;  // a narrower text replaced one as wide as the column
+    bool heap_texts = false;   // some cell is a heap text of its own
 };
 
 template <class Column>
