@@ -57,12 +57,14 @@ namespace {
 enum class TablePrint { kSegments, kCsv };
 
 // The cells of the driver's table and their lengths: a run of `stride`
-// cells a column, column j's from j * stride, in two arrays grown with
-// realloc, which remaps a large block instead of copying it, so that
-// growing takes no second copy.  A whole table's room for rows doubles by
-// spreading the runs apart in place.  Which cells are heap texts of their
-// own is kept a byte a cell, once one is.  The arrays stay for the tables
-// that follow.
+// cells a column, column j's from j * stride, in two arrays.  A new
+// column's run is added with realloc, which remaps a large block instead
+// of copying it, so that a table of a million columns grows without a
+// second copy.  A whole table's room for rows doubles by spreading the
+// runs apart: in place within the arrays' room, else each run copied once
+// to its place in new arrays.  Which cells are heap texts of their own is
+// kept a byte a cell, once one is.  The arrays stay for the tables that
+// follow.
 class CellStore {
 public:
     CellStore() = default;
@@ -94,18 +96,46 @@ public:
 
     // Spreads the runs of the first `ncols` columns `stride` cells apart
     // (more than now), the new cells null; false, nothing changed, when
-    // out of memory.  The runs move: see repoint.
+    // out of memory.  Within the room the runs move apart in place; past
+    // it each is copied once, to its place in new arrays.  The runs move:
+    // see repoint.
     bool spread(int ncols, int stride)
     {
         auto wider = static_cast<size_t>(stride);
-        if (!hold(static_cast<size_t>(ncols) * wider))
-            return false;
-        for (size_t j = static_cast<size_t>(ncols); j-- > 0;) {
-            spread_run(cells_, j, wider, static_cast<char *>(nullptr));
-            spread_run(lengths_, j, wider, uint32_t{0});
-            if (heap_)
-                spread_run(heap_, j, wider, uint8_t{0});
+        auto n = static_cast<size_t>(ncols);
+        if (n * wider <= room_) {
+            for (size_t j = n; j-- > 0;) {
+                move_run(cells_, cells_, j, wider, static_cast<char *>(nullptr));
+                move_run(lengths_, lengths_, j, wider, uint32_t{0});
+                if (heap_)
+                    move_run(heap_, heap_, j, wider, uint8_t{0});
+            }
+            stride_ = wider;
+            return true;
         }
+        size_t room = std::max(n * wider, 2 * room_);
+        auto *cells = static_cast<char **>(std::malloc(room * sizeof(char *)));
+        auto *lengths = static_cast<uint32_t *>(std::malloc(room * sizeof(uint32_t)));
+        auto *heap = heap_ ? static_cast<uint8_t *>(std::malloc(room)) : nullptr;
+        if (!cells || !lengths || (heap_ && !heap)) {
+            std::free(cells);
+            std::free(lengths);
+            std::free(heap);
+            return false;
+        }
+        for (size_t j = 0; j < n; j++) {
+            move_run(cells_, cells, j, wider, static_cast<char *>(nullptr));
+            move_run(lengths_, lengths, j, wider, uint32_t{0});
+            if (heap_)
+                move_run(heap_, heap, j, wider, uint8_t{0});
+        }
+        if (heap_)
+            std::fill(heap + n * wider, heap + room, uint8_t{0});
+        replace(&cells_, cells);
+        replace(&lengths_, lengths);
+        if (heap_)
+            replace(&heap_, heap);
+        room_ = room;
         stride_ = wider;
         return true;
     }
@@ -150,12 +180,21 @@ private:
         col->lengths = lengths_ + static_cast<size_t>(j) * stride_;
     }
 
-    // Moves run `j` from j * stride_ to j * wider, the cells past it `empty`.
+    // Moves run `j` from j * stride_ in `from` to j * wider in `to` (the
+    // same array, or new ones), the cells past it `empty`.
     template <class T>
-    void spread_run(T *run, size_t j, size_t wider, T empty) const
+    void move_run(const T *from, T *to, size_t j, size_t wider, T empty) const
     {
-        std::memmove(run + j * wider, run + j * stride_, stride_ * sizeof(T));
-        std::fill(run + j * wider + stride_, run + (j + 1) * wider, empty);
+        std::memmove(to + j * wider, from + j * stride_, stride_ * sizeof(T));
+        std::fill(to + j * wider + stride_, to + (j + 1) * wider, empty);
+    }
+
+    template <class T>
+    void replace(T **array, T *by)
+    {
+        std::free(*array);
+        *array = by;
+        moves_++;
     }
 
     // Room for at least `n` cells in every array, doubling.
