@@ -9,9 +9,14 @@
                                   cost that runs away, on any machine)
   large_input.py CLIPRN members   an object of 10,000,000 members (258 MB):
                                   the listing within 3 times the
-                                  document's size, the tables within 5
-                                  times (the library's table driver keeps
-                                  every path it drops), each within 60 s
+                                  document's size; the tables, one whole
+                                  table of 10,000,000 columns, within 3
+                                  times plus 100 bytes a member (the
+                                  table driver keeps a column's record,
+                                  its cell, its index slot and copies of
+                                  its heading, path and value: some 75
+                                  bytes a column beyond the listing's
+                                  cost); each within 60 s
 
 Peak memory is measured by GNU time (%M).  Prints every figure.
 """
@@ -70,9 +75,10 @@ def main():
                 docs.append((path, 64 << 20, 64 << 20, 20))
         else:
             path = os.path.join(scratch, "members.json")
-            members(10_000_000, path)
+            count = 10_000_000
+            members(count, path)
             size = os.path.getsize(path)
-            docs.append((path, 3 * size, 5 * size, 60))
+            docs.append((path, 3 * size, 3 * size + 100 * count, 60))
         for path, listing_limit, table_limit, seconds_limit in docs:
             for args, limit in (([], listing_limit), (["-t"], table_limit)):
                 seconds, peak = run(cliprn, args, path)

@@ -43,7 +43,7 @@ struct HeapCells {
             record_failure(ENOMEM);
         return grown;
     }
-    void narrowed(table_col *col) { recount_width(col); }
+    void narrowed(table_col *col) { recount_width(col, CLI_MAX_ROWS); }
     static size_t length_of(const table_col *col, int row) { return std::strlen(col->cells[row]); }
     static void set_length(table_col *, int, size_t) {}
 };

@@ -2,9 +2,13 @@
  * table_driver.cpp - prints a response as tables.
  *
  * Map:
+ *   - CellStore: the cells of every column and their lengths, a run of the
+ *     table's room for rows a column, in two arrays grown with realloc.
  *   - DriverCells: the cells of the driver's table, copies in a TextArena
  *     and the placeholder shared; a cell joined past its room moves to a
  *     heap text of its own.
+ *   - DroppedPaths: the paths dropped past the columns, each kept once.
+ *   - ColumnIndex: a wide whole table's columns by path.
  *   - TableBuilder: fills a table from the response's attributes (a key
  *     starts a row, a key with another path a new table), then prints it
  *     (table_layout.h).  It keeps the record's capacities (100 rows, 50
@@ -13,10 +17,11 @@
  *   - show_table, show_csv: the driver's loop over the response
  *     (intake.h).
  *
- * The driver's table is a GrowingColumn a column, each with room for as
- * many rows as the table has had: CLI_MAX_ROWS, or for a whole table a
- * room that doubles from one row as the table grows.  The columns and
- * their cells stay for the tables that follow.
+ * The driver's table is a GrowingColumn a column, each with a run of the
+ * CellStore for as many rows as the table has room for: CLI_MAX_ROWS, or
+ * for a whole table a room that doubles from one row as the table grows.
+ * The column records, the store and the texts' blocks stay for the
+ * tables that follow.
  * Out of memory the driver still reads the response to the end: a text
  * it could not copy prints as "-", a value it had no cell for is left
  * out, a table that can take no further row is printed and a fresh one
@@ -41,7 +46,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace libcliprn {
@@ -52,10 +56,188 @@ namespace {
 // what only CSV needs.
 enum class TablePrint { kSegments, kCsv };
 
+// The cells of the driver's table and their lengths: a run of `stride`
+// cells a column, column j's from j * stride, in two arrays.  A new
+// column's run is added with realloc, which remaps a large block instead
+// of copying it, so that a table of a million columns grows without a
+// second copy.  A whole table's room for rows doubles by spreading the
+// runs apart: in place within the arrays' room, else each run copied once
+// to its place in new arrays.  Which cells are heap texts of their own is
+// kept a byte a cell, once one is.  The arrays stay for the tables that
+// follow.
+class CellStore {
+public:
+    CellStore() = default;
+    CellStore(const CellStore &) = delete;
+    CellStore &operator=(const CellStore &) = delete;
+    ~CellStore()
+    {
+        std::free(cells_);
+        std::free(lengths_);
+        std::free(heap_);
+    }
+
+    // Runs `stride` cells apart from now on: an empty table.
+    void restart(int stride) { stride_ = static_cast<size_t>(stride); }
+
+    // Gives `col`, column `j`, its run, every cell null; false when out of
+    // memory.  The runs may move: see repoint.
+    bool add_run(GrowingColumn *col, int j)
+    {
+        size_t first = static_cast<size_t>(j) * stride_;
+        if (!hold(first + stride_))
+            return false;
+        std::fill_n(cells_ + first, stride_, nullptr);
+        if (heap_)
+            std::fill_n(heap_ + first, stride_, uint8_t{0});
+        point(col, j);
+        return true;
+    }
+
+    // Spreads the runs of the first `ncols` columns `stride` cells apart
+    // (more than now), the new cells null; false, nothing changed, when
+    // out of memory.  Within the room the runs move apart in place; past
+    // it each is copied once, to its place in new arrays.  The runs move:
+    // see repoint.
+    bool spread(int ncols, int stride)
+    {
+        auto wider = static_cast<size_t>(stride);
+        auto n = static_cast<size_t>(ncols);
+        if (n * wider <= room_) {
+            for (size_t j = n; j-- > 0;) {
+                move_run(cells_, cells_, j, wider, static_cast<char *>(nullptr));
+                move_run(lengths_, lengths_, j, wider, uint32_t{0});
+                if (heap_)
+                    move_run(heap_, heap_, j, wider, uint8_t{0});
+            }
+            stride_ = wider;
+            return true;
+        }
+        size_t room = std::max(n * wider, 2 * room_);
+        auto *cells = static_cast<char **>(std::malloc(room * sizeof(char *)));
+        auto *lengths = static_cast<uint32_t *>(std::malloc(room * sizeof(uint32_t)));
+        auto *heap = heap_ ? static_cast<uint8_t *>(std::malloc(room)) : nullptr;
+        if (!cells || !lengths || (heap_ && !heap)) {
+            std::free(cells);
+            std::free(lengths);
+            std::free(heap);
+            return false;
+        }
+        for (size_t j = 0; j < n; j++) {
+            move_run(cells_, cells, j, wider, static_cast<char *>(nullptr));
+            move_run(lengths_, lengths, j, wider, uint32_t{0});
+            if (heap_)
+                move_run(heap_, heap, j, wider, uint8_t{0});
+        }
+        if (heap_)
+            std::fill(heap + n * wider, heap + room, uint8_t{0});
+        replace(&cells_, cells);
+        replace(&lengths_, lengths);
+        if (heap_)
+            replace(&heap_, heap);
+        room_ = room;
+        stride_ = wider;
+        return true;
+    }
+
+    // Points each of the first `ncols` columns that has cells at its run.
+    void repoint(GrowingColumn *cols, int ncols) const
+    {
+        for (int j = 0; j < ncols; j++)
+            if (cols[j].cells)
+                point(&cols[j], j);
+    }
+
+    // Counts the times the runs moved: the columns then need repoint.
+    uint64_t moves() const { return moves_; }
+
+    bool on_heap(const GrowingColumn *col, int row) const
+    {
+        return heap_ && heap_[at(col, row)];
+    }
+    // Marks the cell a heap text; false when out of memory for the marks.
+    bool mark_heap(const GrowingColumn *col, int row)
+    {
+        if (!heap_) {
+            heap_ = static_cast<uint8_t *>(std::calloc(room_, 1));
+            if (!heap_)
+                return false;
+        }
+        heap_[at(col, row)] = 1;
+        return true;
+    }
+    void unmark_heap(const GrowingColumn *col, int row) { heap_[at(col, row)] = 0; }
+
+private:
+    size_t at(const GrowingColumn *col, int row) const
+    {
+        return static_cast<size_t>(col->cells + row - cells_);
+    }
+
+    void point(GrowingColumn *col, int j) const
+    {
+        col->cells = cells_ + static_cast<size_t>(j) * stride_;
+        col->lengths = lengths_ + static_cast<size_t>(j) * stride_;
+    }
+
+    // Moves run `j` from j * stride_ in `from` to j * wider in `to` (the
+    // same array, or new ones), the cells past it `empty`.
+    template <class T>
+    void move_run(const T *from, T *to, size_t j, size_t wider, T empty) const
+    {
+        std::memmove(to + j * wider, from + j * stride_, stride_ * sizeof(T));
+        std::fill(to + j * wider + stride_, to + (j + 1) * wider, empty);
+    }
+
+    template <class T>
+    void replace(T **array, T *by)
+    {
+        std::free(*array);
+        *array = by;
+        moves_++;
+    }
+
+    // Room for at least `n` cells in every array, doubling.
+    bool hold(size_t n)
+    {
+        if (n <= room_)
+            return true;
+        size_t room = std::max({n, 2 * room_, size_t{64}});
+        if (!grow_array(&cells_, room) || !grow_array(&lengths_, room))
+            return false;
+        if (heap_) {
+            if (!grow_array(&heap_, room))
+                return false;
+            std::fill(heap_ + room_, heap_ + room, uint8_t{0});
+        }
+        room_ = room;
+        return true;
+    }
+
+    template <class T>
+    bool grow_array(T **array, size_t room)
+    {
+        auto *grown = static_cast<T *>(std::realloc(*array, room * sizeof(T)));
+        if (!grown)
+            return false;
+        moves_ += grown != *array;
+        *array = grown;
+        return true;
+    }
+
+    char **cells_ = nullptr;
+    uint32_t *lengths_ = nullptr;
+    uint8_t *heap_ = nullptr;  // null until a cell is a heap text
+    size_t room_ = 0;          // of each array (an array grown alone has more)
+    size_t stride_ = 0;
+    uint64_t moves_ = 0;
+};
+
 // The cells of the driver's own table: copies in a TextArena and the
-// placeholder shared, none released on its own.  A cell joined past its
-// room moves to a heap text of its own (grown with realloc from then on,
-// as a record's cell would), released when the table is cleared.
+// placeholder shared, none released on its own, in the table's CellStore.
+// A cell joined past its room moves to a heap text of its own (grown with
+// realloc from then on, as a record's cell would), released when the
+// table is cleared.
 template <TablePrint kPrint>
 class DriverCells {
 public:
@@ -89,28 +271,29 @@ public:
     }
     static size_t length_of(const GrowingColumn *col, int row)
     {
-        uint32_t len = col->lengths[static_cast<size_t>(row)];
+        uint32_t len = col->lengths[row];
         return len != GrowingColumn::kLongCell ? len : std::strlen(col->cells[row]);
     }
     static void set_length(GrowingColumn *col, int row, size_t len)
     {
-        col->lengths[static_cast<size_t>(row)] =
+        col->lengths[row] =
             len < GrowingColumn::kLongCell ? static_cast<uint32_t>(len) : GrowingColumn::kLongCell;
     }
     char *grow(GrowingColumn *col, int row, size_t len, size_t size)
     {
         char *cell = col->cells[row];
         char *grown = nullptr;
-        if (on_heap(col, row)) {
+        if (store_.on_heap(col, row)) {
             grown = static_cast<char *>(std::realloc(cell, size));
         } else {
-            auto at = static_cast<size_t>(row);
-            if (col->on_heap.size() <= at)
-                col->on_heap.resize(col->cells.size());  // may throw: nothing changed yet
             grown = static_cast<char *>(std::malloc(size));
+            if (grown && !store_.mark_heap(col, row)) {
+                std::free(grown);
+                grown = nullptr;
+            }
             if (grown) {
                 std::memcpy(grown, cell, len);
-                col->on_heap[at] = true;
+                col->heap_texts = true;
             }
         }
         if (!grown)
@@ -120,35 +303,28 @@ public:
     // Recounted once, before the table is printed.
     static void narrowed(GrowingColumn *col) { col->width_stale = true; }
 
-    // Empties the first `nrows` cells of `col` and drops every heap text.
-    static void clear(GrowingColumn *col, int nrows)
+    // Drops the heap texts among the first `nrows` cells of `col` and
+    // empties the column; its run is made anew (null) for the next table.
+    void clear(GrowingColumn *col, int nrows)
     {
-        col->header = nullptr;
-        col->path = nullptr;
-        col->is_key = 0;
-        col->width = 0;
-        col->width_stale = false;
-        col->path_serial = 0;
-        int held = std::min(nrows, static_cast<int>(col->cells.size()));
-        for (int row = 0; row < held; row++)
-            drop(col, row);
+        if (col->heap_texts) {
+            for (int row = 0; row < nrows; row++)
+                drop(col, row);
+        }
+        *col = GrowingColumn{};
     }
 
     // Every copy made is dropped; the arena's blocks stay for the next table.
     void reset() { arena_.reset(); }
 
-private:
-    static bool on_heap(const GrowingColumn *col, int row)
-    {
-        auto at = static_cast<size_t>(row);
-        return at < col->on_heap.size() && col->on_heap[at];
-    }
+    CellStore &store() { return store_; }
 
-    static void drop(GrowingColumn *col, int row)
+private:
+    void drop(GrowingColumn *col, int row)
     {
-        if (on_heap(col, row)) {
+        if (store_.on_heap(col, row)) {
             std::free(col->cells[row]);
-            col->on_heap[static_cast<size_t>(row)] = false;
+            store_.unmark_heap(col, row);
         }
         col->cells[row] = nullptr;
     }
@@ -157,6 +333,78 @@ private:
 
     // The texts of one table, in blocks that serve table after table.
     TextArena arena_{kArenaBlock, kArenaBlock, kArenaBlock};
+    CellStore store_;
+};
+
+// A whole table's columns by path, once it has more than the record
+// holds (a table within the record's capacity is searched faster along
+// its columns): open addressing of column numbers, at most three quarters
+// full, found by a hash of the path and compared whole, so that a column
+// costs 5 to 11 bytes here.
+class ColumnIndex {
+public:
+    // The column of the `ncols` at `cols` whose path is `path`, or -1.
+    int find(std::string_view path, const GrowingColumn *cols) const
+    {
+        if (count_ == 0)
+            return -1;
+        size_t mask = slots_.size() - 1;
+        for (size_t i = slot_of(path); slots_[i] != kFree; i = (i + 1) & mask) {
+            if (path == cols[slots_[i]].path)
+                return static_cast<int>(slots_[i]);
+        }
+        return -1;
+    }
+
+    // Adds column `j`, whose path no column before has.  Throws bad_alloc,
+    // the columns added before still found.
+    void add(int j, const GrowingColumn *cols)
+    {
+        if (4 * (count_ + 1) > 3 * slots_.size())
+            rehash(slots_.empty() ? 1024 : 2 * slots_.size(), cols);
+        place(slot_of(cols[j].path), static_cast<uint32_t>(j));
+        count_++;
+    }
+
+    void clear()
+    {
+        if (count_ == 0)
+            return;
+        std::fill(slots_.begin(), slots_.end(), kFree);
+        count_ = 0;
+    }
+
+private:
+    static constexpr uint32_t kFree = UINT32_MAX;
+
+    size_t slot_of(std::string_view path) const
+    {
+        return static_cast<size_t>(path_hash(path.data(), path.size()) >> shift_);
+    }
+
+    void place(size_t i, uint32_t j)
+    {
+        size_t mask = slots_.size() - 1;
+        while (slots_[i] != kFree)
+            i = (i + 1) & mask;
+        slots_[i] = j;
+    }
+
+    void rehash(size_t slots, const GrowingColumn *cols)
+    {
+        std::vector<uint32_t> old(slots, kFree);
+        old.swap(slots_);
+        shift_ = 64;
+        for (size_t n = slots; n > 1; n /= 2)
+            shift_--;
+        for (uint32_t j : old)
+            if (j != kFree)
+                place(slot_of(cols[j].path), j);
+    }
+
+    std::vector<uint32_t> slots_;  // column numbers, a power of 2 of them
+    size_t count_ = 0;
+    int shift_ = 64;  // a hash's top bits name its slot
 };
 
 // The paths a table dropped past its columns, each kept once so that its
@@ -310,7 +558,11 @@ public:
     TableBuilder(bool whole, HeldOutput *out) : whole_(whole || kCsv), out_(out) {}
     TableBuilder(const TableBuilder &) = delete;
     TableBuilder &operator=(const TableBuilder &) = delete;
-    ~TableBuilder() { clear(); }
+    ~TableBuilder()
+    {
+        clear();
+        std::free(cols_);
+    }
 
     // Out of memory it throws bad_alloc with the table as it was, less the
     // attribute's value.
@@ -332,33 +584,38 @@ public:
         const Settings &s = settings();
         if (ncols_ > 0)
             remember_matched_names(s);
-        try {
-            choose_columns(cols_.data(), ncols_, s.table_columns, &chosen_);
-        } catch (const std::bad_alloc &) {
-            // Every column then, in the room add_column kept for them.
-            record_failure(ENOMEM);
-            choose_columns(cols_.data(), ncols_, nullptr, &chosen_);
+        every_column_ = !s.table_columns;
+        if (!every_column_) {
+            try {
+                choose_columns(cols_, ncols_, s.table_columns, &chosen_);
+            } catch (const std::bad_alloc &) {
+                record_failure(ENOMEM);  // every column then
+                every_column_ = true;
+            }
         }
-        printed_cols_.clear();
-        for (const GrowingColumn *col : chosen_)
-            printed_cols_.push_back(laid_column(*col));  // within the room kept
         try {
-            sort_rows(cols_.data(), ncols_, nrows_, s.table_sort, s.table_sort_descending,
+            sort_rows(cols_, ncols_, nrows_, held_rows(), s.table_sort, s.table_sort_descending,
                       &printed_rows_);
         } catch (const std::bad_alloc &) {
             record_failure(ENOMEM);  // the rows in response order then
             printed_rows_.clear();
         }
-        widths_.resize(printed_cols_.size());  // within the room kept
-        LaidTable table{};
-        table.cols = printed_cols_.data();
-        table.ncols = static_cast<int>(printed_cols_.size());
-        table.rows = printed_rows_.empty() ? nullptr : printed_rows_.data();
-        table.nrows = nrows_;
-        if constexpr (kCsv)
+        const int *rows = printed_rows_.empty() ? nullptr : printed_rows_.data();
+        if constexpr (kCsv) {
+            printed_cols_.clear();
+            for (int k = 0; k < printed_count(); k++)
+                printed_cols_.push_back(printed_column(k));  // within the room add_column kept
+            LaidTable table{};
+            table.cols = printed_cols_.data();
+            table.ncols = static_cast<int>(printed_cols_.size());
+            table.rows = rows;
+            table.nrows = nrows_;
             print_csv(table, out_);
-        else
-            print_columns(table, s.key_columns, widths_.data(), out_);
+        } else {
+            ColumnSource table{&TableBuilder::printed_column_of, this, printed_count(), rows,
+                               nrows_};
+            print_columns(table, s.key_columns, window_.data(), widths_.data(), out_);
+        }
     }
 
     // One note for each name of the chosen columns (each once) and the
@@ -396,14 +653,15 @@ public:
 
 private:
     // Back to an empty table.  Only what the driver filled is cleared;
-    // the columns and their room stay for the next table.
+    // the column records and the cell store stay for the next table.
     void clear()
     {
+        int held = held_rows();
         for (int j = 0; j < ncols_; j++)
-            Cells::clear(&cols_[static_cast<size_t>(j)], nrows_);
+            cells_.clear(&column(j), held);
         dropped_.clear();
         remembers_drops_ = true;
-        column_of_path_.clear();
+        index_.clear();
         indexed_ = false;
         cells_.reset();
         ncols_ = 0;
@@ -413,7 +671,25 @@ private:
         last_join_ = LastJoin{};
     }
 
-    GrowingColumn &column(int j) { return cols_[static_cast<size_t>(j)]; }
+    GrowingColumn &column(int j) { return cols_[j]; }
+
+    // The rows that have cells: all, unless memory ran out for more room.
+    int held_rows() const { return std::min(nrows_, row_room_); }
+
+    // The columns printed, in printing order: every column, or those chosen.
+    int printed_count() const
+    {
+        return every_column_ ? ncols_ : static_cast<int>(chosen_.size());
+    }
+    LaidColumn printed_column(int k) const
+    {
+        const GrowingColumn &col = every_column_ ? cols_[k] : *chosen_[static_cast<size_t>(k)];
+        return laid_column(col, row_room_);
+    }
+    static LaidColumn printed_column_of(const void *table, int k)
+    {
+        return static_cast<const TableBuilder *>(table)->printed_column(k);
+    }
 
     void add_key(const CellSource &ie, uint64_t serial)
     {
@@ -451,25 +727,17 @@ private:
     // for the cells of some column of this table.
     bool has_cell(const GrowingColumn &col, int row) const
     {
-        return !short_of_cells_ || static_cast<size_t>(row) < col.cells.size();
+        return !short_of_cells_ || (col.cells && row < row_room_);
     }
 
-    // Gives `col` cells for the table's room of rows; false, the loss
-    // recorded, when out of memory.
-    bool give_cells(GrowingColumn *col)
+    // After the cell store may have moved its arrays (a new column's run):
+    // the columns follow.
+    void follow_cell_store()
     {
-        auto room = static_cast<size_t>(row_room_);
-        if (col->cells.size() >= room)
-            return true;
-        try {
-            col->lengths.resize(room);  // first: a cell always has its length
-            col->cells.resize(room);
-            return true;
-        } catch (const std::bad_alloc &) {
-            record_failure(ENOMEM);
-            short_of_cells_ = true;
-            return false;
-        }
+        if (cells_.store().moves() == store_moves_)
+            return;
+        cells_.store().repoint(cols_, ncols_);
+        store_moves_ = cells_.store().moves();
     }
 
     // A key with column 0's path begins a new row, as update_table_col
@@ -478,13 +746,21 @@ private:
     // and a placeholder made now would only be dropped again.
     // fill_empty_cells() gives the cells still empty theirs, and widens
     // their columns to it, before the table is printed.  A whole table
-    // full to its room doubles it.
+    // full to its room doubles it; out of memory for that, the rows past
+    // the room have no cells (the loss recorded).
     void start_row(const CellSource &ie)
     {
         if (nrows_ == row_room_) {
-            row_room_ *= 2;
-            for (int j = 0; j < ncols_; j++)
-                give_cells(&column(j));
+            // The runs move apart: every column follows.
+            bool spread = cells_.store().spread(ncols_, 2 * row_room_);
+            cells_.store().repoint(cols_, ncols_);
+            store_moves_ = cells_.store().moves();
+            if (spread) {
+                row_room_ *= 2;
+            } else {
+                record_failure(ENOMEM);
+                short_of_cells_ = true;
+            }
         }
         if (has_cell(column(0), nrows_))
             join_cell(cells_, &column(0), nrows_, ie.value, ie.value_len);
@@ -495,15 +771,19 @@ private:
 
     void fill_empty_cells()
     {
+        int held = held_rows();
         for (int j = 0; j < ncols_; j++) {
             GrowingColumn *col = &column(j);
+            if (!col->cells) {
+                widen_to(col, kPlaceholderMeasure);  // every row prints it
+                continue;
+            }
             if (col->width_stale) {
-                recount_width(col);
+                recount_width(col, held);
                 col->width_stale = false;
             }
-            int held = std::min(nrows_, static_cast<int>(col->cells.size()));
             for (int row = 0; row < held; row++)
-                if (!col->cells[static_cast<size_t>(row)])
+                if (!col->cells[row])
                     set_placeholder(cells_, col, row);
             if (held < nrows_)
                 widen_to(col, kPlaceholderMeasure);  // the rows without a cell
@@ -573,36 +853,58 @@ private:
     // made at all.
     void add_column(const CellSource &ie, uint64_t serial, int row)
     {
-        if (cols_.empty())
-            cols_.reserve(CLI_MAX_COLS);  // the record's columns, had at once
-        if (static_cast<size_t>(ncols_) == cols_.size())
-            cols_.emplace_back();
-        if (printed_cols_.capacity() < cols_.size()) {
-            // Printing every column then needs no allocation.
-            chosen_.reserve(cols_.capacity());
-            printed_cols_.reserve(cols_.capacity());
-            widths_.reserve(cols_.capacity());
+        hold_columns(static_cast<size_t>(ncols_) + 1);
+        if constexpr (kCsv) {
+            if (printed_cols_.capacity() < cols_room_)
+                printed_cols_.reserve(cols_room_);  // printing every column then allocates nothing
+        } else if (window_.empty()) {
+            widths_.resize(kWindowColumns);  // first: the window is made last
+            window_.resize(kWindowColumns);
         }
-        // The record's rows at once; a whole table's room grows from one
-        // row, so that a table of many columns and few rows stays small.
-        row_room_ = std::max(row_room_, whole_ ? 1 : CLI_MAX_ROWS);
+        if (ncols_ == 0) {
+            // The record's rows at once; a whole table's room grows from
+            // one row, so that a table of many columns and few rows stays
+            // small.
+            row_room_ = whole_ ? 1 : CLI_MAX_ROWS;
+            cells_.store().restart(row_room_);
+        }
         GrowingColumn *col = &column(ncols_);
+        *col = GrowingColumn{};
+        bool has_run = row < row_room_ && cells_.store().add_run(col, ncols_);
+        follow_cell_store();
         ncols_++;
-        if (give_cells(col)) {
-            fill_new_column(cells_, col, nrows_, ie, row);
+        if (has_run) {
+            fill_new_column(cells_, col, held_rows(), ie, row);
         } else {
+            record_failure(ENOMEM);
+            short_of_cells_ = true;
             name_column(cells_, col, ie);
             col->width = width_of(text_measure(col->header));
         }
         if (!col->path) {
             // A column without its path would not be found again: the
             // value is lost instead, and the path's next value tries anew.
-            Cells::clear(col, std::max(nrows_, row + 1));
+            cells_.clear(col, std::min(std::max(nrows_, row + 1), row_room_));
             ncols_--;
             return;
         }
         col->path_serial = serial;
         index_column(ncols_ - 1);
+    }
+
+    // Room for `n` column records, doubling, with realloc (a record is
+    // plain data): a table of a million columns grows without a second
+    // copy of its records.  Throws bad_alloc, the records as they were.
+    void hold_columns(size_t n)
+    {
+        if (n <= cols_room_)
+            return;
+        size_t room = std::max(n, cols_room_ == 0 ? size_t{CLI_MAX_COLS} : 2 * cols_room_);
+        auto *grown = static_cast<GrowingColumn *>(std::realloc(cols_, room * sizeof *cols_));
+        if (!grown)
+            throw std::bad_alloc();
+        cols_ = grown;
+        cols_room_ = room;
     }
 
     // The column whose path is `path`, or -1.  The driver adds a column only
@@ -620,11 +922,11 @@ private:
         if (last >= 0 && last < ncols_ && has_path(last, path, serial))
             return last;
         if (indexed_) {
-            auto found = column_of_path_.find(std::string_view(path));
-            if (found == column_of_path_.end())
+            int found = index_.find(path, cols_);
+            if (found < 0)
                 return -1;
-            column(found->second).path_serial = serial;
-            return matched(found->second);
+            column(found).path_serial = serial;
+            return matched(found);
         }
         for (int j = (hint + 1) % ncols_; j != hint; j = (j + 1) % ncols_)
             if (has_path(j, path, serial))
@@ -649,14 +951,14 @@ private:
         try {
             if (!indexed_) {
                 for (int k = 0; k < j; k++)
-                    column_of_path_.emplace(column(k).path, k);
+                    index_.add(k, cols_);
                 indexed_ = true;
             }
-            column_of_path_.emplace(column(j).path, j);
+            index_.add(j, cols_);
         } catch (const std::bad_alloc &) {
             // The output stays the same, but the call ran out of memory.
             record_failure(ENOMEM);
-            column_of_path_.clear();
+            index_.clear();
             indexed_ = false;
         }
     }
@@ -723,24 +1025,30 @@ private:
 
     const bool whole_;  // CLI_TABLE_WHOLE, or CSV: no capacity of rows or columns
     HeldOutput *out_;   // the tables' output
-    std::vector<GrowingColumn> cols_;  // ncols_ in use; the others kept for later tables
+    GrowingColumn *cols_ = nullptr;  // ncols_ in use, of cols_room_
+    size_t cols_room_ = 0;
     int ncols_ = 0;
     int nrows_ = 0;
-    int row_room_ = 0;  // the cells every column in use has (0 before the first column)
-    bool short_of_cells_ = false;  // some column has fewer cells than row_room_
+    int row_room_ = 0;  // the cells every column's run has (0 before the first column)
+    bool short_of_cells_ = false;  // some row or column has no cells
     Cells cells_;
+    uint64_t store_moves_ = 0;  // the cell store's moves the columns follow
     DroppedPaths dropped_;  // past the limit, not chosen
     // A whole table's columns by path, once it has more than kIndexedFrom.
     static constexpr int kIndexedFrom = CLI_MAX_COLS;
-    std::unordered_map<std::string_view, int> column_of_path_;
+    ColumnIndex index_;
     bool indexed_ = false;
     bool remembers_drops_ = true;  // every path dropped is in dropped_
     LastJoin last_join_;
     int next_column_ = 0;
-    // The table as printed, kept for the tables that follow.
+    // The table as printed, kept for the tables that follow: the columns
+    // chosen (unless every one is printed), the rows sorted, and the room
+    // a segment's window of columns is laid out in (CSV: every column).
+    bool every_column_ = true;
     std::vector<const GrowingColumn *> chosen_;
     std::vector<LaidColumn> printed_cols_;
     std::vector<int> printed_rows_;  // empty: in response order
+    std::vector<LaidColumn> window_;
     std::vector<int> widths_;
     // The names of the chosen columns and the sort that a table of the
     // call had a column for, and whether the call printed a table.

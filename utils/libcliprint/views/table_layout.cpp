@@ -413,20 +413,43 @@ void print_segments_from(const LaidTable &t, int next, HeldOutput *out)
     }
 }
 
-void print_columns(LaidTable table, int key_columns, int *widths, HeldOutput *out)
+// The columns from `next` on are laid out beside the key columns in
+// windows: a window's segments are printed while at least a segment's
+// worth of its columns is left (or it reaches the table's end), and the
+// next window starts where they stopped, so that each segment is laid out
+// over the same columns it would be in one window of the whole table.
+// The widths do not depend on the window: a column's own, or with wrapped
+// cells narrowed beside the key columns, which every window holds.
+void print_columns(const ColumnSource &table, int key_columns, LaidColumn *window, int *widths,
+                   HeldOutput *out)
 {
     if (table.ncols == 0)
         return;
-    table.wrap = wrapped_cells();
-    table.nkeys = std::clamp(key_columns, 1, std::min(table.ncols, CLI_KEY_COLUMNS_MAX));
-    lay_out_widths(table.cols, table.ncols, table.nrows, table.wrap, table.nkeys, widths, widths);
-    table.fit_widths = widths;
-    table.widths = widths;
-    int next = table.nkeys;
+    LaidTable t{};
+    t.cols = window;
+    t.fit_widths = widths;
+    t.widths = widths;
+    t.rows = table.rows;
+    t.nrows = table.nrows;
+    t.wrap = wrapped_cells();
+    t.nkeys = std::clamp(key_columns, 1, std::min(table.ncols, CLI_KEY_COLUMNS_MAX));
+    for (int j = 0; j < t.nkeys; j++)
+        window[j] = table.column(table.ctx, j);
+    int next = t.nkeys;  // the table's next column to print
     do {
-        Segment seg;
-        next = fill_segment(table, next, &seg);
-        print_segment(table, seg, out);
+        int count = std::min(kWindowColumns - t.nkeys, table.ncols - next);
+        for (int i = 0; i < count; i++)
+            window[t.nkeys + i] = table.column(table.ctx, next + i);
+        t.ncols = t.nkeys + count;
+        bool last = next + count == table.ncols;
+        lay_out_widths(window, t.ncols, t.nrows, t.wrap, t.nkeys, widths, widths);
+        int k = t.nkeys;
+        do {
+            Segment seg;
+            k = fill_segment(t, k, &seg);
+            print_segment(t, seg, out);
+        } while (k < t.ncols && (last || t.ncols - k >= CLI_MAX_SPLIT_COLS));
+        next += k - t.nkeys;
     } while (next < table.ncols);
 }
 

@@ -10,7 +10,8 @@
  * ends with its last text that is not empty; with CLI_TABLE_WRAP the
  * columns are narrowed to fit the screen and long cells continue on the
  * next lines of their row.  The layout reads the record's columns and the
- * driver's (GrowingColumn, through laid_column) as LaidColumns.
+ * driver's (GrowingColumn, through laid_column) as LaidColumns; the
+ * driver's a window of columns at a time.
  */
 #ifndef LIBCLIPRN_TABLE_LAYOUT_H
 #define LIBCLIPRN_TABLE_LAYOUT_H
@@ -37,10 +38,11 @@ struct LaidColumn {
     bool host_width;  // a record's width, set by the host: printed within bounds
 };
 
-inline LaidColumn laid_column(const GrowingColumn &col)
+// The driver's column, whose run holds `ncells` cells (none without cells).
+inline LaidColumn laid_column(const GrowingColumn &col, int ncells)
 {
-    return LaidColumn{col.header, col.width, col.cells.data(), col.lengths.data(), col.cells.size(),
-                      false};
+    return LaidColumn{col.header, col.width, col.cells, col.lengths,
+                      col.cells ? static_cast<size_t>(ncells) : 0, false};
 }
 
 inline std::string_view heading_view(const LaidColumn *col)
@@ -94,12 +96,28 @@ int fill_segment(const LaidTable &t, int first, Segment *seg);
 void print_segment(const LaidTable &t, const Segment &seg, HeldOutput *out);
 // Lays out and prints the columns from `next` on, one segment at a time.
 void print_segments_from(const LaidTable &t, int next, HeldOutput *out);
+// The driver's table as print_columns reads it: its `ncols` columns in
+// printing order, column(ctx, k) the k-th, and its rows in printing order.
+struct ColumnSource {
+    LaidColumn (*column)(const void *ctx, int k);
+    const void *ctx;
+    int ncols;
+    const int *rows;  // null: 0 to nrows - 1
+    int nrows;
+};
+
+// The columns print_columns lays out at a time: a table of any number of
+// columns is laid out in windows of its columns, so that printing it
+// takes no room a column.
+inline constexpr int kWindowColumns = 256;
+
 // Lays out and prints the driver's table in segments, as split_table and
 // print_table would, each segment repeating the first `key_columns`
-// columns (at most the table's): `table` gives the columns and rows in
-// printing order, and the rest of its layout is made here, the widths into
-// `widths` (room for table.ncols).
-void print_columns(LaidTable table, int key_columns, int *widths, HeldOutput *out);
+// columns (at most the table's).  The layout is made here, a window of
+// columns at a time in `window` and `widths` (room for kWindowColumns
+// each); a segment is the same whatever the window it is laid out in.
+void print_columns(const ColumnSource &table, int key_columns, LaidColumn *window, int *widths,
+                   HeldOutput *out);
 
 }  // namespace libcliprn
 

@@ -42,24 +42,26 @@ namespace libcliprn {
 inline constexpr int kColumnGap = 3;  // spaces after every table cell
 
 // A column of the table driver's own table: its heading, path, key flag,
-// width and cells, with room for any number of rows.  The driver gives every column in use
-// as many cells as the table has room for rows; out of memory a column
-// may have fewer, and the rows past them print the placeholder.
+// width and cells.  The cells and their lengths are the column's run of
+// the driver's cell store (one run a column, as many cells as the table
+// has room for rows), so that a column of a wide table costs its record
+// and one cell a row; `cells` is null for a column that memory ran out
+// for, whose rows print the placeholder.
 struct GrowingColumn {
     static constexpr uint32_t kLongCell = UINT32_MAX;  // a length not kept: counted when read
 
     char *header = nullptr;
     char *path = nullptr;
-    int is_key = 0;
-    int width = 0;
+    char **cells = nullptr;
+    uint32_t *lengths = nullptr;  // of the cells, as stored
     // The split of the path the column was last found by (CachedTokens::
     // serial): an attribute with that split has the column's path, found
     // without comparing texts.  0 when none.
     uint64_t path_serial = 0;
-    std::vector<char *> cells;
-    std::vector<uint32_t> lengths;  // of the cells, as stored (as many)
-    std::vector<bool> on_heap;  // the cells that are heap texts of their own, when any
+    int width = 0;
+    bool is_key = false;
     bool width_stale = false;  // a narrower text replaced one as wide as the column
+    bool heap_texts = false;   // some cell is a heap text of its own
 };
 
 template <class Column>
@@ -76,11 +78,11 @@ inline constexpr size_t kPlaceholderMeasure = 1;  // "-" takes one column in eve
 // before the table is printed, so that a whole table stays linear
 // whatever its cells hold.
 template <class Column>
-void recount_width(Column *col)
+void recount_width(Column *col, int ncells)
 {
     col->width = width_of(text_measure(col->header));
-    for (const char *cell : col->cells)
-        if (cell)
+    for (int row = 0; row < ncells; row++)
+        if (const char *cell = col->cells[row])
             widen_to(col, text_measure(cell));
 }
 

@@ -110,7 +110,7 @@ void choose_columns(const GrowingColumn *cols, int ncols, const char *names,
     });
 }
 
-void sort_rows(const GrowingColumn *cols, int ncols, int nrows, const char *name,
+void sort_rows(const GrowingColumn *cols, int ncols, int nrows, int ncells, const char *name,
                bool descending, std::vector<int> *rows)
 {
     rows->clear();
@@ -124,7 +124,7 @@ void sort_rows(const GrowingColumn *cols, int ncols, int nrows, const char *name
         return;
     std::vector<SortKey> keys;
     keys.reserve(static_cast<size_t>(nrows));
-    LaidColumn cells = laid_column(*by);
+    LaidColumn cells = laid_column(*by, ncells);
     for (int row = 0; row < nrows; row++)
         keys.push_back(sort_key(cells, row));
     std::stable_sort(keys.begin(), keys.end(), [descending](const SortKey &a, const SortKey &b) {

@@ -58,9 +58,11 @@ void choose_columns(const GrowingColumn *cols, int ncols, const char *names,
                     std::vector<const GrowingColumn *> *chosen);
 
 // Fills `rows` with the first `nrows` rows in the order of the cells of
-// the first column named `name` (descending when asked).  Leaves it
-// empty, the rows in response order, when no column has that name.
-void sort_rows(const GrowingColumn *cols, int ncols, int nrows, const char *name,
+// the first column named `name` (descending when asked); a column's
+// first `ncells` rows have cells, the others sort as the placeholder.
+// Leaves it empty, the rows in response order, when no column has that
+// name.
+void sort_rows(const GrowingColumn *cols, int ncols, int nrows, int ncells, const char *name,
                bool descending, std::vector<int> *rows);
 
 }  // namespace libcliprn
