@@ -790,7 +790,7 @@ private:
         }
     }
 
-    void add_item(const CellSource &ie, uint64_t serial)
+    [[gnu::always_inline]] void add_item(const CellSource &ie, uint64_t serial)
     {
         if (ncols_ == 0)
             return;  // attributes before the first key have no row

@@ -150,8 +150,9 @@ void put_first_value(Cells &cells, Column *col, int row, const char *value, size
 // room when the driver follows it in `last`).  Out of memory, the cell
 // keeps what it had.
 template <class Cells, class Column>
-void append_joined_value(Cells &cells, Column *col, int row, const char *value,
-                         size_t value_len, LastJoin *last)
+[[gnu::always_inline]] inline void append_joined_value(Cells &cells, Column *col, int row,
+                                                     const char *value, size_t value_len,
+                                                     LastJoin *last)
 {
     char **cell = &col->cells[row];
     bool known = last && last->text == *cell;
