@@ -237,6 +237,11 @@ XmlForm::NameWay XmlForm::find_name_way(JsonDocument::Index name)
 void XmlForm::start_tag(JsonDocument::Index name, std::string_view type, bool escaped)
 {
     new_line(&out_, depth_);
+    open_tag(name, type, escaped);
+}
+
+void XmlForm::open_tag(JsonDocument::Index name, std::string_view type, bool escaped)
+{
     NameWay way = name_way(name);
     escaped = escaped || way == kEscapedName;
     if (name == JsonDocument::kNone) {
@@ -306,17 +311,37 @@ void XmlForm::plain_element(const JsonNames::Name &name, std::string_view attrib
     out_.commit(size);
 }
 
+bool XmlForm::composed_plain_string(const JsonNames::Name &name, std::string_view text)
+{
+    size_t size = 2 * name.len + text.size() + 5;
+    if (size > HeldOutput::kMaxReserve)
+        return false;
+    char *at = out_.reserve(size);
+    *at++ = '<';
+    copy_bytes(at, name.text, name.len);
+    at += name.len;
+    *at++ = '>';
+    if (copy_and_fold(at, text.data(), text.size(), xml_special_fold) & kHighBits)
+        return false;  // the room is not committed: nothing was written
+    at += text.size();
+    *at++ = '<';
+    *at++ = '/';
+    copy_bytes(at, name.text, name.len);
+    at[name.len] = '>';
+    out_.commit(size);
+    return true;
+}
+
 // Most strings are plain under a plain name: the element is composed in
-// one piece.
+// one piece, the text tested as it is copied.
 void XmlForm::string(std::string_view text)
 {
     NameWay way = name_way(name_);
-    if (way == kPlainName && xml_text_detail::is_plain_xml(text)) {
-        plain_element(names_[name_], {}, text);
+    new_line(&out_, depth_);
+    if (way == kPlainName && composed_plain_string(names_[name_], text))
         return;
-    }
     bool escaped = way == kEscapedName || xml_cannot_hold(text);
-    start_tag(name_, {}, escaped);
+    open_tag(name_, {}, escaped);
     out_.add_char('>');
     write_xml_text(&out_, text, XmlTextWay{false, escaped, safe_});
     end_tag(name_);

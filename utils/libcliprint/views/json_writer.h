@@ -115,9 +115,15 @@ private:
     // is and a text written as it is, composed in place.
     void plain_element(const JsonNames::Name &name, std::string_view attributes,
                        std::string_view text);
-    // "<NAME" or "<_ name=\"NAME\"" with the attributes, on a new line.
-    // `escaped`: the element's text is escaped too.
+    // <NAME>TEXT</NAME> composed in place while TEXT is copied and tested;
+    // false, nothing written, when TEXT is not written as it is (or the
+    // element is too long to compose in place).
+    bool composed_plain_string(const JsonNames::Name &name, std::string_view text);
+    // "<NAME" or "<_ name=\"NAME\"" with the attributes, on a new line
+    // (open_tag: on the line as it is).  `escaped`: the element's text is
+    // escaped too.
     void start_tag(JsonDocument::Index name, std::string_view type, bool escaped);
+    void open_tag(JsonDocument::Index name, std::string_view type, bool escaped);
     void end_tag(JsonDocument::Index name);
 
     // A container open in the text: its name (kNone: the root), whether
