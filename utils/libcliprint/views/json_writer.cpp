@@ -33,6 +33,17 @@ namespace {
     out->add_spaces(kIndentStep * depth);
 }
 
+// A container's opening in JSON, compact or not: `{` or `[`, or the whole
+// empty container.
+[[gnu::always_inline]] inline void write_opening(HeldOutput *out,
+                                                 const JsonDocument::Opening &o)
+{
+    if (o.empty)
+        out->add(o.object ? "{}" : "[]", 2);
+    else
+        out->add_char(o.object ? '{' : '[');
+}
+
 }  // namespace
 
 // ---- The walk ----
@@ -144,10 +155,7 @@ inline void JsonForm::element()
 
 inline void JsonForm::open(const JsonDocument::Opening &o)
 {
-    if (o.empty)
-        out_.add(o.object ? "{}" : "[]", 2);
-    else
-        out_.add_char(o.object ? '{' : '[');
+    write_opening(&out_, o);
 }
 
 inline void JsonForm::close(bool object, size_t depth)
@@ -177,10 +185,7 @@ inline void LineForm::member(JsonDocument::Index name)
 
 inline void LineForm::open(const JsonDocument::Opening &o)
 {
-    if (o.empty)
-        out_.add(o.object ? "{}" : "[]", 2);
-    else
-        out_.add_char(o.object ? '{' : '[');
+    write_opening(&out_, o);
 }
 
 // ---- XML ----
