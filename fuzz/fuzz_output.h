@@ -9,7 +9,9 @@
 #include <string>
 
 #include "cli_print.h"
+#include "cli_printer.h"
 #include "fuzz_check.h"
+#include "fuzz_settings.h"
 #include "sink_stream.h"
 #include "test_host.h"
 
@@ -43,6 +45,22 @@ struct Written {
         return 0;
     }
 };
+
+// A printer with the input's width and text mode, `table_flags`, its
+// output to `written` and its messages to `messages`.
+inline cli_printer *new_printer(const InputSettings &settings, int table_flags, Written *written,
+                                FILE *messages)
+{
+    cli_printer *printer = cli_printer_new();
+    require(printer != nullptr, "no printer");
+    require(cli_printer_set_width(printer, settings.columns()) == 0 &&
+                cli_printer_set_text(printer, settings.text()) == 0 &&
+                cli_printer_set_table(printer, table_flags) == 0 &&
+                cli_printer_set_writer(printer, Written::write, written) == 0 &&
+                cli_printer_set_messages(printer, messages) == 0,
+            "a printer setting in range was refused");
+    return printer;
+}
 
 // The one sink of the run (a static in the template below would be one a
 // lambda type).

@@ -72,15 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     original_messages.reset();
     printer_messages.reset();
     cli_print_set_messages(original_messages.stream());
-    cli_printer *printer = cli_printer_new();
-    require(printer != nullptr, "no printer");
     Written written;
-    require(cli_printer_set_width(printer, settings.columns()) == 0 &&
-                cli_printer_set_text(printer, settings.text()) == 0 &&
-                cli_printer_set_table(printer, table_flags) == 0 &&
-                cli_printer_set_writer(printer, Written::write, &written) == 0 &&
-                cli_printer_set_messages(printer, printer_messages.stream()) == 0,
-            "a printer setting in range was refused");
+    cli_printer *printer = fuzzcheck::new_printer(settings, table_flags, &written, printer_messages.stream());
 
     std::string_view input(reinterpret_cast<const char *>(data), size);
     for (const testhost::Response &rsp : responses_for(view, input)) {

@@ -136,15 +136,8 @@ void check_csv(const uint8_t *data, size_t size, const fuzzcheck::InputSettings 
                int table_flags)
 {
     static testsink::SinkStream messages(fuzzcheck::kKeptOutput);
-    cli_printer *printer = cli_printer_new();
-    require(printer != nullptr, "no printer");
     Written written;
-    require(cli_printer_set_width(printer, settings.columns()) == 0 &&
-                cli_printer_set_text(printer, settings.text()) == 0 &&
-                cli_printer_set_table(printer, table_flags) == 0 &&
-                cli_printer_set_writer(printer, Written::write, &written) == 0 &&
-                cli_printer_set_messages(printer, messages.stream()) == 0,
-            "a printer setting in range was refused");
+    cli_printer *printer = fuzzcheck::new_printer(settings, table_flags, &written, messages.stream());
     std::vector<testhost::Response> responses = fuzzscript::decode(
         std::string_view(reinterpret_cast<const char *>(data), size), true);
     for (const testhost::Response &rsp : responses) {
