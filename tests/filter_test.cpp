@@ -265,6 +265,32 @@ TEST(Filter, WritesEachEntryOnceDecided)
     }
 }
 
+// Entries opened by list members that are empty objects (a document's
+// entries without keys, as cliprn -j reads them) are chosen as keyed ones.
+TEST(Filter, ChoosesKeylessEntriesInTheDocumentViews)
+{
+    const std::string link = "/show/links/link";
+    auto entry = [&](Response &r, const char *name, const char *mtu) {
+        r.item(link, "-", CLI_VALUE_ARRAY | CLI_VALUE_EMPTY_OBJECT)
+            .item(link + "/name", name)
+            .item(link + "/mtu", mtu, CLI_VALUE_NUMBER);
+    };
+    Response rsp, kept;
+    rsp.item("/show/host", "r1");
+    kept.item("/show/host", "r1");
+    entry(rsp, "a", "1500");
+    entry(rsp, "b", "9000");
+    entry(kept, "b", "9000");
+    entry(rsp, "c", "1400");
+    for (int view : {CLI_VIEW_JSON, CLI_VIEW_XML, CLI_VIEW_JSON_LINES}) {
+        Printer filtered;
+        ASSERT_EQ(cli_printer_set_filter(filtered.p, "mtu > 1500"), 0);
+        EXPECT_EQ(filtered.show(view, rsp, nullptr, kTypedHost),
+                  Printer().show(view, kept, nullptr, kTypedHost))
+            << "in view " << view;
+    }
+}
+
 TEST(Filter, ReplacedDuringACallTakesEffectAtTheNext)
 {
     Response rsp = routes();

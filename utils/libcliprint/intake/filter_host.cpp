@@ -378,7 +378,9 @@ bool FilterReader::hold(Item item, const FilterPath *path)
     }
     item.entry = entry;
     bool outermost_fact = false;
-    if (path && path->name() >= 0 && item.value && !is_unknown_value(item.value, value_len)) {
+    // A keyless entry's opening member holds no value of the entry.
+    if (path && path->name() >= 0 && item.value && !opens_keyless_entry(item) &&
+        !is_unknown_value(item.value, value_len)) {
         outermost_fact = entry == 0;
         Entry &e = entries_[static_cast<size_t>(entry)];
         int f = static_cast<int>(facts_.size());

@@ -194,10 +194,19 @@ private:
         }
     }
     const FilterPath *lost_path();
-    // An attribute with the key flag that opens an entry.
+    // An attribute that opens an entry: a key (not the keyword), or a
+    // list member that is an empty object, which opens an entry without a
+    // key as the JSON view takes it.  A type is read only for a view that
+    // asks the types; to another view a response has no such entries.
+    static bool opens_keyless_entry(const Item &item)
+    {
+        return item.type == (CLI_VALUE_ARRAY | CLI_VALUE_EMPTY_OBJECT);
+    }
     static bool opens_entry(const Item &item)
     {
-        return item.is_key && !(item.value && std::strcmp(item.value, CLI_KEYWORD_VALUE) == 0);
+        if (!item.is_key)
+            return opens_keyless_entry(item);
+        return !(item.value && std::strcmp(item.value, CLI_KEYWORD_VALUE) == 0);
     }
     int next_streamed(int *handle);
     int next_kept(int *handle);
@@ -214,7 +223,8 @@ private:
     // is inside it again: the common case, decided here inline.
     bool leaves_open_entries(const Item &item, const FilterPath *p)
     {
-        if (p && !item.is_key && !open_.empty() && p->inside_serial == innermost_serial_ &&
+        if (p && !item.is_key && !opens_keyless_entry(item) && !open_.empty() &&
+            p->inside_serial == innermost_serial_ &&
             p->inside_len == open_.back().len && !p->inside_as_key)
             return false;
         return closes_open_entries(item, p);
