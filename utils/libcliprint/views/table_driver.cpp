@@ -113,7 +113,7 @@ public:
             stride_ = wider;
             return true;
         }
-        size_t room = std::max(n * wider, 2 * room_);
+        size_t room = n * wider;  // the rows double already: no room past them
         auto *cells = static_cast<char **>(std::malloc(room * sizeof(char *)));
         auto *lengths = static_cast<uint32_t *>(std::malloc(room * sizeof(uint32_t)));
         auto *heap = heap_ ? static_cast<uint8_t *>(std::malloc(room)) : nullptr;
